@@ -1,0 +1,4 @@
+library(testthat)
+library(dorvik)
+
+test_check("dorvik")

@@ -1,0 +1,35 @@
+# Quick start: `make demo` installs the package into a project-local library
+# and runs a first estimate; `make test` installs it and runs every test.
+R       ?= R
+RSCRIPT ?= Rscript
+LIB     := $(CURDIR)/.lib
+PROBE   := tests/probe/chart_probe.so
+RUN     := R_LIBS="$(LIB)$${R_LIBS:+:$$R_LIBS}" $(RSCRIPT) --vanilla
+
+.PHONY: all install demo test probe check clean
+all: install
+
+install:
+	@mkdir -p "$(LIB)"
+	$(R) CMD INSTALL --no-multiarch --library="$(LIB)" .
+
+demo: install
+	$(RUN) tools/demo.R
+
+# Test-only build of the chart source, so the tests can drive the chart
+# directly without adding a symbol to the package library.
+probe: $(PROBE)
+$(PROBE): tests/probe/chart_probe.cpp src/chart/category_cusum.cpp src/chart/category_cusum.h
+	cd tests/probe && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o chart_probe.so chart_probe.cpp
+
+test: install probe
+	$(RUN) tools/run-tests.R
+
+check:
+	rm -rf dorvik.Rcheck dorvik_*.tar.gz
+	$(R) CMD build --no-manual .
+	_R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual dorvik_*.tar.gz
+
+clean:
+	rm -rf "$(LIB)" dorvik.Rcheck dorvik_*.tar.gz
+	find src tests/probe bench -name '*.o' -o -name '*.so' | xargs rm -f

@@ -1,0 +1,61 @@
+// Restart and step of the category CUSUM chart. The order and grouping of
+// every floating-point operation is fixed: with the random stream it makes
+// each simulated run length reproducible to the last bit.
+#include "category_cusum.h"
+
+namespace dorvik {
+
+CategoryCusum::CategoryCusum(int nCat, const double* p0, double k,
+                             double* workspace)
+    : nCat_(nCat), p0_(p0), k_(k), E_(workspace),
+      O_(workspace + 2 * static_cast<std::size_t>(nCat > 0 ? nCat : 0)),
+      gen_(0), y_(0.0)
+{
+}
+
+void CategoryCusum::restart()
+{
+    // Generation 1 needs no clearing: every step writes the next generation
+    // of every category before it becomes current.
+    gen_ = 0;
+    for (int i = 0; i < nCat_; ++i) {
+        E_[2 * i] = 0.0;
+        O_[2 * i] = 0.0;
+    }
+    y_ = 0.0;
+}
+
+double CategoryCusum::step(const int* g)
+{
+    const int cur = gen_;
+    const int nxt = gen_ ^ 1;
+
+    double Q = 0.0;
+    for (int i = 0; i < nCat_; ++i) {
+        const double e = E_[2 * i + cur];
+        double t = (O_[2 * i + cur] - e) + static_cast<double>(g[i]);
+        t = t - p0_[i];
+        Q = Q + (t * t) / (e + p0_[i]);
+    }
+
+    // A NaN distance fails this test and yields a NaN statistic, which the
+    // caller's y <= h treats as a signal.
+    if (Q <= k_) {
+        for (int i = 0; i < nCat_; ++i) {
+            E_[2 * i + nxt] = 0.0;
+            O_[2 * i + nxt] = 0.0;
+        }
+        y_ = 0.0;
+    } else {
+        y_ = Q - k_;
+        const double r = y_ / Q;
+        for (int i = 0; i < nCat_; ++i) {
+            E_[2 * i + nxt] = (E_[2 * i + cur] + p0_[i]) * r;
+            O_[2 * i + nxt] = (static_cast<double>(g[i]) + O_[2 * i + cur]) * r;
+        }
+    }
+    gen_ = nxt;
+    return y_;
+}
+
+}  // namespace dorvik

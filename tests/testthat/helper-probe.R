@@ -1,0 +1,22 @@
+# The chart's test-only probe library (built by `make test`), loaded once.
+probePath <- function() {
+  candidates <- c(file.path("..", "probe", "chart_probe.so"),
+                  file.path("tests", "probe", "chart_probe.so"))
+  hit <- candidates[file.exists(candidates)]
+  if (length(hit)) normalizePath(hit[1]) else ""
+}
+
+# Feeds the observations (a list of count vectors) to a fresh chart and
+# returns y, E and O after each step.
+chartSteps <- function(p0, k, observations) {
+  path <- probePath()
+  if (!nzchar(path)) testthat::skip("chart probe not built (run `make test`)")
+  if (!is.loaded("chart_probe_steps", PACKAGE = "chart_probe")) dyn.load(path)
+  d <- length(p0)
+  n <- length(observations)
+  obs <- as.integer(unlist(observations))
+  r <- .C("chart_probe_steps", as.double(p0), as.integer(d), as.double(k),
+          obs, as.integer(n), y = double(n), E = double(d * n),
+          O = double(d * n), NAOK = TRUE, PACKAGE = "chart_probe")
+  list(y = r$y, E = matrix(r$E, d), O = matrix(r$O, d))
+}

@@ -1,0 +1,60 @@
+# Helpers for the simulation tests: a direct call of the getARL entry point,
+# and a plain-R reading of the run-length algorithm that draws each
+# observation with rmultinom(1, 1, p), which consumes R's generator exactly as
+# the library's draw does when sum(p) is exactly 1 (e.g. dyadic p).
+
+callGetARL <- function(h, k, p0, p1 = p0, nRep, tau = 0L, SE = NA_real_,
+                       runLengths = rep(NA_real_, max(nRep, 0))) {
+  .C("getARL", h = as.double(h), k = as.double(k), p0 = as.double(p0),
+     p1 = as.double(p1), nRep = as.integer(nRep), ARL = -1, nCat =
+     length(p0), tau = as.integer(tau), SE = as.double(SE),
+     runLengths = as.double(runLengths), NAOK = TRUE, PACKAGE = "dorvik")
+}
+
+referenceGetARL <- function(h, k, p0, p1 = p0, nRep, tau = 0L, SE = NA_real_,
+                            runLengths = rep(NA_real_, max(nRep, 0))) {
+  d <- length(p0)
+  sum <- 0; sumsq <- 0; discarded <- 0L; j <- 1L
+  while (j <= nRep) {
+    O <- E <- numeric(d)
+    m <- 0L
+    if (isTRUE(0 <= h)) {
+      repeat {
+        g <- as.vector(rmultinom(1, 1, if (m < tau) p0 else p1))
+        t <- (O - E) + g
+        t <- t - p0
+        terms <- (t * t) / (E + p0)
+        Q <- 0
+        for (term in terms) Q <- Q + term      # left to right, in double
+        if (isTRUE(Q <= k)) {               # NaN goes to the shrink branch
+          O <- E <- numeric(d); y <- 0
+        } else {
+          y <- Q - k; r <- y / Q
+          E <- (E + p0) * r; O <- (g + O) * r
+        }
+        m <- m + 1L
+        if (m >= 25001L || !isTRUE(y <= h)) break
+      }
+    }
+    if (m < tau) {
+      discarded <- discarded + 1L
+    } else {
+      x <- as.double(m - tau)
+      runLengths[j] <- x
+      sum <- sum + x; sumsq <- sumsq + x * x
+      j <- j + 1L
+    }
+    if (j < 20L && discarded > 500000L)
+      return(list(ARL = 0, SE = SE, runLengths = runLengths))
+  }
+  ARL <- sum / nRep
+  list(ARL = ARL, SE = sqrt((sumsq / nRep - ARL * ARL) / nRep),
+       runLengths = runLengths)
+}
+
+# Runs f after set.seed(seed) and returns its value with the final seed.
+withSeed <- function(seed, f) {
+  set.seed(seed)
+  value <- f()
+  list(value = value, seed = .Random.seed)
+}

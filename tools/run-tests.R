@@ -2,6 +2,7 @@
 # "N passed, N failed, N skipped" line; exits non-zero on any failure.
 library(testthat)
 library(dorvik)
+Sys.setenv(NOT_CRAN = "true")   # run the long-call tests too
 res <- as.data.frame(test_dir("tests/testthat", package = "dorvik",
                               load_package = "installed",
                               reporter = "progress", stop_on_failure = FALSE))

@@ -6,26 +6,26 @@
 # Runs .C(name, <args>) in a child R that finds the same installed package as
 # this process (NAOK: non-finite values are passed through); returns the
 # child's standard output as one string.
-run_report <- function(name, args) {
-  args_file <- tempfile(fileext = ".rds")
-  out_file <- tempfile(fileext = ".out")
-  err_file <- tempfile(fileext = ".err")
-  on.exit(unlink(c(args_file, out_file, err_file)))
-  saveRDS(list(name = name, args = args), args_file)
+runReport <- function(name, args) {
+  argsFile <- tempfile(fileext = ".rds")
+  outFile <- tempfile(fileext = ".out")
+  errFile <- tempfile(fileext = ".err")
+  on.exit(unlink(c(argsFile, outFile, errFile)))
+  saveRDS(list(name = name, args = args), argsFile)
   code <- sprintf(paste(
     'invisible(loadNamespace("dorvik"))',
     'a <- readRDS(%s)',
     'invisible(do.call(.C, c(list(a$name), a$args, NAOK = TRUE, PACKAGE = "dorvik")))',
-    sep = "; "), deparse(args_file))
+    sep = "; "), deparse(argsFile))
   libs <- paste(.libPaths(), collapse = .Platform$path.sep)
   status <- system2(file.path(R.home("bin"), "Rscript"),
                     c("--vanilla", "-e", shQuote(code)),
-                    stdout = out_file, stderr = err_file,
+                    stdout = outFile, stderr = errFile,
                     env = paste0("R_LIBS=", shQuote(libs)))
-  err <- readLines(err_file, warn = FALSE)
+  err <- readLines(errFile, warn = FALSE)
   expect_equal(status, 0, info = paste(err, collapse = "\n"))
   expect_identical(err, character(0))
-  rawToChar(readBin(out_file, "raw", n = file.size(out_file)))
+  rawToChar(readBin(outFile, "raw", n = file.size(outFile)))
 }
 
 # Expected text from the layout: banner block, "Results:", result lines, the
@@ -33,10 +33,10 @@ run_report <- function(name, args) {
 # they must print as; pad() right-aligns a text in the 12-character field.
 pad <- function(text) formatC(text, width = 12)
 rule <- strrep("-", 26)
-result_line <- function(label, value) paste0(pad(label), " = ", value, " \n")
-header_line <- function(labels) paste0(paste0(pad(labels), collapse = ""), " \n")
-row_line <- function(cells) paste0(paste0(pad(cells), collapse = ""), "\n")
-report_text <- function(banner, results, title = NULL, header = NULL,
+resultLine <- function(label, value) paste0(pad(label), " = ", value, " \n")
+headerLine <- function(labels) paste0(paste0(pad(labels), collapse = ""), " \n")
+rowLine <- function(cells) paste0(paste0(pad(cells), collapse = ""), "\n")
+reportText <- function(banner, results, title = NULL, header = NULL,
                         rows = character(0)) {
   history <- if (is.null(title)) "" else
     paste0("\n", title, "\n\n", header, paste0(rows, collapse = ""))
@@ -44,28 +44,28 @@ report_text <- function(banner, results, title = NULL, header = NULL,
          paste0(results, collapse = ""), history, "\n")
 }
 
-getarl_text <- function(arl, se) {
-  report_text("     getARL Procedure",
-              c(result_line("ARL", arl), result_line("SE", se)))
+getARLText <- function(arl, se) {
+  reportText("     getARL Procedure",
+              c(resultLine("ARL", arl), resultLine("SE", se)))
 }
-hsearch_text <- function(h, arl0, lh, uh, rows) {
-  report_text("     hSearch Procedure",
-              c(result_line("h", h), result_line("arl0", arl0),
-                result_line("Lh", lh), result_line("Uh", uh)),
-              "Search History:", header_line(c("h", "arl0")), rows)
+hSearchText <- function(h, arl0, lh, uh, rows) {
+  reportText("     hSearch Procedure",
+              c(resultLine("h", h), resultLine("arl0", arl0),
+                resultLine("Lh", lh), resultLine("Uh", uh)),
+              "Search History:", headerLine(c("h", "arl0")), rows)
 }
-ksearch_text <- function(k, h, arl0, arl1, rows) {
-  report_text("     kSearch Procedure",
-              c(result_line("k", k), result_line("h", h),
-                result_line("arl0", arl0), result_line("arl1", arl1)),
+kSearchText <- function(k, h, arl0, arl1, rows) {
+  reportText("     kSearch Procedure",
+              c(resultLine("k", k), resultLine("h", h),
+                resultLine("arl0", arl0), resultLine("arl1", arl1)),
               "Search History (sorted by 'k'):",
-              header_line(c("k", "h", "arl0", "arl1")), rows)
+              headerLine(c("k", "h", "arl0", "arl1")), rows)
 }
 
 # Quiet NaNs with a known sign bit (R's own NaN may carry either sign).
-nan_plus <- readBin(as.raw(c(0x7f, 0xf8, 0, 0, 0, 0, 0, 0)), "double",
+nanPlus <- readBin(as.raw(c(0x7f, 0xf8, 0, 0, 0, 0, 0, 0)), "double",
                     endian = "big")
-nan_minus <- readBin(as.raw(c(0xff, 0xf8, 0, 0, 0, 0, 0, 0)), "double",
+nanMinus <- readBin(as.raw(c(0xff, 0xf8, 0, 0, 0, 0, 0, 0)), "double",
                      endian = "big")
 
 test_that("the three printers are entry points of the library", {
@@ -75,7 +75,7 @@ test_that("the three printers are entry points of the library", {
 
 test_that("printResults prints the getARL report byte for byte", {
   expect_identical(
-    run_report("printResults", list(370.25, 3.4567)),
+    runReport("printResults", list(370.25, 3.4567)),
     paste0("\n--------------------------\n     getARL Procedure\n",
            "--------------------------\n\nResults:\n\n",
            "         ARL = 370.2500 \n", "          SE = 3.457 \n", "\n"))
@@ -86,18 +86,18 @@ test_that("printResults renders rounding, negative and non-finite values", {
     list(args = list(2.99996, 9.9996), arl = "3.0000", se = "10.000"),
     list(args = list(-12.5, -0.00004), arl = "-12.5000", se = "-0.000"),
     list(args = list(Inf, -Inf), arl = "inf", se = "-inf"),
-    list(args = list(nan_plus, nan_minus), arl = "nan", se = "-nan")
+    list(args = list(nanPlus, nanMinus), arl = "nan", se = "-nan")
   )
   for (cs in cases) {
-    expect_identical(run_report("printResults", cs$args),
-                     getarl_text(cs$arl, cs$se),
+    expect_identical(runReport("printResults", cs$args),
+                     getARLText(cs$arl, cs$se),
                      info = paste(cs$arl, cs$se))
   }
 })
 
 test_that("printhResults with an empty history prints the header and no row", {
   expect_identical(
-    run_report("printhResults",
+    runReport("printhResults",
                list(370.5, 2.5, double(0), double(0), 0L, 1, 4)),
     paste0("\n--------------------------\n     hSearch Procedure\n",
            "--------------------------\n\nResults:\n\n",
@@ -116,34 +116,34 @@ test_that("printhResults prints one row per history entry, in given order", {
          args = list(99.9996, 2.999996, c(3.5, 2.999996, -0.25),
                      c(512.3449, 99.996, 7), 3L, -1.006, 10),
          results = c("3.0000", "100.000", "-1.01", "10.00"),
-         rows = c(row_line(c("3.50000", "512.34")),
-                  row_line(c("3.00000", "100.00")),
-                  row_line(c("-0.25000", "7.00")))),
+         rows = c(rowLine(c("3.50000", "512.34")),
+                  rowLine(c("3.00000", "100.00")),
+                  rowLine(c("-0.25000", "7.00")))),
     list(name = "nHistory shorter than the vectors",
          args = list(1, 2, c(1, 2, 3), c(10, 20, 30), 2L, 3, 4),
          results = c("2.0000", "1.000", "3.00", "4.00"),
-         rows = c(row_line(c("1.00000", "10.00")),
-                  row_line(c("2.00000", "20.00")))),
+         rows = c(rowLine(c("1.00000", "10.00")),
+                  rowLine(c("2.00000", "20.00")))),
     list(name = "negative nHistory",
          args = list(1, 2, 5, 6, -1L, 3, 4),
          results = c("2.0000", "1.000", "3.00", "4.00"),
          rows = character(0)),
     list(name = "non-finite values",
-         args = list(Inf, nan_plus, c(Inf, -Inf), c(nan_minus, Inf),
-                     2L, -Inf, nan_plus),
+         args = list(Inf, nanPlus, c(Inf, -Inf), c(nanMinus, Inf),
+                     2L, -Inf, nanPlus),
          results = c("nan", "inf", "-inf", "nan"),
-         rows = c(row_line(c("inf", "-nan")), row_line(c("-inf", "inf"))))
+         rows = c(rowLine(c("inf", "-nan")), rowLine(c("-inf", "inf"))))
   )
   for (cs in cases) {
     r <- cs$results
-    expect_identical(run_report("printhResults", cs$args),
-                     hsearch_text(r[1], r[2], r[3], r[4], cs$rows),
+    expect_identical(runReport("printhResults", cs$args),
+                     hSearchText(r[1], r[2], r[3], r[4], cs$rows),
                      info = cs$name)
   }
 })
 
 test_that("printkResults prints arl0 from its 8th argument, arl1 from its 7th", {
-  out <- run_report("printkResults",
+  out <- runReport("printkResults",
                     list(c(1, 0.5), c(4, 3), c(370, 200), c(9, 12),
                          0.5, 3, 11.11, 222.22, 2L))
   expect_identical(out, paste0(
@@ -165,16 +165,16 @@ test_that("printkResults renders its history columns with their decimals", {
          results = c("0.2500", "1.500", "300.00", "4.00"),
          rows = character(0)),
     list(name = "rounding, negative and non-finite cells",
-         args = list(c(0.99996, -2), c(1.9996, nan_plus), c(-5.5551, Inf),
-                     c(0.004, -Inf), -0.75, 12.3456, -Inf, nan_minus, 2L),
+         args = list(c(0.99996, -2), c(1.9996, nanPlus), c(-5.5551, Inf),
+                     c(0.004, -Inf), -0.75, 12.3456, -Inf, nanMinus, 2L),
          results = c("-0.7500", "12.346", "-nan", "-inf"),
-         rows = c(row_line(c("1.0000", "2.000", "-5.56", "0.00")),
-                  row_line(c("-2.0000", "nan", "inf", "-inf"))))
+         rows = c(rowLine(c("1.0000", "2.000", "-5.56", "0.00")),
+                  rowLine(c("-2.0000", "nan", "inf", "-inf"))))
   )
   for (cs in cases) {
     r <- cs$results
-    expect_identical(run_report("printkResults", cs$args),
-                     ksearch_text(r[1], r[2], r[3], r[4], cs$rows),
+    expect_identical(runReport("printkResults", cs$args),
+                     kSearchText(r[1], r[2], r[3], r[4], cs$rows),
                      info = cs$name)
   }
 })

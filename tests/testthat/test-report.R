@@ -1,0 +1,180 @@
+# The three report printers write through C stdio to the process's standard
+# output, which capture.output() and sink() do not see. Each case therefore
+# runs in a child R process whose standard output goes to a file; the file is
+# read back as raw bytes, so trailing spaces and blank lines compare exactly.
+
+# Runs .C(name, <args>) in a child R that finds the same installed package as
+# this process (NAOK: non-finite values are passed through); returns the
+# child's standard output as one string.
+runReport <- function(name, args) {
+  argsFile <- tempfile(fileext = ".rds")
+  outFile <- tempfile(fileext = ".out")
+  errFile <- tempfile(fileext = ".err")
+  on.exit(unlink(c(argsFile, outFile, errFile)))
+  saveRDS(list(name = name, args = args), argsFile)
+  code <- sprintf(paste(
+    'invisible(loadNamespace("dorvik"))',
+    'a <- readRDS(%s)',
+    'invisible(do.call(.C, c(list(a$name), a$args, NAOK = TRUE, PACKAGE = "dorvik")))',
+    sep = "; "), deparse(argsFile))
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  status <- system2(file.path(R.home("bin"), "Rscript"),
+                    c("--vanilla", "-e", shQuote(code)),
+                    stdout = outFile, stderr = errFile,
+                    env = paste0("R_LIBS=", shQuote(libs)))
+  err <- readLines(errFile, warn = FALSE)
+  expect_equal(status, 0, info = paste(err, collapse = "\n"))
+  expect_identical(err, character(0))
+  rawToChar(readBin(outFile, "raw", n = file.size(outFile)))
+}
+
+# Expected text from the layout: banner block, "Results:", result lines, the
+# optional history block, closing blank line. Numbers are given as the text
+# they must print as; pad() right-aligns a text in the 12-character field.
+pad <- function(text) formatC(text, width = 12)
+rule <- strrep("-", 26)
+resultLine <- function(label, value) paste0(pad(label), " = ", value, " \n")
+headerLine <- function(labels) paste0(paste0(pad(labels), collapse = ""), " \n")
+rowLine <- function(cells) paste0(paste0(pad(cells), collapse = ""), "\n")
+reportText <- function(banner, results, title = NULL, header = NULL,
+                        rows = character(0)) {
+  history <- if (is.null(title)) "" else
+    paste0("\n", title, "\n\n", header, paste0(rows, collapse = ""))
+  paste0("\n", rule, "\n", banner, "\n", rule, "\n\n", "Results:\n\n",
+         paste0(results, collapse = ""), history, "\n")
+}
+
+getARLText <- function(arl, se) {
+  reportText("     getARL Procedure",
+              c(resultLine("ARL", arl), resultLine("SE", se)))
+}
+hSearchText <- function(h, arl0, lh, uh, rows) {
+  reportText("     hSearch Procedure",
+              c(resultLine("h", h), resultLine("arl0", arl0),
+                resultLine("Lh", lh), resultLine("Uh", uh)),
+              "Search History:", headerLine(c("h", "arl0")), rows)
+}
+kSearchText <- function(k, h, arl0, arl1, rows) {
+  reportText("     kSearch Procedure",
+              c(resultLine("k", k), resultLine("h", h),
+                resultLine("arl0", arl0), resultLine("arl1", arl1)),
+              "Search History (sorted by 'k'):",
+              headerLine(c("k", "h", "arl0", "arl1")), rows)
+}
+
+# Quiet NaNs with a known sign bit (R's own NaN may carry either sign).
+nanPlus <- readBin(as.raw(c(0x7f, 0xf8, 0, 0, 0, 0, 0, 0)), "double",
+                    endian = "big")
+nanMinus <- readBin(as.raw(c(0xff, 0xf8, 0, 0, 0, 0, 0, 0)), "double",
+                     endian = "big")
+
+test_that("the three printers are entry points of the library", {
+  for (name in c("printResults", "printhResults", "printkResults"))
+    expect_true(is.loaded(name, PACKAGE = "dorvik"), info = name)
+})
+
+test_that("printResults prints the getARL report byte for byte", {
+  expect_identical(
+    runReport("printResults", list(370.25, 3.4567)),
+    paste0("\n--------------------------\n     getARL Procedure\n",
+           "--------------------------\n\nResults:\n\n",
+           "         ARL = 370.2500 \n", "          SE = 3.457 \n", "\n"))
+})
+
+test_that("printResults renders rounding, negative and non-finite values", {
+  cases <- list(
+    list(args = list(2.99996, 9.9996), arl = "3.0000", se = "10.000"),
+    list(args = list(-12.5, -0.00004), arl = "-12.5000", se = "-0.000"),
+    list(args = list(Inf, -Inf), arl = "inf", se = "-inf"),
+    list(args = list(nanPlus, nanMinus), arl = "nan", se = "-nan")
+  )
+  for (cs in cases) {
+    expect_identical(runReport("printResults", cs$args),
+                     getARLText(cs$arl, cs$se),
+                     info = paste(cs$arl, cs$se))
+  }
+})
+
+test_that("printhResults with an empty history prints the header and no row", {
+  expect_identical(
+    runReport("printhResults",
+               list(370.5, 2.5, double(0), double(0), 0L, 1, 4)),
+    paste0("\n--------------------------\n     hSearch Procedure\n",
+           "--------------------------\n\nResults:\n\n",
+           "           h = 2.5000 \n", "        arl0 = 370.500 \n",
+           "          Lh = 1.00 \n", "          Uh = 4.00 \n",
+           "\nSearch History:\n\n", "           h        arl0 \n", "\n"))
+})
+
+test_that("printhResults prints one row per history entry, in given order", {
+  cases <- list(
+    list(name = "one row",
+         args = list(370.456, 0.123456, 0.123456, 370.456, 1L, 0.1, 0.2),
+         results = c("0.1235", "370.456", "0.10", "0.20"),
+         rows = "     0.12346      370.46\n"),
+    list(name = "unsorted rows, rounding and a negative h",
+         args = list(99.9996, 2.999996, c(3.5, 2.999996, -0.25),
+                     c(512.3449, 99.996, 7), 3L, -1.006, 10),
+         results = c("3.0000", "100.000", "-1.01", "10.00"),
+         rows = c(rowLine(c("3.50000", "512.34")),
+                  rowLine(c("3.00000", "100.00")),
+                  rowLine(c("-0.25000", "7.00")))),
+    list(name = "nHistory shorter than the vectors",
+         args = list(1, 2, c(1, 2, 3), c(10, 20, 30), 2L, 3, 4),
+         results = c("2.0000", "1.000", "3.00", "4.00"),
+         rows = c(rowLine(c("1.00000", "10.00")),
+                  rowLine(c("2.00000", "20.00")))),
+    list(name = "negative nHistory",
+         args = list(1, 2, 5, 6, -1L, 3, 4),
+         results = c("2.0000", "1.000", "3.00", "4.00"),
+         rows = character(0)),
+    list(name = "non-finite values",
+         args = list(Inf, nanPlus, c(Inf, -Inf), c(nanMinus, Inf),
+                     2L, -Inf, nanPlus),
+         results = c("nan", "inf", "-inf", "nan"),
+         rows = c(rowLine(c("inf", "-nan")), rowLine(c("-inf", "inf"))))
+  )
+  for (cs in cases) {
+    r <- cs$results
+    expect_identical(runReport("printhResults", cs$args),
+                     hSearchText(r[1], r[2], r[3], r[4], cs$rows),
+                     info = cs$name)
+  }
+})
+
+test_that("printkResults prints arl0 from its 8th argument, arl1 from its 7th", {
+  out <- runReport("printkResults",
+                    list(c(1, 0.5), c(4, 3), c(370, 200), c(9, 12),
+                         0.5, 3, 11.11, 222.22, 2L))
+  expect_identical(out, paste0(
+    "\n--------------------------\n     kSearch Procedure\n",
+    "--------------------------\n\nResults:\n\n",
+    "           k = 0.5000 \n", "           h = 3.000 \n",
+    "        arl0 = 222.22 \n", "        arl1 = 11.11 \n",
+    "\nSearch History (sorted by 'k'):\n\n",
+    "           k           h        arl0        arl1 \n",
+    "      1.0000       4.000      370.00        9.00\n",
+    "      0.5000       3.000      200.00       12.00\n", "\n"))
+})
+
+test_that("printkResults renders its history columns with their decimals", {
+  cases <- list(
+    list(name = "empty history",
+         args = list(double(0), double(0), double(0), double(0),
+                     0.25, 1.5, 4, 300, 0L),
+         results = c("0.2500", "1.500", "300.00", "4.00"),
+         rows = character(0)),
+    list(name = "rounding, negative and non-finite cells",
+         args = list(c(0.99996, -2), c(1.9996, nanPlus), c(-5.5551, Inf),
+                     c(0.004, -Inf), -0.75, 12.3456, -Inf, nanMinus, 2L),
+         results = c("-0.7500", "12.346", "-nan", "-inf"),
+         rows = c(rowLine(c("1.0000", "2.000", "-5.56", "0.00")),
+                  rowLine(c("-2.0000", "nan", "inf", "-inf"))))
+  )
+  for (cs in cases) {
+    r <- cs$results
+    expect_identical(runReport("printkResults", cs$args),
+                     kSearchText(r[1], r[2], r[3], r[4], cs$rows),
+                     info = cs$name)
+  }
+})

@@ -1,6 +1,7 @@
 // printResults: the report of the getARL procedure (ARL and its SE).
 #include <iterator>
 
+#include "../entry_points.h"
 #include "report_formats.h"
 #include "report_layout.h"
 

@@ -2,6 +2,7 @@
 // the (h, arl0) search history.
 #include <iterator>
 
+#include "../entry_points.h"
 #include "report_formats.h"
 #include "report_layout.h"
 

@@ -3,6 +3,7 @@
 // The caller passes arl1 before arl0; the report prints arl0 first.
 #include <iterator>
 
+#include "../entry_points.h"
 #include "report_formats.h"
 #include "report_layout.h"
 

@@ -16,6 +16,7 @@
 #include <Rmath.h>
 
 #include "../chart/category_cusum.h"
+#include "../entry_points.h"
 
 namespace {
 

@@ -1,0 +1,135 @@
+# Internal argument checks. Each one stops with a message that names the
+# argument and says what is wrong (call. = FALSE, so the message stands on its
+# own), and otherwise returns the value in the type the entry points want.
+# None of them touches the random-number generator.
+#
+#   checkNumber(x, name, lower = -Inf, upper = Inf,
+#               lowerInclusive = TRUE, upperInclusive = TRUE)
+#       a single finite number in the range; returned as double.
+#   checkWhole(x, name, lower = -.Machine$integer.max,
+#              upper = .Machine$integer.max)
+#       a single whole number in [lower, upper]; returned as integer.
+#   checkProb(p, name, allowZero = FALSE)
+#       a probability vector: numeric, length >= 2, finite, every entry > 0
+#       (>= 0 with allowZero = TRUE), summing to 1 within 1e-7; returned as
+#       double without attributes.
+#   checkSameLength(x, y, name, nameY)
+#       length(x) == length(y); the message names x (`name`) and y; returns x.
+#   checkNumbers(x, name, lower = -Inf)
+#       a non-empty numeric vector, finite, every entry >= lower; returned
+#       as double without attributes.
+#   checkFlag(x, name)
+#       a single TRUE or FALSE; returned as logical.
+#
+# Constants: .runCap (25001L), the observations after which a run ends
+# without a signal; .maxTau (25000L), the largest change point accepted.
+
+.runCap <- 25001L
+.maxTau <- 25000L
+
+# Stops with "'name' must <what>; got <description of x>".
+.refuse <- function(name, what, x) {
+  stop(sprintf("'%s' must %s; got %s", name, what, .describe(x)), call. = FALSE)
+}
+
+# A short description of a value for an error message.
+.describe <- function(x) {
+  if (is.null(x)) return("NULL")
+  if (!is.atomic(x)) return(sprintf("an object of class \"%s\"", class(x)[1L]))
+  type <- if (is.factor(x)) "factor" else typeof(x)
+  if (length(x) == 0L) return(sprintf("an empty %s vector", type))
+  if (length(x) > 1L) return(sprintf("a %s vector of length %d", type, length(x)))
+  if (is.factor(x)) x <- as.character(x)
+  value <- if (is.character(x) && !is.na(x)) {
+    dQuote(x, FALSE)
+  } else {
+    format(x, digits = 15)
+  }
+  sprintf("%s %s", type, value)
+}
+
+.rangeText <- function(lower, upper, lowerInclusive, upperInclusive) {
+  parts <- character()
+  if (lower > -Inf) parts <- c(parts, paste(if (lowerInclusive) ">=" else ">", format(lower, digits = 15)))
+  if (upper < Inf) parts <- c(parts, paste(if (upperInclusive) "<=" else "<", format(upper, digits = 15)))
+  if (length(parts) == 0L) "" else paste0(" ", paste(parts, collapse = " and "))
+}
+
+checkNumber <- function(x, name, lower = -Inf, upper = Inf,
+                        lowerInclusive = TRUE, upperInclusive = TRUE) {
+  what <- paste0("be a single finite number",
+                 .rangeText(lower, upper, lowerInclusive, upperInclusive))
+  if (!is.numeric(x) || length(x) != 1L || !is.finite(x)) .refuse(name, what, x)
+  ok <- (if (lowerInclusive) x >= lower else x > lower) &&
+    (if (upperInclusive) x <= upper else x < upper)
+  if (!ok) .refuse(name, what, x)
+  as.double(x)
+}
+
+checkWhole <- function(x, name, lower = -.Machine$integer.max,
+                       upper = .Machine$integer.max) {
+  what <- sprintf("be a single whole number from %s to %s",
+                  format(lower, digits = 15), format(upper, digits = 15))
+  if (!is.numeric(x) || length(x) != 1L || !is.finite(x) || x != round(x) ||
+      x < lower || x > upper) {
+    .refuse(name, what, x)
+  }
+  as.integer(x)
+}
+
+checkProb <- function(p, name, allowZero = FALSE) {
+  entries <- if (allowZero) "every entry >= 0" else "every entry > 0"
+  if (!is.numeric(p) || length(p) < 2L) {
+    .refuse(name, "be a numeric vector of at least two probabilities", p)
+  }
+  if (!all(is.finite(p))) {
+    bad <- p[!is.finite(p)][1L]
+    stop(sprintf("'%s' must contain finite probabilities only; entry %d is %s",
+                 name, which(!is.finite(p))[1L], format(bad)), call. = FALSE)
+  }
+  bad <- if (allowZero) which(p < 0) else which(p <= 0)
+  if (length(bad) > 0L) {
+    stop(sprintf("'%s' must have %s%s; entry %d is %s", name, entries,
+                 if (allowZero) "" else " (a zero makes the chart's statistic undefined)",
+                 bad[1L], format(p[bad[1L]], digits = 15)), call. = FALSE)
+  }
+  total <- sum(p)
+  if (abs(total - 1) > 1e-7) {
+    stop(sprintf("'%s' must sum to 1 (within 1e-7); its sum is %s", name,
+                 format(total, digits = 15)), call. = FALSE)
+  }
+  as.double(p)
+}
+
+checkSameLength <- function(x, y, name, nameY) {
+  if (length(x) != length(y)) {
+    stop(sprintf("'%s' must have the same length as '%s' (%d); got length %d",
+                 name, nameY, length(y), length(x)), call. = FALSE)
+  }
+  x
+}
+
+checkNumbers <- function(x, name, lower = -Inf) {
+  what <- paste0("be a non-empty numeric vector of finite numbers",
+                 if (lower > -Inf) paste0(" >= ", format(lower, digits = 15)) else "")
+  if (!is.numeric(x) || length(x) == 0L) .refuse(name, what, x)
+  if (!all(is.finite(x))) {
+    i <- which(!is.finite(x))[1L]
+    stop(sprintf("'%s' must contain finite numbers only; entry %d is %s",
+                 name, i, format(x[i])), call. = FALSE)
+  }
+  if (any(x < lower)) {
+    i <- which(x < lower)[1L]
+    stop(sprintf("'%s' must have every entry >= %s; entry %d is %s", name,
+                 format(lower, digits = 15), i, format(x[i], digits = 15)),
+         call. = FALSE)
+  }
+  as.double(x)
+}
+
+checkFlag <- function(x, name) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    .refuse(name, "be TRUE or FALSE", x)
+  }
+  x
+}

@@ -1,0 +1,54 @@
+#' Average run length of the category CUSUM chart
+#'
+#' Estimates by Monte Carlo simulation the average run length (ARL) of the
+#' category CUSUM chart with control limit \code{h} and allowance \code{k},
+#' its standard error, and every simulated run length. See
+#' \code{man/getARL.Rd} for the full documentation.
+#'
+#' @param h control limit, a single finite number >= 0.
+#' @param k allowance, a single finite number >= 0.
+#' @param p0 in-control category probabilities.
+#' @param p1 category probabilities from the change point on.
+#' @param nRep number of run lengths to collect.
+#' @param tau change point, a whole number from 0 to 25000.
+#' @param cl a cluster from the parallel package, or NULL for the serial
+#'   path; see the cluster documentation.
+#' @return An object of class \code{"dorvikARL"}.
+#' @export
+getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL) {
+  # Every argument is checked before the first draw.
+  h <- checkNumber(h, "h", lower = 0)
+  k <- checkNumber(k, "k", lower = 0)
+  p0 <- checkProb(p0, "p0", allowZero = FALSE)
+  checkSameLength(p1, p0, "p1", "p0")
+  p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+
+  sim <- if (is.null(cl)) {
+    .arlSerial(h, k, p0, p1, nRep, tau)
+  } else {
+    .arlCluster(cl, h, k, p0, p1, nRep, tau)
+  }
+
+  if (sim$gaveUp) {
+    stop(sprintf(paste0(
+      "the simulation gave up: more than 500000 runs ended before the change ",
+      "point tau = %d while fewer than 19 run lengths were collected; ",
+      "choose a larger 'h' or a smaller 'tau'"), tau), call. = FALSE)
+  }
+
+  # A run that takes its 25001st observation ends there and counts as
+  # 25001 - tau; a signal at exactly that observation looks the same.
+  capped <- sum(sim$runLengths == .runCap - tau)
+  if (capped > 0L) {
+    warning(sprintf(paste0(
+      "%d of %d runs reached the cap of %d observations without a signal; ",
+      "the ARL is underestimated"), capped, nRep, .runCap), call. = FALSE)
+  }
+
+  structure(list(ARL = sim$ARL, SE = sim$SE, runLengths = sim$runLengths,
+                 h = h, k = k, p0 = p0, p1 = p1, nRep = nRep, tau = tau,
+                 capped = capped),
+            class = "dorvikARL")
+}

@@ -1,6 +1,6 @@
-# print(), summary() and plot() for getARL() results.
+# print(), summary() and plot() for getARL() results; documented in
+# man/print.dorvikARL.Rd.
 
-#' @export
 print.dorvikARL <- function(x, ...) {
   # The native report is written with C stdio. Flushing R's console first
   # keeps earlier R output ahead of it where both share the process's
@@ -12,7 +12,6 @@ print.dorvikARL <- function(x, ...) {
 
 .summaryProbs <- c(0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95)
 
-#' @export
 summary.dorvikARL <- function(object, ...) {
   rl <- object$runLengths
   structure(list(ARL = object$ARL, SE = object$SE, SDRL = sd(rl),
@@ -25,7 +24,6 @@ summary.dorvikARL <- function(object, ...) {
             class = "summary.dorvikARL")
 }
 
-#' @export
 print.summary.dorvikARL <- function(x, digits = 4L, ...) {
   cat(sprintf("Category CUSUM run lengths: h = %s, k = %s, d = %d, tau = %d, nRep = %d\n",
               format(x$h, digits = digits), format(x$k, digits = digits),
@@ -41,7 +39,6 @@ print.summary.dorvikARL <- function(x, digits = 4L, ...) {
   invisible(x)
 }
 
-#' @export
 plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
                            main = "Run-length distribution",
                            xlab = "run length", ylab = "number of runs", ...) {

@@ -1,20 +1,5 @@
-#' Average run length of the category CUSUM chart
-#'
-#' Estimates by Monte Carlo simulation the average run length (ARL) of the
-#' category CUSUM chart with control limit \code{h} and allowance \code{k},
-#' its standard error, and every simulated run length. See
-#' \code{man/getARL.Rd} for the full documentation.
-#'
-#' @param h control limit, a single finite number >= 0.
-#' @param k allowance, a single finite number >= 0.
-#' @param p0 in-control category probabilities.
-#' @param p1 category probabilities from the change point on.
-#' @param nRep number of run lengths to collect.
-#' @param tau change point, a whole number from 0 to 25000.
-#' @param cl a cluster from the parallel package, or NULL for the serial
-#'   path; see the cluster documentation.
-#' @return An object of class \code{"dorvikARL"}.
-#' @export
+# getARL(): the exported estimate of the chart's average run length. Its
+# help page is man/getARL.Rd (written by hand; keep the two in step).
 getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL) {
   # Every argument is checked before the first draw.
   h <- checkNumber(h, "h", lower = 0)

@@ -44,7 +44,7 @@ test_that("runs that reach the cap are counted and warned of", {
 test_that("the cap count is the number of capped runs when only some are capped", {
   a <- list(h = 15, k = 2, p0 = p0Equal(5), p1 = p0Equal(5), nRep = 20, tau = 50)
   set.seed(1)
-  rl <- do.call(directARL, a)$runLengths
+  rl <- do.call(callGetARL, a)$runLengths
   n <- sum(rl == 25001 - 50)
   expect_true(n > 0 && n < 20)
   set.seed(1)

@@ -12,7 +12,7 @@ test_that("getARL() is bit-identical to the entry point under the same seed", {
     viaR <- do.call(getARL, a)
     seedR <- rngState()
     set.seed(20261222)
-    direct <- do.call(directARL, a)
+    direct <- do.call(callGetARL, a)
     expect_identical(viaR$ARL, direct$ARL)
     expect_identical(viaR$SE, direct$SE)
     expect_identical(viaR$runLengths, direct$runLengths)

@@ -3,9 +3,8 @@
 # Each probe is one getARL() run with p1 = p0 and tau = 0; the probes are
 # placed by .logTargetSearch() (secant climb, then Illinois regula falsi on
 # log ARL). The cap warnings of getARL() are muffled inside the search: the
-# number of capped runs of every probe is kept in the history instead.
-
-#' @export
+# number of capped runs of every probe is kept in the history instead. Its
+# help page is man/hSearch.Rd (written by hand; keep the two in step).
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 2 / sqrt(nRep)),
                     hTol = 1e-3 * (length(p0) - 1), maxProbes = 30,

@@ -129,13 +129,20 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   hFlat <- (1 - max(s$p0)) / max(s$p0) - s$k
   base <- max(s$Lh, hFlat)
   move <- max(d - 1 - s$k, (d - 1) / 20)
-  first <- min(base + move / 2, base + (s$Uh - base) / 4)
   anchor <- if (hFlat > s$Lh) c(hFlat, 1) else NULL
-  out <- .logTargetSearch(probe, target = s$arl0, lower = s$Lh, upper = s$Uh,
+  # An upper end inside that region has ARL 1 for sure: widen it unprobed.
+  Uh <- s$Uh
+  widenings <- 0L
+  while (Uh <= hFlat && widenings < s$maxWiden) {
+    Uh <- 2 * Uh
+    widenings <- widenings + 1L
+  }
+  first <- min(base + move / 2, base + (Uh - base) / 4)
+  out <- .logTargetSearch(probe, target = s$arl0, lower = s$Lh, upper = Uh,
                           tol = s$tol, xTol = s$hTol,
                           maxProbes = s$maxProbes, maxWiden = s$maxWiden,
                           floor = 0, first = first, anchor = anchor,
-                          onProbe = onProbe)
+                          widenings = widenings, onProbe = onProbe)
   history <- data.frame(
     h = vapply(out$probes, `[[`, 0, "x"),
     arl0 = vapply(out$probes, `[[`, 0, "value"),

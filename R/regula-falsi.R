@@ -4,12 +4,13 @@
 #
 #   .logTargetSearch(fun, target, lower, upper, tol, xTol, maxProbes,
 #                    maxWiden, floor = 0, first = NULL, anchor = NULL,
-#                    onProbe = NULL)
+#                    widenings = 0L, onProbe = NULL)
 #
 # fun(x) returns a list whose element `value` is g(x) > 0 (anything else in
 # the list is kept with the probe). The search:
-#   1. probes `lower`; while g(lower) is above the target it extends the
-#      interval downwards (doubling its width, never below `floor`);
+#   1. probes `lower`; while g(lower) is above the target it moves `lower`
+#      down (by twice the last move, the first being upper - lower; never
+#      below `floor`);
 #   2. probes `first` (default: a quarter of the way up; early probes are
 #      the cheap ones), then climbs by secant extrapolation on log(g) through
 #      the two highest points below the target, each step at most twice the
@@ -21,13 +22,13 @@
 #      log(g) with the Illinois modification (an end kept twice in a row has
 #      its log-distance halved), which converges superlinearly where plain
 #      regula falsi would stall at one end; a bisection step follows
-#      wherever two probes have not halved the bracket.
+#      wherever two probes have not halved the least distance to the target.
 # It stops at the first probe with |g(x) / target - 1| <= tol ("converged");
 # when the bracket is narrower than xTol without such a probe ("step": g
 # jumps across the target); when maxProbes probes are spent ("maxProbes");
 # or when widening cannot reach the target ("tooHigh": g(upper) stays below
 # it; "tooLow": g(floor) is already above it). onProbe(n) is called after
-# the n-th probe.
+# the n-th probe; `widenings` counts widenings of `upper` done beforehand.
 #
 # Returns list(x, value, index, status, lower, upper, bracket, widenings,
 # nProbes, probes): x, value and index belong to the converged probe, or else
@@ -37,11 +38,10 @@
 # known to lie below and above the target (NA where not known).
 .logTargetSearch <- function(fun, target, lower, upper, tol, xTol, maxProbes,
                              maxWiden, floor = 0, first = NULL,
-                             anchor = NULL, onProbe = NULL) {
+                             anchor = NULL, widenings = 0L, onProbe = NULL) {
   xs <- numeric(0)
   fs <- numeric(0)
   probes <- list()
-  widenings <- 0L
   upperProbed <- FALSE
 
   probe <- function(x) {
@@ -65,26 +65,24 @@
          widenings = widenings, nProbes = length(xs), probes = probes)
   }
 
-  # 1. The lower end, extended downwards while its value is above the target.
+  # 1. The lower end, extended downwards while its value is above the target;
+  # a lower end given up becomes the upper end of the bracket.
+  fb <- NA_real_
+  width <- upper - lower
   repeat {
     f <- probe(lower)
     if (hit(f)) return(finish("converged"))
     if (f < 0) break
     if (lower <= floor) return(finish("tooLow"))
     if (spent()) return(finish("maxProbes"))
-    width <- upper - lower
-    upper <- lower
-    upperProbed <- TRUE
+    b <- lower
+    fb <- f
+    width <- 2 * width
     lower <- max(floor, lower - width)
     widenings <- widenings + 1L
   }
   a <- lower
   fa <- f
-  fb <- NA_real_
-  if (upperProbed) {
-    b <- upper
-    fb <- fs[which(xs == upper)[1L]]
-  }
 
   # 2. Climb until the target is bracketed: a is the highest probe below it,
   # prevA the one before (or the anchor, a point known without probing).
@@ -132,17 +130,17 @@
   }
 
   # 3. Illinois regula falsi inside [a, b], fa < 0 < fb. Safeguard: where
-  # two probes have not halved the bracket (noise, or a jump in g), the next
-  # probe bisects it.
+  # two probes have not halved the least log-distance to the target (noise,
+  # or a jump in g), the next probe bisects the bracket.
   side <- 0L
-  widths <- b - a
+  best <- min(-fa, fb)
   repeat {
     if (b - a < xTol) return(finish("step"))
     if (spent()) return(finish("maxProbes"))
-    n <- length(widths)
-    if (n >= 3L && widths[n] > widths[n - 2L] / 2) {
+    n <- length(best)
+    if (n >= 3L && best[n] > best[n - 2L] / 2) {
       x <- (a + b) / 2
-      widths <- b - a
+      best <- best[n]
     } else {
       x <- b - fb * (b - a) / (fb - fa)
       # Keep the probe strictly inside the bracket despite rounding.
@@ -161,6 +159,6 @@
       if (side == -1L) fb <- fb / 2
       side <- -1L
     }
-    widths <- c(widths, b - a)
+    best <- c(best, min(best[length(best)], abs(f)))
   }
 }

@@ -71,10 +71,11 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     where <- if (is.null(index)) "" else sprintf("; entry %d is %s", bad[1L],
                                                  format(k[bad[1L]], digits = 15))
     stop(sprintf(paste0(
-      "'%s' must be below %s, the largest statistic one observation can give ",
-      "from rest ((1 - p) / p for the least likely category of 'p0'); with a ",
-      "larger allowance the chart resets at every step and never signals%s"),
-      name, format(kMax, digits = 7), where), call. = FALSE)
+      "'%s' must %s below %s, the largest statistic one observation can ",
+      "give from rest ((1 - p) / p for the least likely category of 'p0'); ",
+      "with a larger allowance the chart resets at every step and never ",
+      "signals%s"), name, if (is.null(index)) "be" else "have every entry",
+      format(kMax, digits = 7), where), call. = FALSE)
   }
   invisible(k)
 }

@@ -1,0 +1,93 @@
+# print() and plot() of hSearch() and kSearch() results.
+
+test_that("print() of an hSearch result is the native report of its values", {
+  skip_if_not(is.loaded("printhResults", PACKAGE = "dorvik"),
+              "the report printers are not in the library yet")
+  out <- runSearchChild(c(
+    "library(dorvik)",
+    "set.seed(201)",
+    "x <- hSearch(1, rep(0.2, 5), arl0 = 40, nRep = 100, progress = FALSE)",
+    "hist <- x$history",
+    "cat('NATIVE\\n')",
+    "invisible(.C('printhResults', x$arl0, x$h, hist$h, hist$arl0,",
+    "             nrow(hist), x$Lh, x$Uh, PACKAGE = 'dorvik'))",
+    "cat('PRINT\\n')",
+    "v <- withVisible(print(x))",
+    "cat('AUTOPRINT\\n')",
+    "x",
+    "cat('END', v$visible, identical(v$value, x), nrow(hist),",
+    "    sprintf('%.4f', x$h), sprintf('%.5f', hist$h[nrow(hist)]), '\\n')"
+  ))
+  marks <- match(c("NATIVE", "PRINT", "AUTOPRINT"), out)
+  expect_false(anyNA(marks))
+  endLine <- grep("^END", out)
+  expect_length(endLine, 1L)
+  native <- out[(marks[1] + 1):(marks[2] - 1)]
+  printed <- out[(marks[2] + 1):(marks[3] - 1)]
+  autoprinted <- out[(marks[3] + 1):(endLine - 1)]
+  end <- strsplit(out[endLine], " ")[[1]]
+  expect_identical(end[2:3], c("FALSE", "TRUE"))
+  expect_identical(printed, native)
+  expect_identical(autoprinted, native)
+  expect_true("     hSearch Procedure" %in% native)
+  expect_true(any(native == sprintf("%12s = %s ", "h", end[5])))
+  # One history row per probe, after the header line.
+  header <- which(grepl("^ +h +arl0 $", native))
+  expect_length(header, 1L)
+  rows <- native[(header + 1):length(native)]
+  rows <- rows[nzchar(rows)]
+  expect_length(rows, as.integer(end[4]))
+  expect_match(rows[length(rows)], paste0("^ *", end[6], " "))
+})
+
+test_that("print() of a kSearch result is the native report, arl0 before arl1", {
+  skip_if_not(is.loaded("printkResults", PACKAGE = "dorvik"),
+              "the report printers are not in the library yet")
+  out <- runSearchChild(c(
+    "library(dorvik)",
+    "set.seed(202)",
+    "x <- kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 30,",
+    "             kValues = c(0.9, 0.3), nRep = 100, progress = FALSE)",
+    "cat('PRINT\\n')",
+    "v <- withVisible(print(x))",
+    "cat('END', v$visible, identical(v$value, x), sprintf('%.2f', x$arl0),",
+    "    sprintf('%.2f', x$arl1), sprintf('%.4f', x$k), '\\n')"
+  ))
+  start <- match("PRINT", out)
+  endLine <- grep("^END", out)
+  expect_false(is.na(start))
+  expect_length(endLine, 1L)
+  report <- out[(start + 1):(endLine - 1)]
+  end <- strsplit(out[endLine], " ")[[1]]
+  expect_identical(end[2:3], c("FALSE", "TRUE"))
+  expect_true("     kSearch Procedure" %in% report)
+  expect_true("Search History (sorted by 'k'):" %in% report)
+  expect_true(any(report == sprintf("%12s = %s ", "arl0", end[4])))
+  expect_true(any(report == sprintf("%12s = %s ", "arl1", end[5])))
+  expect_true(any(report == sprintf("%12s = %s ", "k", end[6])))
+  # The history rows in increasing k.
+  rows <- grep("^ +0\\.[0-9]{4} ", report, value = TRUE)
+  expect_identical(as.numeric(sub("^ +([0-9.]+) .*", "\\1", rows)), c(0.3, 0.9))
+})
+
+test_that("plot() draws the searches on base graphics and returns invisibly", {
+  pdf(NULL)
+  on.exit(dev.off())
+  set.seed(203)
+  x <- quietH(1, rep(0.2, 5), arl0 = 40, nRep = 100)
+  v <- withVisible(plot(x))
+  expect_false(v$visible)
+  expect_identical(v$value, x)
+  # ARL on a log scale, the target inside the drawn range.
+  expect_true(par("ylog"))
+  expect_true(log10(x$target) >= par("usr")[3] && log10(x$target) <= par("usr")[4])
+
+  set.seed(204)
+  y <- kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 30,
+               kValues = c(0.3, 0.9), nRep = 100, progress = FALSE)
+  v <- withVisible(plot(y))
+  expect_false(v$visible)
+  expect_identical(v$value, y)
+  expect_false(par("ylog"))
+  expect_true(min(y$history$k) >= par("usr")[1] && max(y$history$k) <= par("usr")[2])
+})

@@ -1,0 +1,67 @@
+% Written by hand in roxygen2's style; keep in step with R/search-methods.R.
+\name{print.dorvikHSearch}
+\alias{print.dorvikHSearch}
+\alias{plot.dorvikHSearch}
+\alias{print.dorvikKSearch}
+\alias{plot.dorvikKSearch}
+\title{Reports and plots of the searches}
+\description{
+Methods for the results of \code{\link{hSearch}} and \code{\link{kSearch}}:
+\code{print} shows the library's hSearch or kSearch report, \code{plot}
+draws the search.
+}
+\usage{
+\method{print}{dorvikHSearch}(x, ...)
+
+\method{plot}{dorvikHSearch}(x, main = "hSearch: in-control ARL against h",
+     xlab = "h", ylab = "in-control ARL (log scale)", ...)
+
+\method{print}{dorvikKSearch}(x, ...)
+
+\method{plot}{dorvikKSearch}(x, main = "kSearch: out-of-control ARL against k",
+     xlab = "k", ylab = "arl1", ...)
+}
+\arguments{
+  \item{x}{a result of \code{\link{hSearch}} or \code{\link{kSearch}}.}
+  \item{main, xlab, ylab}{title and axis labels.}
+  \item{\dots}{passed to \code{\link[graphics]{plot.default}} by
+    \code{plot}; ignored by \code{print}.}
+}
+\details{
+\code{print} passes the result and its history to the library's report
+printer, \code{printhResults} (\code{h}, \code{arl0}, \code{Lh}, \code{Uh}
+and the probes \code{(h, arl0)} in the order probed) or
+\code{printkResults} (\code{k}, \code{h}, \code{arl0}, \code{arl1} and the
+rows \code{(k, h, arl0, arl1)} of the history, sorted by \code{k}). The
+report is written with C's standard output functions after R's console is
+flushed, so it follows earlier output wherever R's console is the process's
+standard output (\command{Rscript}, R in a terminal, \command{R CMD BATCH});
+other front ends do not show it in the console, and
+\code{\link{capture.output}} does not capture it. Whether a search hit its
+target exactly is not part of the report; see the result's \code{exact},
+\code{status} and \code{message}.
+
+\code{plot} of an \code{hSearch} result draws the in-control ARL of every
+probe against \code{h} on a logarithmic scale, the probes numbered and
+joined by arrows in the order probed, the target as a dashed horizontal
+line and the returned \code{h} circled and marked by a dotted vertical line.
+\code{plot} of a \code{kSearch} result draws \code{arl1} against \code{k}
+with the best allowance circled and marked. Both use base graphics.
+}
+\value{\code{x}, invisibly.}
+\seealso{\code{\link{hSearch}}, \code{\link{kSearch}}}
+\examples{
+set.seed(2)
+hs <- hSearch(k = 1, p0 = rep(0.25, 4), arl0 = 50, nRep = 200,
+              progress = FALSE)
+print(hs)
+plot(hs)
+
+set.seed(3)
+ks <- kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 40,
+              kValues = c(0.1, 0.3, 0.9), nRep = 100, progress = FALSE)
+print(ks)
+plot(ks)
+}
+\keyword{print}
+\keyword{hplot}

@@ -6,7 +6,7 @@
 # number of capped runs of every probe is kept in the history instead. Its
 # help page is man/hSearch.Rd (written by hand; keep the two in step).
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-                    tol = min(0.5, 2 / sqrt(nRep)),
+                    tol = min(0.5, 1.5 / sqrt(nRep)),
                     hTol = 1e-3 * (length(p0) - 1), maxProbes = 30,
                     maxWiden = 10, cl = NULL, progress = interactive()) {
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
@@ -50,7 +50,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
            call. = FALSE)
     }
   }
-  if (is.null(tol)) tol <- min(0.5, 2 / sqrt(nRep))
+  if (is.null(tol)) tol <- min(0.5, 1.5 / sqrt(nRep))
   tol <- checkNumber(tol, "tol", lower = 0, upper = 1,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
   if (is.null(hTol)) hTol <- 1e-3 * (d - 1)
@@ -68,8 +68,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   kMax <- (1 - min(p0)) / min(p0)
   bad <- which(k >= kMax)
   if (length(bad) > 0L) {
-    where <- if (is.null(index)) "" else sprintf("; entry %d is %s", bad[1L],
-                                                 format(k[bad[1L]], digits = 15))
+    where <- if (is.null(index)) "" else
+      sprintf("; entry %d is %s", bad[1L], format(k[bad[1L]], digits = 15))
     stop(sprintf(paste0(
       "'%s' must %s below %s, the largest statistic one observation can ",
       "give from rest ((1 - p) / p for the least likely category of 'p0'); ",
@@ -155,34 +155,35 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       "the target arl0 = %s cannot be reached: the in-control ARL at Uh = %s ",
       "is only %s after %d widenings of the interval; raise 'Uh' or ",
       "'maxWiden'"), format(s$arl0), format(out$upper, digits = 6),
-      format(history$arl0[nrow(history)], digits = 6), out$widenings),
+      format(history$arl0[history$h == out$upper][1L], digits = 6),
+      out$widenings),
       call. = FALSE)
   }
   if (out$status == "tooLow") {
     stop(sprintf(paste0(
       "the target arl0 = %s cannot be reached: the in-control ARL at h = 0 ",
       "is already %s; choose a larger 'arl0' or a smaller 'k'"),
-      format(s$arl0), format(history$arl0[nrow(history)], digits = 6)),
+      format(s$arl0), format(history$arl0[history$h == 0][1L], digits = 6)),
       call. = FALSE)
   }
 
   i <- out$index
+  arlAt <- function(h) format(history$arl0[history$h == h][1L], digits = 6)
+  closest <- sprintf("the closest probe (h = %s, ARL %s) is returned",
+                     format(history$h[i], digits = 7), arlAt(history$h[i]))
   message <- switch(out$status,
     converged = NA_character_,
     step = sprintf(paste0(
       "the in-control ARL jumps across the target arl0 = %s: it is %s at ",
       "h = %s and %s at h = %s, less than hTol = %s apart; the target cannot ",
-      "be hit exactly, so the closest probe (h = %s, ARL %s) is returned"),
-      format(s$arl0), format(history$arl0[history$h == out$bracket[1L]][1L], digits = 6),
-      format(out$bracket[1L], digits = 7),
-      format(history$arl0[history$h == out$bracket[2L]][1L], digits = 6),
+      "be hit exactly, so %s"), format(s$arl0), arlAt(out$bracket[1L]),
+      format(out$bracket[1L], digits = 7), arlAt(out$bracket[2L]),
       format(out$bracket[2L], digits = 7), format(s$hTol, digits = 3),
-      format(history$h[i], digits = 7), format(history$arl0[i], digits = 6)),
+      closest),
     maxProbes = sprintf(paste0(
       "no probe came within the tolerance tol = %s of the target arl0 = %s ",
-      "in maxProbes = %d probes; the closest probe (h = %s, ARL %s) is ",
-      "returned"), format(s$tol, digits = 3), format(s$arl0), s$maxProbes,
-      format(history$h[i], digits = 7), format(history$arl0[i], digits = 6)))
+      "in maxProbes = %d probes; %s"), format(s$tol, digits = 3),
+      format(s$arl0), s$maxProbes, closest))
   if (history$capped[i] > 0L) {
     note <- sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",

@@ -48,7 +48,8 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
 }
 
 # arl1 against k over the grid, the least arl1 marked.
-plot.dorvikKSearch <- function(x, main = "kSearch: out-of-control ARL against k",
+plot.dorvikKSearch <- function(x,
+                               main = "kSearch: out-of-control ARL against k",
                                xlab = "k", ylab = "arl1", ...) {
   hist <- x$history
   plot(hist$k, hist$arl1, type = "b", pch = 19, col = "grey30", main = main,

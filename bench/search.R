@@ -5,14 +5,14 @@
 # replications (relative error, and in standard errors of the check).
 #   R_LIBS=.lib Rscript bench/search.R [nRep [arl0 [seeds [z]]]]
 # defaults: nRep = 2000, arl0 = 370, seeds = 3 (searches per case), and
-# z = 2: the tolerance min(0.5, z / sqrt(nRep)), hSearch's default for z = 2.
+# z = 1.5: the tolerance min(0.5, z / sqrt(nRep)), hSearch's default.
 library(dorvik)
 
 args <- as.numeric(commandArgs(trailingOnly = TRUE))
 nRep <- if (length(args) >= 1L) args[1L] else 2000
 arl0 <- if (length(args) >= 2L) args[2L] else 370
 seeds <- if (length(args) >= 3L) args[3L] else 3
-z <- if (length(args) >= 4L) args[4L] else 2
+z <- if (length(args) >= 4L) args[4L] else 1.5
 tol <- min(0.5, z / sqrt(nRep))
 
 cases <- expand.grid(frac = c(0.05, 0.2, 0.5, 0.75), d = c(5, 10))

@@ -11,7 +11,7 @@ the logarithm of the ARL, which grows roughly exponentially in \code{h}.
 }
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-        tol = min(0.5, 2 / sqrt(nRep)), hTol = 1e-3 * (length(p0) - 1),
+        tol = min(0.5, 1.5 / sqrt(nRep)), hTol = 1e-3 * (length(p0) - 1),
         maxProbes = 30, maxWiden = 10, cl = NULL, progress = interactive())
 }
 \arguments{
@@ -29,7 +29,7 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     not contain the target.}
   \item{tol}{relative tolerance: the search stops at the first probe whose
     ARL is within \code{tol * arl0} of the target. A single number in
-    \eqn{(0, 1)}; the default is two standard errors' worth (see Details).}
+    \eqn{(0, 1)}; the default is one and a half standard errors' worth (see Details).}
   \item{hTol}{the smallest bracket width worth probing: once the ARLs of
     two probes less than \code{hTol} apart lie on either side of the target,
     both more than \code{tol} away, the target cannot be hit exactly (see
@@ -70,11 +70,17 @@ distance to the target.
 \eqn{|ARL / arl0 - 1| \le tol}. A probe's standard error is about
 \eqn{ARL / \sqrt{nRep}} (run lengths are roughly geometric, so their
 standard deviation is close to their mean); the default \code{tol} is thus
-about two standard errors: tighter tolerances cost probes without making
-the result much more accurate, since the returned estimate itself carries
-one standard error of noise. An independent check of the returned \code{h}
-with more runs therefore lies within about \code{tol} plus a few standard
-errors of the target.
+one and a half standard errors. In trial runs (\code{bench/search.R}: d = 5
+and 10, four allowances each, \code{arl0 = 370}, \code{nRep = 2000}, five
+searches per case) a search took 6.4 probes on average and simulated as many
+observations as 4.3 probes at the target, and an independent check of the
+returned \code{h} with ten times the runs lay on average 1.5 percent (0.64
+standard errors of one probe) from the target. Two standard errors saved 12
+percent of the observations at 2.3 percent average error; one standard error
+cost 12 percent more for 1.3 percent; half a standard error let noise end
+smooth searches as steps. The returned estimate itself carries one standard
+error of noise, so an independent check lies within about \code{tol} plus a
+few standard errors of the target.
 
 \strong{Steps.} With a large allowance the statistic takes few values, and
 the ARL jumps as \code{h} passes them. When the ARLs of two probes less than

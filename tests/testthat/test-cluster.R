@@ -1,0 +1,280 @@
+# The clustered estimate on socket (PSOCK) workers of this machine. The
+# clusters are made once for the file and stopped at its end.
+skip_on_cran()
+skip_if(parallel::detectCores() < 2L, "fewer than 2 cores")
+
+arlCluster <- dorvik:::.arlCluster
+
+# A function to run on workers, with the global environment as its
+# environment so that nothing of this file is shipped along with it.
+onWorker <- function(f) {
+  environment(f) <- globalenv()
+  f
+}
+
+# Workers see this session's library paths (the package may be installed in
+# a library that only this session knows of).
+newCluster <- function(n) {
+  cl <- parallel::makeCluster(n)
+  parallel::clusterCall(cl, onWorker(function(p) invisible(.libPaths(p))),
+                        .libPaths())
+  cl
+}
+
+clusters <- new.env()
+stopClusters <- function(env) {
+  for (cl in mget(ls(env), envir = env)) try(parallel::stopCluster(cl))
+  rm(list = ls(env), envir = env)
+}
+reg.finalizer(clusters, stopClusters, onexit = TRUE)
+
+# The cluster of n workers, made on first use.
+workers <- function(n) {
+  key <- as.character(n)
+  if (!exists(key, envir = clusters, inherits = FALSE)) {
+    assign(key, newCluster(n), envir = clusters)
+  }
+  get(key, envir = clusters)
+}
+
+p5 <- rep(0.2, 5)
+shifted <- c(0.1, 0.15, 0.2, 0.25, 0.3)
+
+# The library's call on the generator state `seed`, in this process; the
+# caller's .Random.seed is put back afterwards.
+libraryOnStream <- function(seed, h, k, p0, p1, n, tau) {
+  old <- get(".Random.seed", envir = globalenv())
+  on.exit(assign(".Random.seed", old, envir = globalenv()))
+  assign(".Random.seed", seed, envir = globalenv())
+  .C("getARL", h = h, k = k, p0 = p0, p1 = p1, nRep = n, ARL = 0,
+     nCat = length(p0), tau = tau, SE = NA_real_,
+     runLengths = rep(NA_real_, n), NAOK = TRUE, PACKAGE = "dorvik")
+}
+
+cases <- list(
+  list(name = "in control", h = 6.5, k = 1, p0 = p5, p1 = p5, nRep = 2300L,
+       tau = 0L, chunkSize = 500L),
+  list(name = "shift after tau", h = 5, k = 0.5, p0 = p5, p1 = shifted,
+       nRep = 1200L, tau = 10L, chunkSize = 250L)
+)
+
+test_that("1, 2 and 4 workers give identical results under one seed", {
+  for (cs in cases) {
+    runs <- lapply(c(1L, 2L, 4L), function(n) {
+      set.seed(2026)
+      res <- arlCluster(workers(n), cs$h, cs$k, cs$p0, cs$p1, cs$nRep,
+                        cs$tau, chunkSize = cs$chunkSize)
+      list(res = res, seed = .Random.seed)
+    })
+    res <- runs[[1]]$res
+    expect_false(res$gaveUp, label = cs$name)
+    expect_length(res$runLengths, cs$nRep)
+    expect_true(all(res$runLengths >= 0 & res$runLengths == round(res$runLengths)),
+                label = cs$name)
+    expect_identical(runs[[2]], runs[[1]], label = cs$name)
+    expect_identical(runs[[3]], runs[[1]], label = cs$name)
+  }
+})
+
+test_that("each chunk is the library's call on its own stream, pooled exactly", {
+  for (cs in cases) {
+    set.seed(99)
+    res <- arlCluster(workers(2), cs$h, cs$k, cs$p0, cs$p1, cs$nRep, cs$tau,
+                      chunkSize = cs$chunkSize)
+
+    # The same streams, replayed chunk by chunk in this process.
+    set.seed(99)
+    sizes <- dorvik:::.chunkSizes(cs$nRep, cs$chunkSize)
+    seeds <- dorvik:::.chunkSeeds(length(sizes))
+    chunks <- Map(function(seed, n) {
+      libraryOnStream(seed, cs$h, cs$k, cs$p0, cs$p1, n, cs$tau)
+    }, seeds, sizes)
+    expect_identical(res$runLengths,
+                     unlist(lapply(chunks, `[[`, "runLengths")),
+                     label = cs$name)
+    # Every chunk has a stream of its own.
+    firsts <- vapply(chunks, function(r) paste(r$runLengths[1:20], collapse = " "), "")
+    expect_false(anyDuplicated(firsts) > 0, label = cs$name)
+
+    # Pooled values against the mean and the divisor-N variance of the
+    # combined run lengths, computed in another way.
+    x <- res$runLengths
+    expect_equal(res$ARL, mean(x), tolerance = 1e-12, label = cs$name)
+    expect_equal(res$SE, sqrt(mean((x - mean(x))^2) / length(x)),
+                 tolerance = 1e-9, label = cs$name)
+    # The pooled mean is the size-weighted mean of the chunks' ARLs.
+    expect_equal(res$ARL,
+                 sum(vapply(chunks, function(r) r$ARL * r$nRep, 0)) / cs$nRep,
+                 tolerance = 1e-12, label = cs$name)
+  }
+})
+
+test_that("with a single chunk the result is the library's own ARL and SE", {
+  cs <- cases[[1]]
+  set.seed(5)
+  res <- arlCluster(workers(4), cs$h, cs$k, cs$p0, cs$p1, cs$nRep, cs$tau,
+                    chunkSize = cs$nRep)
+  set.seed(5)
+  lib <- libraryOnStream(dorvik:::.chunkSeeds(1L)[[1]], cs$h, cs$k, cs$p0,
+                         cs$p1, cs$nRep, cs$tau)
+  expect_identical(res$ARL, lib$ARL)
+  expect_identical(res$SE, lib$SE)
+  expect_identical(res$runLengths, lib$runLengths)
+})
+
+test_that("chunk sizes depend on nRep and chunkSize only", {
+  table <- list(
+    list(nRep = 10L, chunkSize = 1000L, sizes = 10L),
+    list(nRep = 1000L, chunkSize = 1000L, sizes = 1000L),
+    list(nRep = 1001L, chunkSize = 1000L, sizes = c(1000L, 1L)),
+    list(nRep = 2500L, chunkSize = 1000L, sizes = c(1000L, 1000L, 500L)),
+    list(nRep = 7L, chunkSize = 1L, sizes = rep(1L, 7))
+  )
+  for (row in table) {
+    expect_identical(dorvik:::.chunkSizes(row$nRep, row$chunkSize), row$sizes)
+  }
+  for (bad in list(0L, -5, 2.5, NA_integer_, Inf, c(10L, 20L), "100")) {
+    expect_error(dorvik:::.chunkSizes(100L, bad), "'chunkSize' must be")
+  }
+  # The default chunk size cuts the default nRep into several chunks.
+  expect_gt(10000L / formals(arlCluster)$chunkSize, 1)
+})
+
+test_that("the caller's RNG kind is kept and its stream advances by runif(6)", {
+  old <- RNGkind()
+  on.exit(RNGkind(old[1], old[2], old[3]))
+  kinds <- list(c("Mersenne-Twister", "Inversion", "Rejection"),
+                c("Wichmann-Hill", "Box-Muller", "Rounding"),
+                c("L'Ecuyer-CMRG", "Inversion", "Rejection"))
+  for (kind in kinds) {
+    suppressWarnings(RNGkind(kind[1], kind[2], kind[3]))
+    set.seed(31)
+    res <- arlCluster(workers(2), 4, 1, p5, p5, 300L, 0L, chunkSize = 100L)
+    after <- .Random.seed
+    expect_identical(RNGkind(), kind)
+    set.seed(31)
+    stats::runif(6)
+    expect_identical(after, .Random.seed, label = kind[1])
+  }
+})
+
+test_that("the base seed is a valid L'Ecuyer-CMRG state", {
+  old <- RNGkind()
+  on.exit(RNGkind(old[1], old[2], old[3]))
+  set.seed(8)
+  for (i in 1:20) {
+    base <- dorvik:::.clusterBaseSeed()
+    expect_identical(base[1] %% 100L, 7L)
+    u <- base[-1] + ifelse(base[-1] < 0, 2^32, 0)
+    expect_true(all(u[1:3] < 4294967087) && any(u[1:3] > 0))
+    expect_true(all(u[4:6] < 4294944443) && any(u[4:6] > 0))
+  }
+  # A valid state is used as it is; an invalid one would be re-seeded from
+  # the clock and give a different draw each time.
+  draws <- replicate(2, {
+    assign(".Random.seed", base, envir = globalenv())
+    stats::runif(3)
+  })
+  expect_identical(draws[, 1], draws[, 2])
+})
+
+test_that("the workers' own generator state is put back after a chunk", {
+  cl <- workers(1)
+  getState <- onWorker(function() {
+    if (exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+      list(seed = get(".Random.seed", envir = globalenv()), kind = RNGkind())
+    else "none"
+  })
+  # A worker without a generator state has none afterwards either.
+  parallel::clusterCall(cl, onWorker(function() {
+    if (exists(".Random.seed", envir = globalenv(), inherits = FALSE))
+      rm(".Random.seed", envir = globalenv())
+  }))
+  arlCluster(cl, 4, 1, p5, p5, 200L, 0L, chunkSize = 100L)
+  expect_identical(parallel::clusterCall(cl, getState)[[1]], "none")
+
+  parallel::clusterCall(cl, onWorker(function() {
+    RNGkind("Knuth-TAOCP-2002")
+    set.seed(3)
+  }))
+  before <- parallel::clusterCall(cl, getState)[[1]]
+  arlCluster(cl, 4, 1, p5, p5, 200L, 0L, chunkSize = 100L)
+  expect_identical(parallel::clusterCall(cl, getState)[[1]], before)
+  parallel::clusterCall(cl, onWorker(function() RNGkind("default")))
+})
+
+test_that("a give-up in a chunk is reported as gaveUp", {
+  # With h < 0 no observation is taken: with tau = 1 every run is discarded
+  # and every chunk gives up after 500001 discards.
+  res <- arlCluster(workers(2), -1, 1, p5, p5, 60L, 1L, chunkSize = 20L)
+  expect_true(res$gaveUp)
+  expect_identical(res$ARL, 0)
+  expect_identical(res$SE, NA_real_)
+  # With tau = 0 the same runs all have length 0: no give-up.
+  res <- arlCluster(workers(2), -1, 1, p5, p5, 60L, 0L, chunkSize = 20L)
+  expect_false(res$gaveUp)
+  expect_identical(c(res$ARL, res$SE), c(0, 0))
+  # One chunk that gave up among good ones is enough.
+  pool <- dorvik:::.poolChunks
+  good <- list(runLengths = c(3, 4), gaveUp = FALSE)
+  bad <- list(runLengths = c(NA_real_, NA_real_), gaveUp = TRUE)
+  expect_true(pool(list(good, bad, good), 6L)$gaveUp)
+  expect_false(pool(list(good, good), 4L)$gaveUp)
+})
+
+test_that("anything but a cluster is refused with a clear error", {
+  notClusters <- list(NULL, list(), 2L, "localhost", workers(1)[[1]],
+                      structure(list(), class = c("SOCKcluster", "cluster")))
+  for (cl in notClusters) {
+    expect_error(arlCluster(cl, 4, 1, p5, p5, 10L, 0L),
+                 "'cl' must be a cluster")
+  }
+})
+
+test_that("a worker without the package gives an error naming its host", {
+  cl <- parallel::makeCluster(1)
+  on.exit(parallel::stopCluster(cl))
+  parallel::clusterCall(cl, onWorker(function() {
+    invisible(.libPaths(character()))
+  }))
+  found <- parallel::clusterCall(cl, onWorker(function() {
+    find.package("dorvik", quiet = TRUE)
+  }))[[1]]
+  skip_if(length(found) > 0, "dorvik is installed in the system library")
+  expect_error(arlCluster(cl, 4, 1, p5, p5, 10L, 0L),
+               sprintf("package 'dorvik' is not installed on worker host '%s'",
+                       Sys.info()[["nodename"]]), fixed = TRUE)
+})
+
+test_that("errors on a worker and a stopped cluster come back as errors", {
+  # rmultinom refuses probabilities that do not sum to 1.
+  expect_error(arlCluster(workers(2), 4, 1, c(0.5, 0.6), c(0.5, 0.6), 10L, 0L),
+               "on worker host .*probability sum")
+  cl <- newCluster(1)
+  parallel::stopCluster(cl)
+  expect_error(arlCluster(cl, 4, 1, p5, p5, 10L, 0L),
+               "the clustered estimate failed: .*make a new cluster")
+})
+
+test_that("an interrupt on a worker is an error, and the worker stays usable", {
+  skip_on_os("windows")
+  cl <- newCluster(1)
+  on.exit(parallel::stopCluster(cl), add = TRUE)
+  pid <- parallel::clusterCall(cl, Sys.getpid)[[1]]
+  # Interrupt the worker every 0.3 s while the flag file exists; one that
+  # reaches the idle worker is ignored by it.
+  flag <- tempfile()
+  file.create(flag)
+  on.exit(unlink(flag), add = TRUE)
+  system(sprintf("while [ -e '%s' ]; do sleep 0.3; kill -INT %d 2>/dev/null || exit; done",
+                 flag, pid), wait = FALSE)
+  # Unless interrupted, this chunk would take about a minute.
+  expect_error(arlCluster(cl, 10, 1, p5, p5, 500000L, 0L, chunkSize = 500000L),
+               "interrupted on worker host")
+  unlink(flag)
+  Sys.sleep(0.5)
+  set.seed(1)
+  expect_false(arlCluster(cl, 4, 1, p5, p5, 10L, 0L)$gaveUp)
+})
+
+stopClusters(clusters)

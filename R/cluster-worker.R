@@ -1,17 +1,22 @@
-# The function a cluster worker runs for one chunk of a clustered estimate.
+# What the cluster workers run for a clustered estimate.
 #
-# It is shipped to the workers with the base environment as its environment
-# (see .workerFunction): a function whose environment is the dorvik namespace
-# would be serialised with a reference to that namespace, and a worker without
-# the package would fail to unserialise it with an obscure message. Instead
-# the function loads the package itself and says which host lacks it.
+# Only .workerStub travels to the workers, with the base environment as its
+# environment (see .workerFunction): a function whose environment is the
+# dorvik namespace would be serialised with a reference to that namespace,
+# and a worker without the package would fail to unserialise it with an
+# obscure message. The stub loads the package itself, says which host lacks
+# it or has another version, and then calls one of the .worker* functions
+# below from the worker's own dorvik namespace.
 #
-# The chunk draws from its own L'Ecuyer-CMRG state, assigned to the worker's
-# .Random.seed; the worker's previous .Random.seed (and with it its RNG kind)
-# is put back afterwards, or removed if there was none. An error or an
-# interrupt on the worker comes back to the caller as an error naming the
-# host; an interrupt would otherwise leave the caller waiting for a result.
-.chunkWorker <- function(chunk, h, k, p0, p1, tau) {
+# A clustered estimate takes three rounds on the workers: .workerSetup keeps
+# the chart parameters, .workerChunk runs one chunk and keeps its run lengths
+# on the worker, and .workerCollect hands over all kept run lengths at once.
+# The per-chunk replies stay small: a socket reply longer than its 4 KB send
+# buffer goes out in two writes, and the second one waits for the delayed
+# acknowledgement of the first (about 40 ms on Linux), which would cost more
+# than a whole chunk of a short run length.
+
+.workerStub <- function(..., .version, .op) {
   where <- sprintf("worker host '%s' (process %d)",
                    Sys.info()[["nodename"]], Sys.getpid())
   if (!requireNamespace("dorvik", quietly = TRUE)) {
@@ -20,6 +25,48 @@
       "that runs cluster workers (library paths there: %s)"),
       where, paste(.libPaths(), collapse = ", ")), call. = FALSE)
   }
+  version <- getNamespaceVersion("dorvik")[[1L]]
+  if (!identical(version, .version)) {
+    stop(sprintf(paste0(
+      "package 'dorvik' on %s is version %s, but this session has %s: ",
+      "install the same version on every host"),
+      where, version, .version), call. = FALSE)
+  }
+  get(.op, envir = asNamespace("dorvik"), inherits = FALSE)(..., where = where)
+}
+
+# .workerStub detached from the dorvik namespace, ready to be serialised.
+.workerFunction <- function() {
+  f <- .workerStub
+  environment(f) <- baseenv()
+  f
+}
+
+# What a worker keeps between the rounds of one clustered estimate, under
+# the estimate's token: the parameters and the run lengths of its chunks.
+.workerStore <- new.env(parent = emptyenv())
+
+# Round 1: keep the parameters. A worker serves one estimate at a time, so
+# anything left from an estimate that was stopped half-way is dropped.
+.workerSetup <- function(token, h, k, p0, p1, tau, where) {
+  rm(list = ls(.workerStore, all.names = TRUE), envir = .workerStore)
+  assign(token, list(h = h, k = k, p0 = p0, p1 = p1, tau = tau,
+                     runs = list()), envir = .workerStore)
+  TRUE
+}
+
+# Round 2: one chunk, one call of the getARL entry point on the chunk's own
+# L'Ecuyer-CMRG state, assigned to the worker's .Random.seed. The worker's
+# previous .Random.seed (and with it its RNG kind) is put back afterwards, or
+# removed if there was none. An error or an interrupt comes back as an error
+# naming the host; an interrupt would otherwise be swallowed by the worker
+# loop and leave the caller waiting for a result.
+.workerChunk <- function(chunk, token, where) {
+  if (!exists(token, envir = .workerStore, inherits = FALSE)) {
+    stop(sprintf("%s has no parameters for this estimate", where),
+         call. = FALSE)
+  }
+  par <- get(token, envir = .workerStore, inherits = FALSE)
 
   env <- globalenv()
   hadSeed <- exists(".Random.seed", envir = env, inherits = FALSE)
@@ -34,8 +81,8 @@
   n <- chunk$size
   res <- tryCatch(
     .C("getARL",
-       h = h, k = k, p0 = p0, p1 = p1, nRep = n,
-       ARL = 0, nCat = length(p0), tau = tau, SE = NA_real_,
+       h = par$h, k = par$k, p0 = par$p0, p1 = par$p1, nRep = n,
+       ARL = 0, nCat = length(par$p0), tau = par$tau, SE = NA_real_,
        runLengths = rep(NA_real_, n),
        NAOK = TRUE, PACKAGE = "dorvik"),
     error = function(e) {
@@ -44,13 +91,21 @@
     interrupt = function(e) {
       stop(sprintf("the chunk was interrupted on %s", where), call. = FALSE)
     })
+
+  par$runs[[as.character(chunk$index)]] <- res$runLengths
+  assign(token, par, envir = .workerStore)
   # SE stays the NA sentinel exactly when the library gave up.
-  list(runLengths = res$runLengths, gaveUp = identical(res$SE, NA_real_))
+  list(index = chunk$index, gaveUp = identical(res$SE, NA_real_))
 }
 
-# .chunkWorker detached from the dorvik namespace, ready to be serialised.
-.workerFunction <- function() {
-  f <- .chunkWorker
-  environment(f) <- baseenv()
-  f
+# Round 3: the run lengths of this worker's chunks, named by chunk index;
+# the worker then forgets the estimate.
+.workerCollect <- function(token, where) {
+  if (!exists(token, envir = .workerStore, inherits = FALSE)) {
+    stop(sprintf("%s has no results for this estimate", where),
+         call. = FALSE)
+  }
+  runs <- get(token, envir = .workerStore, inherits = FALSE)$runs
+  rm(list = token, envir = .workerStore)
+  runs
 }

@@ -19,23 +19,63 @@
 #
 # The inputs are checked already: h, k, p0, p1 as double, nRep and tau as
 # integer. Chunks are handed out with clusterApplyLB, so faster workers take
-# more chunks; the results come back in chunk order either way.
+# more chunks; the workers keep their chunks' run lengths and hand them over
+# in one reply each at the end (see cluster-worker.R), and they are put back
+# in chunk order.
 .arlCluster <- function(cl, h, k, p0, p1, nRep, tau, chunkSize = 1000L) {
   .checkCluster(cl)
   sizes <- .chunkSizes(nRep, chunkSize)
   seeds <- .chunkSeeds(length(sizes))
-  chunks <- Map(function(size, seed) list(size = size, seed = seed),
-                sizes, seeds)
+  chunks <- lapply(seq_along(sizes), function(i) {
+    list(index = i, size = sizes[[i]], seed = seeds[[i]])
+  })
 
-  results <- tryCatch(
-    parallel::clusterApplyLB(cl, chunks, .workerFunction(),
-                             h = h, k = k, p0 = p0, p1 = p1, tau = tau),
-    error = function(e) stop(.clusterFailure(e), call. = FALSE))
+  stub <- .workerFunction()
+  version <- getNamespaceVersion("dorvik")[[1L]]
+  token <- .nextToken()
+  onCluster <- function(expr) {
+    tryCatch(expr, error = function(e) stop(.clusterFailure(e), call. = FALSE))
+  }
+  onCluster(parallel::clusterCall(cl, stub, token = token, h = h, k = k,
+                                  p0 = p0, p1 = p1, tau = tau,
+                                  .version = version, .op = ".workerSetup"))
+  status <- onCluster(parallel::clusterApplyLB(cl, chunks, stub,
+                                               token = token,
+                                               .version = version,
+                                               .op = ".workerChunk"))
+  kept <- onCluster(parallel::clusterCall(cl, stub, token = token,
+                                          .version = version,
+                                          .op = ".workerCollect"))
 
-  .poolChunks(results, nRep)
+  .poolChunks(.runsInChunkOrder(kept, length(chunks)),
+              vapply(status, `[[`, logical(1L), "gaveUp"), nRep)
 }
 
-# The message for an error of clusterApplyLB. An error raised on a worker
+# A token naming one clustered estimate on the workers; made without the
+# random-number generator.
+.clusterState <- new.env(parent = emptyenv())
+.clusterState$count <- 0
+.nextToken <- function() {
+  .clusterState$count <- .clusterState$count + 1
+  sprintf("%d-%.0f-%s", Sys.getpid(), .clusterState$count,
+          format(Sys.time(), "%Y%m%d%H%M%OS6"))
+}
+
+# The run lengths kept by the workers, as a list in chunk order; every chunk
+# must have come back exactly once.
+.runsInChunkOrder <- function(kept, nChunks) {
+  runs <- unlist(kept, recursive = FALSE)
+  index <- as.integer(names(runs))
+  if (length(runs) != nChunks || !setequal(index, seq_len(nChunks))) {
+    stop(sprintf(paste0(
+      "the clustered estimate failed: the workers returned %d of %d chunks ",
+      "(a worker was restarted or is shared with another session?)"),
+      length(unique(index)), nChunks), call. = FALSE)
+  }
+  runs[order(index)]
+}
+
+# The message for an error of a cluster round. An error raised on a worker
 # comes back as "one node produced an error: ..." and already names the
 # host; anything else means the connection to a worker failed.
 .clusterFailure <- function(e) {
@@ -75,12 +115,12 @@
   as.integer(c(rep(chunkSize, nFull), if (rest > 0L) rest))
 }
 
-# The pooled result of the chunks, in chunk order.
-.poolChunks <- function(results, nRep) {
-  runLengths <- unlist(lapply(results, `[[`, "runLengths"), use.names = FALSE)
+# The pooled result of the chunks: their run lengths in chunk order and
+# whether each gave up.
+.poolChunks <- function(runs, gaveUp, nRep) {
+  runLengths <- unlist(runs, use.names = FALSE)
   if (is.null(runLengths)) runLengths <- double(0L)
-  gaveUp <- any(vapply(results, `[[`, logical(1L), "gaveUp"))
-  if (gaveUp) {
+  if (any(gaveUp)) {
     return(list(ARL = 0, SE = NA_real_, runLengths = runLengths,
                 gaveUp = TRUE))
   }

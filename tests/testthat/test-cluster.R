@@ -216,10 +216,9 @@ test_that("a give-up in a chunk is reported as gaveUp", {
   expect_identical(c(res$ARL, res$SE), c(0, 0))
   # One chunk that gave up among good ones is enough.
   pool <- dorvik:::.poolChunks
-  good <- list(runLengths = c(3, 4), gaveUp = FALSE)
-  bad <- list(runLengths = c(NA_real_, NA_real_), gaveUp = TRUE)
-  expect_true(pool(list(good, bad, good), 6L)$gaveUp)
-  expect_false(pool(list(good, good), 4L)$gaveUp)
+  runs <- list(c(3, 4), c(NA_real_, NA_real_), c(5, 6))
+  expect_true(pool(runs, c(FALSE, TRUE, FALSE), 6L)$gaveUp)
+  expect_identical(pool(runs[c(1, 3)], c(FALSE, FALSE), 4L)$ARL, 4.5)
 })
 
 test_that("anything but a cluster is refused with a clear error", {
@@ -244,6 +243,35 @@ test_that("a worker without the package gives an error naming its host", {
   expect_error(arlCluster(cl, 4, 1, p5, p5, 10L, 0L),
                sprintf("package 'dorvik' is not installed on worker host '%s'",
                        Sys.info()[["nodename"]]), fixed = TRUE)
+})
+
+test_that("a worker with another version of the package is refused", {
+  stub <- dorvik:::.workerFunction()
+  expect_identical(environment(stub), baseenv())
+  expect_error(stub(token = "x", .version = "0.0.0", .op = ".workerCollect"),
+               sprintf("'dorvik' on worker host '%s' .* is version %s, but this session has 0.0.0",
+                       Sys.info()[["nodename"]],
+                       getNamespaceVersion("dorvik")[[1]]))
+})
+
+test_that("the workers keep nothing once an estimate is done", {
+  cl <- workers(2)
+  set.seed(4)
+  arlCluster(cl, 4, 1, p5, p5, 500L, 0L, chunkSize = 100L)
+  kept <- parallel::clusterCall(cl, onWorker(function() {
+    ls(dorvik:::.workerStore, all.names = TRUE)
+  }))
+  expect_identical(kept, list(character(0), character(0)))
+})
+
+test_that("chunk results come back in chunk order, each exactly once", {
+  inOrder <- dorvik:::.runsInChunkOrder
+  kept <- list(list(`2` = c(5, 6), `4` = 9), list(`1` = c(1, 2), `3` = 7))
+  expect_identical(inOrder(kept, 4L), list(`1` = c(1, 2), `2` = c(5, 6),
+                                           `3` = 7, `4` = 9))
+  expect_error(inOrder(kept, 5L), "returned 4 of 5 chunks")
+  expect_error(inOrder(list(list(`1` = 1), list(`1` = 1)), 2L),
+               "returned 1 of 2 chunks")
 })
 
 test_that("errors on a worker and a stopped cluster come back as errors", {

@@ -30,8 +30,11 @@ getARL(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL)
   \item{tau}{change point: a single whole number from 0 to 25000.
     Observations 1 to \code{tau} come from \code{p0}, later ones from
     \code{p1}, and run lengths are counted from the change point.}
-  \item{cl}{a cluster from the parallel package, or \code{NULL} for the
-    serial path; see the cluster documentation.}
+  \item{cl}{a cluster from the parallel package, or \code{NULL} (the
+    default) for the serial path. With a cluster the replications run in
+    chunks on its workers, from streams of their own: the result is fixed by
+    the seed whatever the number of workers, but it is not the serial one;
+    see \code{\link{dorvik-cluster}}.}
 }
 \details{
 The chart keeps, for every category \eqn{i}, a scaled cumulated observed
@@ -62,7 +65,8 @@ the cap and is counted with the capped runs.)
 
 The result is what the package's \code{getARL} entry point of the shared
 library computes: under the same seed it is identical to calling the entry
-point with \code{\link{.C}} directly. No function of the package calls
+point with \code{\link{.C}} directly (for the serial path,
+\code{cl = NULL}). No function of the package calls
 \code{set.seed} or changes the kind of generator.
 }
 \value{
@@ -88,7 +92,8 @@ univariate processes. \emph{Technometrics}, 53, 390--405.
 }
 \seealso{
 \code{\link{print.dorvikARL}} for the report and the run-length summary and
-plot; \code{\link{dorvik-package}} for an overview.
+plot; \code{\link{dorvik-cluster}} for estimates on a cluster;
+\code{\link{dorvik-package}} for an overview.
 }
 \examples{
 p0 <- rep(0.2, 5)

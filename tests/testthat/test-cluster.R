@@ -76,6 +76,19 @@ test_that("1, 2 and 4 workers give identical results under one seed", {
   }
 })
 
+test_that("forked workers give the same result as socket workers", {
+  skip_on_os("windows")
+  cl <- parallel::makeCluster(2, type = "FORK")
+  on.exit(parallel::stopCluster(cl))
+  cs <- cases[[2]]
+  both <- lapply(list(cl, workers(2)), function(cl) {
+    set.seed(12)
+    arlCluster(cl, cs$h, cs$k, cs$p0, cs$p1, cs$nRep, cs$tau,
+               chunkSize = cs$chunkSize)
+  })
+  expect_identical(both[[1]], both[[2]])
+})
+
 test_that("each chunk is the library's call on its own stream, pooled exactly", {
   for (cs in cases) {
     set.seed(99)
@@ -303,6 +316,40 @@ test_that("an interrupt on a worker is an error, and the worker stays usable", {
   Sys.sleep(0.5)
   set.seed(1)
   expect_false(arlCluster(cl, 4, 1, p5, p5, 10L, 0L)$gaveUp)
+})
+
+test_that("getARL(cl = ) gives the clustered result, whatever the workers", {
+  p1 <- shifted
+  one <- function(cl) {
+    set.seed(77)
+    getARL(h = 5, k = 0.5, p0 = p5, p1 = p1, nRep = 2500, tau = 10, cl = cl)
+  }
+  res <- one(workers(1))
+  expect_s3_class(res, "dorvikARL")
+  expect_identical(one(workers(4)), res)
+  expect_identical(res[c("nRep", "tau", "capped")], list(nRep = 2500L, tau = 10L, capped = 0L))
+  # The same as the internal clustered call with its default chunk size.
+  set.seed(77)
+  sim <- arlCluster(workers(2), 5, 0.5, p5, p1, 2500L, 10L)
+  expect_identical(res[c("ARL", "SE", "runLengths")], sim[c("ARL", "SE", "runLengths")])
+  # Other streams than the serial path: another sample of the same law.
+  set.seed(77)
+  serial <- getARL(h = 5, k = 0.5, p0 = p5, p1 = p1, nRep = 2500, tau = 10)
+  expect_false(identical(serial$runLengths, res$runLengths))
+  expect_lt(abs(serial$ARL - res$ARL), 5 * sqrt(serial$SE^2 + res$SE^2))
+})
+
+test_that("getARL(cl = ) reports a give-up and capped runs as the serial path", {
+  # h = 0, k = 0: every run signals at observation 1, before tau = 2.
+  expect_error(getARL(0, 0, p5, nRep = 10, tau = 2, cl = workers(2)),
+               "gave up.*before the change point tau = 2")
+  # h far above any reachable statistic: every run is capped.
+  expect_warning(res <- getARL(1e6, 1, p5, nRep = 3, tau = 40, cl = workers(2)),
+                 "3 of 3 runs reached the cap of 25001 observations", fixed = TRUE)
+  expect_identical(res$runLengths, rep(25001 - 40, 3))
+  expect_identical(res$SE, 0)
+  expect_error(getARL(5, 1, p5, nRep = 10, cl = "localhost"),
+               "'cl' must be a cluster")
 })
 
 stopClusters(clusters)

@@ -1,0 +1,96 @@
+% Written by hand in roxygen2's style; keep in step with R/cluster.R,
+% R/cluster-streams.R and R/cluster-worker.R.
+\name{dorvik-cluster}
+\alias{dorvik-cluster}
+\title{Run-length estimates on a cluster of R processes}
+\description{
+With a cluster from the \pkg{parallel} package as argument \code{cl},
+\code{\link{getARL}} spreads its \code{nRep} replications over the
+cluster's workers: forked or socket workers on this machine, socket workers
+on other hosts, or any cluster that \pkg{parallel} can use. The searches
+\code{hSearch()} and \code{kSearch()} pass their \code{cl} on to
+\code{getARL} and so gain the same speed. With \code{cl = NULL} (the
+default) everything runs serially in the session, on the session's own
+generator.
+}
+\details{
+\subsection{Chunks}{
+The \code{nRep} replications are cut into chunks of 1000 (the last chunk
+smaller). The cut depends on \code{nRep} only, never on the number of
+workers. Each chunk is one call of the library's \code{getARL} entry point
+on a worker; the chunks are handed out one at a time, so faster workers
+take more of them. The results are pooled exactly: the run lengths in chunk
+order, and \code{ARL} and \code{SE} from the pooled sum and sum of squares
+of all \code{nRep} run lengths with the library's own formula
+(\code{ARL} = sum / nRep, \code{SE} = sqrt((sumsq / nRep - ARL^2) / nRep)),
+just as if one call had produced those run lengths.
+}
+\subsection{Random-number streams and reproducibility}{
+Each chunk draws from its own stream of R's \code{"L'Ecuyer-CMRG"}
+generator. The streams are derived from the caller's generator: one seed for
+\code{"L'Ecuyer-CMRG"} is made from six uniforms, \code{runif(6)}, of the
+caller's stream, whatever its kind, and chunk \eqn{i} draws from the
+\eqn{i}-th stream after that seed (\code{\link[parallel]{nextRNGStream}}
+applied \eqn{i} times). So \code{\link{set.seed}} before the call fixes the
+result, and it is the same for one worker or for many, for socket or forked
+workers, on one host or several. A clustered call advances the caller's
+\code{.Random.seed} by exactly \code{runif(6)} and never changes the
+caller's kind of generator. On a worker, the chunk's stream is put in place
+for the chunk only; the worker's own \code{.Random.seed}, and with it its
+kind of generator, is put back afterwards.
+}
+\subsection{Difference from the serial result}{
+The clustered result is not the serial one under the same seed: the
+observations come from other streams. Both are exact for their streams; they
+are two samples of the same run-length distribution and agree within their
+standard errors. Give-up and cap are reported as in the serial path: a
+give-up in any chunk is an error, and the warning about runs that reached
+the cap of 25001 observations counts them over all chunks.
+}
+\subsection{The package on every worker host}{
+The workers run the library, so \pkg{dorvik} must be installed, in the same
+version, on every host that runs workers, in a library that the workers'
+R sees. A worker without it, or with another version, stops the call with
+an error that names the worker's host. Socket workers on this machine
+inherit the environment variable \env{R_LIBS}; a library that only the
+session knows of (set with \code{\link{.libPaths}}) can be handed to them
+with \code{parallel::clusterCall(cl, function(p) .libPaths(p), .libPaths())}.
+}
+\subsection{Errors and interrupts}{
+An error on a worker, or an interrupt of a worker, stops the call with an
+error that names the worker's host. A worker that stopped, or a cluster that
+was stopped, gives an error too. If the session itself is interrupted while
+the workers are busy, the cluster still owes the results of their chunks:
+stop it with \code{\link[parallel]{stopCluster}} and make a new one.
+}
+}
+\seealso{
+\code{\link{getARL}}; \code{\link[parallel]{makeCluster}},
+\code{\link[parallel]{makePSOCKcluster}} and
+\code{\link[parallel]{nextRNGStream}} in \pkg{parallel}.
+}
+\examples{
+\donttest{
+library(parallel)
+cl <- makeCluster(2)
+p0 <- rep(0.2, 5)
+set.seed(1)
+two <- getARL(h = 8, k = 1, p0 = p0, nRep = 4000, cl = cl)
+set.seed(1)
+one <- getARL(h = 8, k = 1, p0 = p0, nRep = 4000, cl = cl[1])
+identical(two, one)   # TRUE: the number of workers does not matter
+stopCluster(cl)
+}
+\dontrun{
+# Socket workers on two more hosts, eight on each, started over ssh; the
+# package is installed on both, and "head.example.org" is this machine as
+# the workers reach it.
+cl <- parallel::makePSOCKcluster(rep(c("node1", "node2"), each = 8),
+                                 master = "head.example.org",
+                                 homogeneous = FALSE)
+set.seed(2026)
+res <- getARL(h = 10, k = 1, p0 = rep(0.2, 5), nRep = 1e6, cl = cl)
+parallel::stopCluster(cl)
+}
+}
+\keyword{datagen}

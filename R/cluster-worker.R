@@ -52,7 +52,7 @@
   rm(list = ls(.workerStore, all.names = TRUE), envir = .workerStore)
   assign(token, list(h = h, k = k, p0 = p0, p1 = p1, tau = tau,
                      runs = list()), envir = .workerStore)
-  TRUE
+  token
 }
 
 # Round 2: one chunk, one call of the getARL entry point on the chunk's own
@@ -95,11 +95,13 @@
   par$runs[[as.character(chunk$index)]] <- res$runLengths
   assign(token, par, envir = .workerStore)
   # SE stays the NA sentinel exactly when the library gave up.
-  list(index = chunk$index, gaveUp = identical(res$SE, NA_real_))
+  list(token = token, index = chunk$index,
+       gaveUp = identical(res$SE, NA_real_))
 }
 
 # Round 3: the run lengths of this worker's chunks, named by chunk index;
-# the worker then forgets the estimate.
+# the worker then forgets the estimate. Every reply carries the token, so
+# the caller can tell it from a reply owed to an earlier, interrupted call.
 .workerCollect <- function(token, where) {
   if (!exists(token, envir = .workerStore, inherits = FALSE)) {
     stop(sprintf("%s has no results for this estimate", where),
@@ -107,5 +109,5 @@
   }
   runs <- get(token, envir = .workerStore, inherits = FALSE)$runs
   rm(list = token, envir = .workerStore)
-  runs
+  list(token = token, runs = runs)
 }

@@ -36,19 +36,45 @@
   onCluster <- function(expr) {
     tryCatch(expr, error = function(e) stop(.clusterFailure(e), call. = FALSE))
   }
-  onCluster(parallel::clusterCall(cl, stub, token = token, h = h, k = k,
-                                  p0 = p0, p1 = p1, tau = tau,
-                                  .version = version, .op = ".workerSetup"))
+  ready <- onCluster(parallel::clusterCall(cl, stub, token = token, h = h,
+                                           k = k, p0 = p0, p1 = p1, tau = tau,
+                                           .version = version,
+                                           .op = ".workerSetup"))
+  .checkReplies(lapply(ready, function(r) list(token = r)), token)
   status <- onCluster(parallel::clusterApplyLB(cl, chunks, stub,
                                                token = token,
                                                .version = version,
                                                .op = ".workerChunk"))
+  .checkReplies(status, token, index = seq_along(chunks))
   kept <- onCluster(parallel::clusterCall(cl, stub, token = token,
                                           .version = version,
                                           .op = ".workerCollect"))
+  .checkReplies(kept, token)
 
-  .poolChunks(.runsInChunkOrder(kept, length(chunks)),
+  .poolChunks(.runsInChunkOrder(lapply(kept, `[[`, "runs"), length(chunks)),
               vapply(status, `[[`, logical(1L), "gaveUp"), nRep)
+}
+
+# Every reply of a round must belong to this estimate (and, for the chunks,
+# come in chunk order). A cluster whose caller was interrupted while its
+# workers were busy still owes their replies, and would hand them to the
+# next call instead.
+.checkReplies <- function(replies, token, index = NULL) {
+  ours <- vapply(replies, function(r) {
+    is.list(r) && identical(r$token, token)
+  }, logical(1L))
+  if (!is.null(index)) {
+    ours <- ours & vapply(seq_along(replies), function(i) {
+      identical(replies[[i]]$index, index[[i]])
+    }, logical(1L))
+  }
+  if (!all(ours)) {
+    stop(paste0(
+      "the clustered estimate failed: the cluster answered with results of ",
+      "an earlier call (was it interrupted?); stop the cluster with ",
+      "parallel::stopCluster() and make a new one"), call. = FALSE)
+  }
+  invisible(TRUE)
 }
 
 # A token naming one clustered estimate on the workers; made without the

@@ -2,14 +2,18 @@
 # equally likely categories, k = 1, h = 9.75 (in-control ARL about 400, found
 # by trying values), nRep = 200000 by default. Prints the time serially and
 # with 1, 2, 4, 8, ... workers up to the machine's cores, the speed-up over
-# the serial call and the parallel efficiency (speed-up / workers), and the
-# efficiency against one worker. The serial call draws from the session's
-# Mersenne-Twister, the chunks from L'Ecuyer-CMRG streams, whose draws cost
-# more; the second efficiency leaves that out. Making the cluster and loading
-# the package on its workers are not timed; each time is the least of `reps`
-# runs (default 3), all under the same seed.
+# the serial call, the parallel efficiency (speed-up / workers) and the
+# efficiency against one worker.
 #
-#   make install && R_LIBS=$PWD/.lib Rscript --vanilla bench/cluster.R [nRep] [maxWorkers] [reps]
+# The serial call draws from the session's Mersenne-Twister, the chunks from
+# L'Ecuyer-CMRG streams, whose draws cost more in this library: the row
+# "serial LE" is the serial call on that generator, and the efficiency
+# against one worker leaves the generator's cost out. Making the cluster and
+# loading the package on its workers are not timed; each time is the least
+# of `reps` runs (default 3), all under the same seed.
+#
+#   make install
+#   R_LIBS=$PWD/.lib Rscript --vanilla bench/cluster.R [nRep] [maxWorkers] [reps]
 library(dorvik)
 library(parallel)
 
@@ -58,6 +62,16 @@ res <- run$value
 tSerial <- run$seconds
 cat(sprintf("%-10s %9.2f %9.3f %9.2f %10s %8s %11s\n",
             "serial", res$ARL, res$SE, tSerial, "1.00", "-", "-"))
+
+# The serial call again on L'Ecuyer-CMRG, the chunks' generator: what one
+# worker costs without any cluster.
+oldKind <- RNGkind()
+RNGkind("L'Ecuyer-CMRG")
+run <- timed(serial)
+RNGkind(oldKind[1], oldKind[2], oldKind[3])
+cat(sprintf("%-10s %9.2f %9.3f %9.2f %10.2f %8s %11s\n",
+            "serial LE", run$value$ARL, run$value$SE, run$seconds,
+            tSerial / run$seconds, "-", "-"))
 
 for (n in workerCounts) {
   cl <- makeCluster(n)

@@ -287,6 +287,15 @@ test_that("chunk results come back in chunk order, each exactly once", {
                "returned 1 of 2 chunks")
 })
 
+test_that("a reply owed to an earlier, interrupted call is not taken for ours", {
+  cl <- newCluster(2)
+  on.exit(parallel::stopCluster(cl))
+  # As after an interrupt of the caller: a call whose reply is still owed.
+  parallel:::sendCall(cl[[2]], onWorker(function() "stale"), list())
+  expect_error(arlCluster(cl, 4, 1, p5, p5, 200L, 0L, chunkSize = 100L),
+               "results of an earlier call .*make a new one")
+})
+
 test_that("errors on a worker and a stopped cluster come back as errors", {
   # rmultinom refuses probabilities that do not sum to 1.
   expect_error(arlCluster(workers(2), 4, 1, c(0.5, 0.6), c(0.5, 0.6), 10L, 0L),

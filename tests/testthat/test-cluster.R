@@ -357,6 +357,10 @@ test_that("getARL(cl = ) reports a give-up and capped runs as the serial path", 
                  "3 of 3 runs reached the cap of 25001 observations", fixed = TRUE)
   expect_identical(res$runLengths, rep(25001 - 40, 3))
   expect_identical(res$SE, 0)
+  # Capped runs in several chunks are all there to be counted.
+  sim <- arlCluster(workers(2), 1e6, 1, p5, p5, 3L, 40L, chunkSize = 1L)
+  expect_identical(sim$runLengths, rep(25001 - 40, 3))
+  expect_identical(c(sim$ARL, sim$SE), c(25001 - 40, 0))
   expect_error(getARL(5, 1, p5, nRep = 10, cl = "localhost"),
                "'cl' must be a cluster")
 })

@@ -365,4 +365,27 @@ test_that("getARL(cl = ) reports a give-up and capped runs as the serial path", 
                "'cl' must be a cluster")
 })
 
+test_that("the searches on a cluster are fixed by the seed whatever the workers", {
+  ns <- asNamespace("dorvik")
+  skip_if_not(exists("hSearch", envir = ns, inherits = FALSE) &&
+                exists("kSearch", envir = ns, inherits = FALSE),
+              "the searches are not in this build")
+  hSearch <- get("hSearch", envir = ns)
+  kSearch <- get("kSearch", envir = ns)
+  h <- lapply(c(1L, 2L), function(n) {
+    set.seed(21)
+    hSearch(k = 1, p0 = p5, arl0 = 50, nRep = 2000, cl = workers(n),
+            progress = FALSE)
+  })
+  expect_identical(h[[2]], h[[1]])
+  expect_gt(nrow(h[[1]]$history), 1)
+  k <- lapply(c(1L, 4L), function(n) {
+    set.seed(22)
+    kSearch(p0 = p5, p1 = shifted, arl0 = 50, kValues = c(1, 1.5),
+            nRep = 1000, cl = workers(n), progress = FALSE)
+  })
+  expect_identical(k[[2]], k[[1]])
+  expect_identical(nrow(k[[1]]$history), 2L)
+})
+
 stopClusters(clusters)

@@ -8,8 +8,9 @@ With a cluster from the \pkg{parallel} package as argument \code{cl},
 \code{\link{getARL}} spreads its \code{nRep} replications over the
 cluster's workers: forked or socket workers on this machine, socket workers
 on other hosts, or any cluster that \pkg{parallel} can use. The searches
-\code{hSearch()} and \code{kSearch()} pass their \code{cl} on to
-\code{getARL} and so gain the same speed. With \code{cl = NULL} (the
+\code{\link{hSearch}} and \code{\link{kSearch}} pass their \code{cl} on
+to \code{getARL} and so gain the same speed; like \code{getARL}, they are
+then fixed by the seed whatever the number of workers. With \code{cl = NULL} (the
 default) everything runs serially in the session, on the session's own
 generator.
 }
@@ -65,7 +66,8 @@ stop it with \code{\link[parallel]{stopCluster}} and make a new one.
 }
 }
 \seealso{
-\code{\link{getARL}}; \code{\link[parallel]{makeCluster}},
+\code{\link{getARL}}, \code{\link{hSearch}}, \code{\link{kSearch}};
+\code{\link[parallel]{makeCluster}},
 \code{\link[parallel]{makePSOCKcluster}} and
 \code{\link[parallel]{nextRNGStream}} in \pkg{parallel}.
 }

@@ -40,7 +40,8 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{maxWiden}{the most times \code{Uh} may be doubled: a whole number
     \eqn{\ge 0}.}
   \item{cl}{a cluster, passed to \code{\link{getARL}} for every probe, or
-    \code{NULL}.}
+    \code{NULL} (the default: serial); see
+    \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
     over the probe budget \code{maxProbes}; the default is to show it in
     interactive sessions.}

@@ -34,7 +34,8 @@ kSearch(p0, p1, arl0 = 370,
     \code{Lh}, \code{Uh}, \code{tol}, \code{hTol}, \code{maxProbes},
     \code{maxWiden}.}
   \item{cl}{a cluster, passed to every \code{\link{getARL}} call, or
-    \code{NULL}.}
+    \code{NULL} (the default: serial); see
+    \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows one
     \code{\link[utils]{txtProgressBar}} over the grid (the searches inside
     show none); the default is to show it in interactive sessions.}

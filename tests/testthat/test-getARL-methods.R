@@ -1,23 +1,6 @@
 # print(), summary() and plot() of a getARL() result.
 
-# Runs R code in a child Rscript with this session's library paths and
-# returns its standard output lines: the native report is written with C
-# stdio, which capture.output() does not see.
-runChild <- function(code) {
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(code, script)
-  rscript <- file.path(R.home("bin"), "Rscript")
-  out <- system2(rscript, c("--vanilla", shQuote(script)), stdout = TRUE,
-                 stderr = FALSE,
-                 env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep))))
-  expect_null(attr(out, "status"))
-  out
-}
-
 test_that("print() shows the native report, in order, and returns invisibly", {
-  skip_if_not(is.loaded("printResults", PACKAGE = "dorvik"),
-              "the report printers are not in the library yet")
   out <- runChild(c(
     "library(dorvik)",
     "set.seed(11)",
@@ -30,19 +13,12 @@ test_that("print() shows the native report, in order, and returns invisibly", {
     "x",
     "cat('END', v$visible, identical(v$value, x), sprintf('%.4f', x$ARL), '\\n')"
   ))
-  marks <- match(c("NATIVE", "PRINT", "AUTOPRINT"), out)
-  expect_false(anyNA(marks))
-  endLine <- grep("^END", out)
-  expect_length(endLine, 1L)
-  native <- out[(marks[1] + 1):(marks[2] - 1)]
-  printed <- out[(marks[2] + 1):(marks[3] - 1)]
-  autoprinted <- out[(marks[3] + 1):(endLine - 1)]
-  expect_true(length(native) > 3)
-  expect_identical(printed, native)
-  expect_identical(autoprinted, native)
-  end <- strsplit(out[endLine], " ")[[1]]
-  expect_identical(end[2:3], c("FALSE", "TRUE"))
-  expect_true(any(grepl(paste0("ARL = ", end[4]), native, fixed = TRUE)))
+  sec <- printSections(out)
+  expect_true(length(sec$native) > 3)
+  expect_identical(sec$printed, sec$native)
+  expect_identical(sec$autoprinted, sec$native)
+  expect_identical(sec$end[2:3], c("FALSE", "TRUE"))
+  expect_true(any(grepl(paste0("ARL = ", sec$end[4]), sec$native, fixed = TRUE)))
 })
 
 test_that("summary() gives the run-length distribution's figures", {

@@ -1,9 +1,7 @@
 # print() and plot() of hSearch() and kSearch() results.
 
 test_that("print() of an hSearch result is the native report of its values", {
-  skip_if_not(is.loaded("printhResults", PACKAGE = "dorvik"),
-              "the report printers are not in the library yet")
-  out <- runSearchChild(c(
+  out <- runChild(c(
     "library(dorvik)",
     "set.seed(201)",
     "x <- hSearch(1, rep(0.2, 5), arl0 = 40, nRep = 100, progress = FALSE)",
@@ -18,17 +16,12 @@ test_that("print() of an hSearch result is the native report of its values", {
     "cat('END', v$visible, identical(v$value, x), nrow(hist),",
     "    sprintf('%.4f', x$h), sprintf('%.5f', hist$h[nrow(hist)]), '\\n')"
   ))
-  marks <- match(c("NATIVE", "PRINT", "AUTOPRINT"), out)
-  expect_false(anyNA(marks))
-  endLine <- grep("^END", out)
-  expect_length(endLine, 1L)
-  native <- out[(marks[1] + 1):(marks[2] - 1)]
-  printed <- out[(marks[2] + 1):(marks[3] - 1)]
-  autoprinted <- out[(marks[3] + 1):(endLine - 1)]
-  end <- strsplit(out[endLine], " ")[[1]]
+  sec <- printSections(out)
+  native <- sec$native
+  end <- sec$end
   expect_identical(end[2:3], c("FALSE", "TRUE"))
-  expect_identical(printed, native)
-  expect_identical(autoprinted, native)
+  expect_identical(sec$printed, native)
+  expect_identical(sec$autoprinted, native)
   expect_true("     hSearch Procedure" %in% native)
   expect_true(any(native == sprintf("%12s = %s ", "h", end[5])))
   # One history row per probe, after the header line.
@@ -41,9 +34,7 @@ test_that("print() of an hSearch result is the native report of its values", {
 })
 
 test_that("print() of a kSearch result is the native report, arl0 before arl1", {
-  skip_if_not(is.loaded("printkResults", PACKAGE = "dorvik"),
-              "the report printers are not in the library yet")
-  out <- runSearchChild(c(
+  out <- runChild(c(
     "library(dorvik)",
     "set.seed(202)",
     "x <- kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 30,",

@@ -1,0 +1,28 @@
+# Runs R code in a child Rscript with this session's library paths and
+# returns its standard output lines: the native reports are written with C
+# stdio, which capture.output() does not see.
+runChild <- function(code) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(code, script)
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  out <- system2(file.path(R.home("bin"), "Rscript"),
+                 c("--vanilla", shQuote(script)), stdout = TRUE,
+                 stderr = FALSE, env = paste0("R_LIBS=", shQuote(libs)))
+  expect_null(attr(out, "status"))
+  out
+}
+
+# Splits a child's output at the marker lines NATIVE, PRINT, AUTOPRINT and
+# the final "END ..." line: the report printed by the entry point itself, by
+# print() and by auto-printing, and the END line's words.
+printSections <- function(out) {
+  marks <- match(c("NATIVE", "PRINT", "AUTOPRINT"), out)
+  endLine <- grep("^END", out)
+  expect_false(anyNA(marks))
+  expect_length(endLine, 1L)
+  list(native = out[(marks[1] + 1):(marks[2] - 1)],
+       printed = out[(marks[2] + 1):(marks[3] - 1)],
+       autoprinted = out[(marks[3] + 1):(endLine - 1)],
+       end = strsplit(out[endLine], " ")[[1]])
+}

@@ -55,9 +55,9 @@
   token
 }
 
-# Round 2: one chunk, one call of the getARL entry point on the chunk's own
-# L'Ecuyer-CMRG state, assigned to the worker's .Random.seed. The worker's
-# previous .Random.seed (and with it its RNG kind) is put back afterwards, or
+# Round 2: one chunk, one call of the getARL entry point (via .arlSerial) on
+# the chunk's own L'Ecuyer-CMRG state, assigned to the worker's .Random.seed.
+# The worker's previous .Random.seed (and with it its RNG kind) is put back afterwards, or
 # removed if there was none. An error or an interrupt comes back as an error
 # naming the host; an interrupt would otherwise be swallowed by the worker
 # loop and leave the caller waiting for a result.
@@ -80,11 +80,7 @@
 
   n <- chunk$size
   res <- tryCatch(
-    .C("getARL",
-       h = par$h, k = par$k, p0 = par$p0, p1 = par$p1, nRep = n,
-       ARL = 0, nCat = length(par$p0), tau = par$tau, SE = NA_real_,
-       runLengths = rep(NA_real_, n),
-       NAOK = TRUE, PACKAGE = "dorvik"),
+    .arlSerial(par$h, par$k, par$p0, par$p1, n, par$tau),
     error = function(e) {
       stop(sprintf("on %s: %s", where, conditionMessage(e)), call. = FALSE)
     },
@@ -94,9 +90,7 @@
 
   par$runs[[as.character(chunk$index)]] <- res$runLengths
   assign(token, par, envir = .workerStore)
-  # SE stays the NA sentinel exactly when the library gave up.
-  list(token = token, index = chunk$index,
-       gaveUp = identical(res$SE, NA_real_))
+  list(token = token, index = chunk$index, gaveUp = res$gaveUp)
 }
 
 # Round 3: the run lengths of this worker's chunks, named by chunk index;

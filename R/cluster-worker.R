@@ -57,10 +57,10 @@
 
 # Round 2: one chunk, one call of the getARL entry point (via .arlSerial) on
 # the chunk's own L'Ecuyer-CMRG state, assigned to the worker's .Random.seed.
-# The worker's previous .Random.seed (and with it its RNG kind) is put back afterwards, or
-# removed if there was none. An error or an interrupt comes back as an error
-# naming the host; an interrupt would otherwise be swallowed by the worker
-# loop and leave the caller waiting for a result.
+# The worker's previous .Random.seed (and with it its RNG kind) is put back
+# afterwards, or removed if there was none. An error or an interrupt comes
+# back as an error naming the host; an interrupt would otherwise be swallowed
+# by the worker loop and leave the caller waiting for a result.
 .workerChunk <- function(chunk, token, where) {
   if (!exists(token, envir = .workerStore, inherits = FALSE)) {
     stop(sprintf("%s has no parameters for this estimate", where),

@@ -6,7 +6,8 @@ print.dorvikARL <- function(x, ...) {
   # keeps earlier R output ahead of it where both share the process's
   # standard output (Rscript, R in a terminal, R CMD BATCH).
   flush.console()
-  .C("printResults", as.double(x$ARL), as.double(x$SE), PACKAGE = "dorvik")
+  .C("printResults", as.double(x$ARL), as.double(x$SE), NAOK = TRUE,
+     PACKAGE = "dorvik")
   invisible(x)
 }
 

@@ -62,3 +62,11 @@ test_that("plot() draws the run-length histogram and returns invisibly", {
   y <- suppressWarnings(getARL(1e6, 1, p0Equal(5), nRep = 2))
   expect_invisible(plot(y, main = "capped"))
 })
+
+test_that("print() passes a non-finite SE to the report instead of failing", {
+  out <- runChild(c(
+    "library(dorvik)",
+    "x <- structure(list(ARL = 12.5, SE = NaN), class = 'dorvikARL')",
+    "print(x)"))
+  expect_true("          SE = nan " %in% out || "          SE = -nan " %in% out)
+})

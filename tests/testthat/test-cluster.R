@@ -46,9 +46,7 @@ libraryOnStream <- function(seed, h, k, p0, p1, n, tau) {
   old <- get(".Random.seed", envir = globalenv())
   on.exit(assign(".Random.seed", old, envir = globalenv()))
   assign(".Random.seed", seed, envir = globalenv())
-  .C("getARL", h = h, k = k, p0 = p0, p1 = p1, nRep = n, ARL = 0,
-     nCat = length(p0), tau = tau, SE = NA_real_,
-     runLengths = rep(NA_real_, n), NAOK = TRUE, PACKAGE = "dorvik")
+  callGetARL(h, k, p0, p1, nRep = n, tau = tau)
 }
 
 cases <- list(

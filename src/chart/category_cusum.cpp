@@ -25,6 +25,24 @@ void CategoryCusum::restart()
     y_ = 0.0;
 }
 
+void CategoryCusum::resume(const double* E, const double* O, double y)
+{
+    gen_ = 0;
+    for (int i = 0; i < nCat_; ++i) {
+        E_[2 * i] = E[i];
+        O_[2 * i] = O[i];
+    }
+    y_ = y;
+}
+
+void CategoryCusum::save(double* E, double* O) const
+{
+    for (int i = 0; i < nCat_; ++i) {
+        E[i] = E_[2 * i + gen_];
+        O[i] = O_[2 * i + gen_];
+    }
+}
+
 double CategoryCusum::step(const int* g)
 {
     const int cur = gen_;

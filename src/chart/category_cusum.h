@@ -28,6 +28,14 @@ public:
     // generation and returns the new statistic.
     double step(const int* g);
 
+    // Resume a saved run: generation 0 current, holding E and O (nCat
+    // doubles each, the expected and observed accumulators), statistic y.
+    // Continuing after save() and resume() gives the same steps, bit for
+    // bit, as a run that was never interrupted.
+    void resume(const double* E, const double* O, double y);
+    // Writes the current generation of both accumulators to E and O.
+    void save(double* E, double* O) const;
+
     double statistic() const { return y_; }
     double expected(int i) const { return E_[2 * i + gen_]; }
     double observed(int i) const { return O_[2 * i + gen_]; }

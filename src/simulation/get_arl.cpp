@@ -1,6 +1,5 @@
 // getARL: Monte Carlo estimate of the category CUSUM chart's average run
-// length, its standard error and every run length, on R's generator. The only
-// code of the library that touches R's random-number state.
+// length, its standard error and every run length, on R's generator.
 //
 // The generator state is loaded before the first draw and stored after the
 // last, on every way out: normal end, give-up, and an R error or interrupt
@@ -12,18 +11,16 @@
 #include <cmath>
 #include <R.h>
 #include <Rinternals.h>
-#include <R_ext/Utils.h>
-#include <Rmath.h>
 
 #include "../chart/category_cusum.h"
 #include "../entry_points.h"
+#include "draws.h"
 
 namespace {
 
 constexpr int kRunCap = 25001;            // observations after which a run ends unsignalled
 constexpr int kDiscardLimit = 500000;     // discards beyond which the call may give up
 constexpr int kStorageThreshold = 20;     // give-up only while j < this
-constexpr int kInterruptInterval = 100000;  // observations between interrupt checks
 
 struct Simulation {
     double h, k;
@@ -33,28 +30,8 @@ struct Simulation {
     double* ARL;
     double* SE;
     double* runLengths;
-    bool rngLoaded;  // R's state is loaded and not yet stored back
+    dorvik::RngSession rng;
 };
-
-// Before a draw: load R's generator state unless it is loaded already.
-inline void loadState(Simulation* s)
-{
-    if (!s->rngLoaded) {
-        GetRNGstate();
-        s->rngLoaded = true;
-    }
-}
-
-// Interrupt check. R_CheckUserInterrupt may run other R code or jump, so the
-// state is stored first and loaded again before the next draw.
-void checkInterrupt(Simulation* s)
-{
-    if (s->rngLoaded) {
-        PutRNGstate();
-        s->rngLoaded = false;
-    }
-    R_CheckUserInterrupt();
-}
 
 // m - tau as a wrapping 32-bit difference, without signed overflow.
 inline double runLength(int m, int tau)
@@ -73,25 +50,21 @@ SEXP simulate(void* data)
         R_alloc(dorvik::CategoryCusum::workspaceSize(d), sizeof(double)));
     int* g = reinterpret_cast<int*>(R_alloc(d > 0 ? d : 0, sizeof(int)));
     dorvik::CategoryCusum chart(d, s->p0, s->k, work);
+    const dorvik::CategoryDraw before(s->p0, d), after(s->p1, d);
 
     double sum = 0.0, sumsq = 0.0;
     int discarded = 0;
     int j = 1;
-    int untilCheck = kInterruptInterval;
 
     while (j <= N) {
         chart.restart();
         int m = 0;
         if (0 <= h) {  // fails for a negative h and for NaN
             for (;;) {
-                loadState(s);
-                Rf_rmultinom(1, m < tau ? s->p0 : s->p1, d, g);
+                (m < tau ? before : after).draw(s->rng, g);
                 const double y = chart.step(g);
                 ++m;
-                if (--untilCheck == 0) {
-                    untilCheck = kInterruptInterval;
-                    checkInterrupt(s);
-                }
+                s->rng.tick();
                 if (m >= kRunCap || !(y <= h)) break;
             }
         }
@@ -120,11 +93,7 @@ SEXP simulate(void* data)
 // generator state if it is loaded, so R sees the state after the last draw.
 void storeState(void* data, Rboolean /*jump*/)
 {
-    Simulation* s = static_cast<Simulation*>(data);
-    if (s->rngLoaded) {
-        PutRNGstate();
-        s->rngLoaded = false;
-    }
+    static_cast<Simulation*>(data)->rng.store();
 }
 
 }  // namespace
@@ -133,7 +102,7 @@ extern "C" void getARL(double* h, double* k, double* p0, double* p1, int* nRep,
                        double* ARL, int* nCat, int* tau, double* SE,
                        double* runLengths)
 {
-    Simulation s{*h, *k, p0, p1, *nRep, *nCat, *tau, ARL, SE, runLengths, false};
+    Simulation s{*h, *k, p0, p1, *nRep, *nCat, *tau, ARL, SE, runLengths, {}};
     SEXP cont = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(simulate, &s, storeState, &s, cont);
     UNPROTECT(1);

@@ -1,0 +1,31 @@
+# The engine library's run sets, for the package's own functions.
+#
+# A run set holds nRep runs of the chart (allowance k, reference p0, draws
+# from p0 before the change point tau and from p1 from it on), each simulated
+# until its statistic first exceeds a level hMax. .runsContinue() raises
+# hMax, continuing every run that has not yet passed it, on R's generator
+# (loaded once, stored on every way out). The records of the runs (level,
+# time, run) give every run's length at every h <= hMax (see curve.R).
+#
+# The registered routines are called through their addresses: R CMD check
+# attributes native symbols to the first library NAMESPACE loads (dorvik),
+# and the address form is the one it accepts for the second.
+
+.runsNew <- function(k, p0, p1, tau, nRep) {
+  .Call(C_dorvik_runs_new$address, as.double(p0), as.double(p1), as.double(k),
+        as.integer(tau), as.integer(nRep))
+}
+
+# Continues to hMax; returns the time points simulated by this call.
+.runsContinue <- function(ptr, hMax) {
+  .Call(C_dorvik_runs_continue$address, ptr, as.double(hMax))
+}
+
+# Records made from index `from` (0-based) on: list(level, time, run).
+.runsRecords <- function(ptr, from = 0L) {
+  .Call(C_dorvik_runs_records$address, ptr, as.integer(from))
+}
+
+.runsObservations <- function(ptr) {
+  .Call(C_dorvik_runs_observations$address, ptr)
+}

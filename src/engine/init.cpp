@@ -1,0 +1,26 @@
+// Registration of the engine library's .Call routines; nothing is found by
+// dynamic lookup.
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+#include <R_ext/Rdynload.h>
+
+#include "routines.h"
+
+namespace {
+
+const R_CallMethodDef callMethods[] = {
+    {"dorvik_runs_new", reinterpret_cast<DL_FUNC>(&dorvik_runs_new), 5},
+    {"dorvik_runs_continue", reinterpret_cast<DL_FUNC>(&dorvik_runs_continue), 2},
+    {"dorvik_runs_records", reinterpret_cast<DL_FUNC>(&dorvik_runs_records), 2},
+    {"dorvik_runs_observations", reinterpret_cast<DL_FUNC>(&dorvik_runs_observations), 1},
+    {nullptr, nullptr, 0}};
+
+}  // namespace
+
+extern "C" void R_init_dorvikEngine(DllInfo* dll)
+{
+    R_registerRoutines(dll, nullptr, callMethods, nullptr, nullptr);
+    R_useDynamicSymbols(dll, FALSE);
+    R_forceSymbols(dll, TRUE);
+}

@@ -1,0 +1,99 @@
+// The engine's .Call routines for run sets: make one, continue it to a
+// level, read its records. A run set lives behind an external pointer whose
+// finalizer frees it, so nothing is lost when R drops it or a call fails.
+#define R_NO_REMAP
+#include <new>
+#include <R.h>
+#include <Rinternals.h>
+
+#include "routines.h"
+#include "run_set.h"
+#include "run_set_continue.h"
+
+namespace {
+
+void freeRunSet(SEXP ptr)
+{
+    delete static_cast<dorvik::RunSet*>(R_ExternalPtrAddr(ptr));
+    R_ClearExternalPtr(ptr);
+}
+
+dorvik::RunSet* runSet(SEXP ptr)
+{
+    if (TYPEOF(ptr) != EXTPTRSXP || R_ExternalPtrTag(ptr) != Rf_install("dorvik_run_set"))
+        Rf_error("not a run set");
+    auto* rs = static_cast<dorvik::RunSet*>(R_ExternalPtrAddr(ptr));
+    if (!rs) Rf_error("the run set is no longer available (saved and reloaded?)");
+    return rs;
+}
+
+}  // namespace
+
+extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep)
+{
+    if (TYPEOF(p0) != REALSXP || TYPEOF(p1) != REALSXP ||
+        XLENGTH(p1) != XLENGTH(p0) || XLENGTH(p0) < 1 || XLENGTH(p0) > INT_MAX)
+        Rf_error("'p0' and 'p1' must be double vectors of one length");
+    if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(tau) != INTSXP ||
+        XLENGTH(tau) != 1 || TYPEOF(nRep) != INTSXP || XLENGTH(nRep) != 1 ||
+        INTEGER(nRep)[0] < 0)
+        Rf_error("'k' must be a double, 'tau' and 'nRep' integers");
+    SEXP ptr = PROTECT(R_MakeExternalPtr(nullptr, Rf_install("dorvik_run_set"),
+                                         R_NilValue));
+    R_RegisterCFinalizerEx(ptr, freeRunSet, TRUE);
+    dorvik::RunSet* rs = nullptr;
+    try {
+        rs = new dorvik::RunSet(static_cast<int>(XLENGTH(p0)), INTEGER(nRep)[0],
+                                REAL(p0), REAL(p1), REAL(k)[0], INTEGER(tau)[0]);
+    } catch (const std::bad_alloc&) {
+        rs = nullptr;
+    }
+    if (!rs) Rf_error("out of memory for %d runs", INTEGER(nRep)[0]);
+    R_SetExternalPtrAddr(ptr, rs);
+    UNPROTECT(1);
+    return ptr;
+}
+
+extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax)
+{
+    dorvik::RunSet* rs = runSet(ptr);
+    if (TYPEOF(hMax) != REALSXP || XLENGTH(hMax) != 1 || !(REAL(hMax)[0] >= 0))
+        Rf_error("'hMax' must be a double >= 0");
+    return Rf_ScalarReal(dorvik::continueRunSet(*rs, REAL(hMax)[0]));
+}
+
+// The records from index `from` (0-based) on, as list(level, time, run),
+// runs numbered from 1.
+extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
+{
+    dorvik::RunSet* rs = runSet(ptr);
+    const R_xlen_t n = static_cast<R_xlen_t>(rs->level.size());
+    R_xlen_t first = TYPEOF(from) == INTSXP && XLENGTH(from) == 1 ? INTEGER(from)[0] : 0;
+    if (first < 0 || first > n) first = n;
+    const R_xlen_t len = n - first;
+    SEXP level = PROTECT(Rf_allocVector(REALSXP, len));
+    SEXP time = PROTECT(Rf_allocVector(INTSXP, len));
+    SEXP run = PROTECT(Rf_allocVector(INTSXP, len));
+    for (R_xlen_t i = 0; i < len; ++i) {
+        REAL(level)[i] = rs->level[first + i];
+        INTEGER(time)[i] = rs->time[first + i];
+        INTEGER(run)[i] = rs->run[first + i] + 1;
+    }
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
+    SET_VECTOR_ELT(out, 0, level);
+    SET_VECTOR_ELT(out, 1, time);
+    SET_VECTOR_ELT(out, 2, run);
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, 3));
+    SET_STRING_ELT(names, 0, Rf_mkChar("level"));
+    SET_STRING_ELT(names, 1, Rf_mkChar("time"));
+    SET_STRING_ELT(names, 2, Rf_mkChar("run"));
+    Rf_setAttrib(out, R_NamesSymbol, names);
+    UNPROTECT(5);
+    return out;
+}
+
+// Time points simulated in all.
+extern "C" SEXP dorvik_runs_observations(SEXP ptr)
+{
+    return Rf_ScalarReal(runSet(ptr)->observations);
+}

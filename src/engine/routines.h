@@ -1,0 +1,14 @@
+// The engine's registered .Call routines.
+#ifndef DORVIK_ENGINE_ROUTINES_H
+#define DORVIK_ENGINE_ROUTINES_H
+
+#include <Rinternals.h>
+
+extern "C" {
+SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep);
+SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax);
+SEXP dorvik_runs_records(SEXP ptr, SEXP from);
+SEXP dorvik_runs_observations(SEXP ptr);
+}
+
+#endif

@@ -1,0 +1,37 @@
+// A set of simulated runs of the category CUSUM chart that can be continued
+// to a rising level hMax. Before its first signal a run's path does not
+// depend on the control limit, so a run simulated until its statistic first
+// exceeds hMax gives its run length for every h <= hMax: its records (each
+// time the statistic exceeds all its earlier values: level and time) are
+// kept, and its state (accumulators, statistic, time, running maximum) is
+// saved so that a later, higher hMax continues it without losing a draw.
+#ifndef DORVIK_RUN_SET_H
+#define DORVIK_RUN_SET_H
+
+#include <vector>
+
+namespace dorvik {
+
+struct RunSet {
+    RunSet(int nCat, int nRuns, const double* p0, const double* p1, double k,
+           int tau);
+
+    int d, nRep, tau;
+    double k;
+    std::vector<double> p0, p1;
+    std::vector<double> E, O;   // current accumulators, d per run
+    std::vector<double> y;      // statistic after the last step
+    std::vector<double> top;    // running maximum (level of the last record)
+    std::vector<int> m;         // time points taken
+    std::vector<unsigned char> capped;
+    // Records in the order made: level, time and run (0-based). A run that
+    // reaches the cap gets a last record of level +Inf at the cap, and a
+    // statistic that is not a number is a record of level +Inf.
+    std::vector<double> level;
+    std::vector<int> time, run;
+    double observations;        // time points simulated in all
+};
+
+}  // namespace dorvik
+
+#endif

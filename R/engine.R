@@ -16,9 +16,10 @@
         as.integer(tau), as.integer(nRep))
 }
 
-# Continues to hMax; returns the time points simulated by this call.
-.runsContinue <- function(ptr, hMax) {
-  .Call(C_dorvik_runs_continue$address, ptr, as.double(hMax))
+# Continues the first nRuns runs (all of them for NA) to hMax; returns the
+# time points simulated by this call.
+.runsContinue <- function(ptr, hMax, nRuns = NA_integer_) {
+  .Call(C_dorvik_runs_continue$address, ptr, as.double(hMax), as.integer(nRuns))
 }
 
 # Records made from index `from` (0-based) on: list(level, time, run).

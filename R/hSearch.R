@@ -1,47 +1,35 @@
-# hSearch(): the control limit h whose in-control ARL is a target arl0.
-#
-# Each probe is one getARL() run with p1 = p0 and tau = 0; the probes are
-# placed by .logTargetSearch() (secant climb, then Illinois regula falsi on
-# log ARL). The cap warnings of getARL() are muffled inside the search: the
-# number of capped runs of every probe is kept in the history instead. Its
-# help page is man/hSearch.Rd (written by hand; keep the two in step).
+# hSearch(): the control limit h whose in-control ARL is a target arl0, on
+# one set of runs. The runs are continued to a rising level hMax (see
+# .climb()); the estimated curve ARL(h) is then inverted exactly. Its help
+# page is man/hSearch.Rd (written by hand; keep the two in step).
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-                    tol = min(0.5, 1.5 / sqrt(nRep)),
-                    hTol = 1e-3 * (length(p0) - 1), maxProbes = 30,
-                    maxWiden = 10, cl = NULL, progress = interactive()) {
+                    tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
+                    cl = NULL, progress = interactive()) {
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
-                     Uh = Uh, tol = tol, hTol = hTol, maxProbes = maxProbes,
-                     maxWiden = maxWiden)
+                     Uh = Uh, tol = tol, maxProbes = maxProbes)
   progress <- checkFlag(progress, "progress")
+  if (!is.null(cl)) .checkCluster(cl)
 
-  onProbe <- NULL
-  if (progress) {
-    pb <- utils::txtProgressBar(min = 0, max = s$maxProbes, style = 3)
-    on.exit(close(pb), add = TRUE)
-    onProbe <- function(n) utils::setTxtProgressBar(pb, n)
-  }
-  res <- .hSearchRun(s, cl = cl, onProbe = onProbe)
-  if (progress) utils::setTxtProgressBar(pb, s$maxProbes)
+  bar <- .searchBar(progress, s$arl0)
+  on.exit(bar$close(), add = TRUE)
+  res <- .hSearchRun(s, cl = cl, onLevel = bar$update)
   if (!is.na(res$message)) warning(res$message, call. = FALSE)
   res
 }
 
 # Checks every argument of a search for h before anything is simulated and
-# returns them in the types the search uses. Uh = NULL takes the default.
+# returns them in the types the search uses.
 .hSearchSetup <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-                          tol = NULL, hTol = NULL, maxProbes = 30,
-                          maxWiden = 10) {
+                          tol = NULL, maxProbes = 50) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   .checkAllowance(k, p0, "k")
   arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
-  d <- length(p0)
   Lh <- checkNumber(Lh, "Lh", lower = 0)
   if (is.null(Uh)) {
-    Uh <- .defaultUh(k, p0, arl0)
-    if (Uh <= Lh) Uh <- Lh + (d - 1)
+    Uh <- Inf
   } else {
     Uh <- checkNumber(Uh, "Uh", lower = 0)
     if (Uh <= Lh) {
@@ -53,12 +41,9 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   if (is.null(tol)) tol <- min(0.5, 1.5 / sqrt(nRep))
   tol <- checkNumber(tol, "tol", lower = 0, upper = 1,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
-  if (is.null(hTol)) hTol <- 1e-3 * (d - 1)
-  hTol <- checkNumber(hTol, "hTol", lower = 0, lowerInclusive = FALSE)
   maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
-  maxWiden <- checkWhole(maxWiden, "maxWiden", lower = 0, upper = 50)
   list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
-       hTol = hTol, maxProbes = maxProbes, maxWiden = maxWiden)
+       maxProbes = maxProbes)
 }
 
 # The largest statistic one observation can give from rest is
@@ -80,126 +65,184 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   invisible(k)
 }
 
-# Default upper end of the interval for h. In control the chart's distance
-# is a Pearson statistic of the (shrunk) cumulated counts against their
-# expectation, with mean d - 1 (one step from rest with equal probabilities
-# gives exactly d - 1). Were it an independent chi-square(d - 1) draw at
-# every step, the limit qchisq(1 - 1/arl0, d - 1) - k would be crossed once
-# in arl0 steps; successive values are strongly positively correlated, so
-# crossings are rarer and the ARL at that limit exceeds arl0.
-.defaultUh <- function(k, p0, arl0) {
-  d <- length(p0)
-  max(stats::qchisq(1 - 1 / arl0, df = d - 1) - k, d - 1)
+# The next level of the climb from the current one, hMax, where the
+# estimated ARL is A < target; the aim is min(target, 2 A). Two forecasts,
+# the nearer one taken:
+# - ARL(h) grows roughly exponentially in h: extrapolate log ARL with the
+#   steepest of the slopes from the first h whose ARL exceeds A / 2, A / 4
+#   and A / 8 up to hMax (a slope read across a flat piece below a jump
+#   alone would overshoot);
+# - the runs' pending levels (each run's record above hMax, where it will
+#   resume) show how many runs a higher level sets going again; each of
+#   them is assumed to add as much as the runs set going by the last step
+#   did (gain, per run), scaled by the growth of the ARL since then.
+# A step always reaches the least pending level, so that it continues some
+# run. While the ARL is below 2, or no slope can be read, the level moves to
+# the median pending level, which costs little.
+.nextLevel <- function(curve, hMax, A, target, pending, gain = NA_real_) {
+  aim <- min(target, 2 * A)
+  s <- -Inf
+  if (A >= 2) {
+    for (m in c(1.25, 2, 4, 8)) {
+      lo <- which(curve$ARL > A / m & curve$h < hMax * (1 - 0.01))
+      if (length(lo)) {
+        j <- lo[1L]
+        s <- max(s, log(A / curve$ARL[j]) / (hMax - curve$h[j]))
+      }
+    }
+  }
+  if (!(is.finite(s) && s > 0)) return(max(stats::median(pending), min(pending)))
+  next1 <- hMax + log(aim / A) / s
+  share <- if (is.finite(gain) && gain > 0) (aim - A) / gain else Inf
+  next2 <- if (share < 1) stats::quantile(pending, share, names = FALSE) else Inf
+  max(min(next1, next2), min(pending))
 }
 
-# Runs a checked search (from .hSearchSetup) and builds the result; stops
-# when the target cannot be reached.
-.hSearchRun <- function(s, cl = NULL, onProbe = NULL) {
-  warns <- character(0)
-  probe <- function(h) {
-    r <- withCallingHandlers(
-      getARL(h, s$k, s$p0, s$p0, nRep = s$nRep, tau = 0, cl = cl),
-      warning = function(w) {
-        warns <<- c(warns, conditionMessage(w))
-        invokeRestart("muffleWarning")
-      })
-    capShare <- r$capped / s$nRep
-    # Capped runs count as 25001 observations, so the estimate is low by
-    # about the capped share (exactly so for geometric run lengths). Once
-    # that exceeds the tolerance at an ARL not above the target, no h can
-    # show the target honestly.
-    if (capShare > s$tol && r$ARL <= s$arl0 * (1 + s$tol)) {
-      stop(sprintf(paste0(
-        "the target arl0 = %s cannot be reached: at h = %s already %d of %d ",
-        "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
-        "this large is underestimated by more than the tolerance tol = %s; ",
-        "choose a smaller 'arl0'"),
-        format(s$arl0), format(h, digits = 6), r$capped, s$nRep, .runCap,
-        format(r$ARL, digits = 6), format(s$tol, digits = 3)), call. = FALSE)
+# The climb: nRep in-control runs continued to a rising level until the
+# curve reaches the target (or the runs can go no higher). Each step is
+# forecast by .nextLevel(), then tried on a pilot, the first nRep / 16 runs:
+# they are continued to the forecast level first, and all runs then go to
+# the least level where the pilot's curve, scaled to the whole set's ARL at
+# the current level, reaches the aim. The pilot's runs are part of the set,
+# so only their overshoot beyond the chosen level is spent in vain.
+# Returns the final curve, the levels and the last one; onLevel(ARL) is
+# called after each level.
+.climb <- function(runs, s, onLevel = NULL) {
+  levels <- numeric(0L)
+  hMax <- s$Lh
+  gain <- NA_real_
+  prev <- NULL
+  nPilot <- if (runs$nRep >= 2L * .pilotMin) max(.pilotMin, runs$nRep %/% 16L) else 0L
+  repeat {
+    runs$continue(hMax)
+    rec <- runs$records()
+    curve <- .runsCurve(runs, rec = rec)
+    levels <- c(levels, hMax)
+    A <- curve$ARL[.pieceAt(curve, hMax)]
+    if (!is.null(onLevel)) onLevel(A)
+    if (A >= s$arl0 || curve$ARL[length(curve$ARL)] >= s$arl0) break
+    if (!is.null(prev)) {
+      # The runs set going by the last step: a record in (previous, hMax].
+      moved <- length(unique(rec$run[rec$level > prev$h & rec$level <= hMax]))
+      if (moved > 0L) gain <- (A - prev$A) * runs$nRep / moved * (A / prev$A)
     }
-    list(value = r$ARL, SE = r$SE, capped = as.integer(r$capped),
-         nObs = sum(r$runLengths))
+    pending <- rec$level[rec$level > hMax & is.finite(rec$level)]
+    if (length(pending) == 0L || hMax >= s$Uh || length(levels) >= s$maxProbes) break
+    prev <- list(h = hMax, A = A)
+    # With a pilot the forecast may reach past the aim: the pilot decides.
+    reach <- if (nPilot > 0L && A >= 2) .pilotReach * s$arl0 else s$arl0
+    nextH <- min(.nextLevel(curve, hMax, A, reach, pending, gain), s$Uh)
+    if (nPilot > 0L && A >= 2) {
+      runs$continue(nextH, nPilot)
+      pilot <- .runsCurve(runs, nPilot)
+      Ap <- pilot$ARL[.pieceAt(pilot, hMax)]
+      inv <- .invertCurve(pilot, min(s$arl0, 2 * A) * Ap / A, from = hMax)
+      if (!is.null(inv) && is.finite(Ap) && Ap > 0) {
+        nextH <- max(min(nextH, pilot$h[inv$piece]), min(pending))
+      }
+    }
+    hMax <- nextH
   }
+  list(curve = curve, levels = levels, hMax = hMax)
+}
 
-  # Below hFlat every run signals at its first observation, so the ARL is
-  # exactly 1 there: (hFlat, 1) anchors the first secant step. The first
-  # interior probe goes half the chart's one-step move above it (the
-  # distance of one step from rest, d - 1 on average, less the allowance),
-  # where the ARL is still small whatever k is.
-  d <- length(s$p0)
-  hFlat <- (1 - max(s$p0)) / max(s$p0) - s$k
-  base <- max(s$Lh, hFlat)
-  move <- max(d - 1 - s$k, (d - 1) / 20)
-  anchor <- if (hFlat > s$Lh) c(hFlat, 1) else NULL
-  # An upper end inside that region has ARL 1 for sure: widen it unprobed.
-  Uh <- s$Uh
-  widenings <- 0L
-  while (Uh <= hFlat && widenings < s$maxWiden) {
-    Uh <- 2 * Uh
-    widenings <- widenings + 1L
-  }
-  first <- min(base + move / 2, base + (Uh - base) / 4)
-  out <- .logTargetSearch(probe, target = s$arl0, lower = s$Lh, upper = Uh,
-                          tol = s$tol, xTol = s$hTol,
-                          maxProbes = s$maxProbes, maxWiden = s$maxWiden,
-                          floor = 0, first = first, anchor = anchor,
-                          widenings = widenings, onProbe = onProbe)
-  history <- data.frame(
-    h = vapply(out$probes, `[[`, 0, "x"),
-    arl0 = vapply(out$probes, `[[`, 0, "value"),
-    SE = vapply(out$probes, `[[`, 0, "SE"),
-    capped = vapply(out$probes, `[[`, 0L, "capped"))
+# Fewest runs of a pilot (see .climb()); smaller run sets climb without one.
+# The forecast a pilot tries may aim .pilotReach times past the target.
+.pilotMin <- 100L
+.pilotReach <- 1.2
 
-  if (out$status == "tooHigh") {
-    stop(sprintf(paste0(
-      "the target arl0 = %s cannot be reached: the in-control ARL at Uh = %s ",
-      "is only %s after %d widenings of the interval; raise 'Uh' or ",
-      "'maxWiden'"), format(s$arl0), format(out$upper, digits = 6),
-      format(history$arl0[history$h == out$upper][1L], digits = 6),
-      out$widenings),
-      call. = FALSE)
+# Runs a checked search (from .hSearchSetup) and builds the result; stops
+# when the target cannot be reached. seeds: chunk streams for a cluster.
+.hSearchRun <- function(s, cl = NULL, onLevel = NULL, seeds = NULL) {
+  runs <- .runs(s$k, s$p0, s$p0, 0L, s$nRep, cl = cl, seeds = seeds)
+  climb <- .climb(runs, s, onLevel)
+  curve <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax)
+  at <- function(h) curve$ARL[.pieceAt(curve, h)]
+
+  inv <- .invertCurve(curve, s$arl0, from = s$Lh)
+  if (is.null(inv)) {
+    top <- at(climb$hMax)
+    why <- if (climb$hMax >= s$Uh) {
+      sprintf("at Uh = %s the in-control ARL is only %s; raise 'Uh'",
+              format(s$Uh, digits = 6), format(top, digits = 6))
+    } else if (length(climb$levels) >= s$maxProbes) {
+      sprintf(paste0("after maxProbes = %d levels (up to h = %s) the ",
+                     "in-control ARL is only %s; raise 'maxProbes'"),
+              s$maxProbes, format(climb$hMax, digits = 6), format(top, digits = 6))
+    } else {
+      sprintf(paste0("every run reached the cap of %d observations or ",
+                     "signalled, and the in-control ARL is at most %s; ",
+                     "choose a smaller 'arl0'"), .runCap,
+              format(max(curve$ARL, na.rm = TRUE), digits = 6))
+    }
+    stop(sprintf("the target arl0 = %s cannot be reached: %s",
+                 format(s$arl0), why), call. = FALSE)
   }
-  if (out$status == "tooLow") {
+  j <- inv$piece
+  if (is.na(inv$below) && at(s$Lh) > s$arl0 * (1 + s$tol) && s$Lh == 0) {
     stop(sprintf(paste0(
       "the target arl0 = %s cannot be reached: the in-control ARL at h = 0 ",
       "is already %s; choose a larger 'arl0' or a smaller 'k'"),
-      format(s$arl0), format(history$arl0[history$h == 0][1L], digits = 6)),
-      call. = FALSE)
+      format(s$arl0), format(at(0), digits = 6)), call. = FALSE)
+  }
+  # Capped runs count as 25001 observations, so the estimate is low by about
+  # the capped share; beyond the tolerance the target cannot be shown.
+  capShare <- curve$capped[j] / curve$n[j]
+  if (capShare > s$tol) {
+    stop(sprintf(paste0(
+      "the target arl0 = %s cannot be reached: at h = %s already %d of %d ",
+      "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
+      "this large is underestimated by more than the tolerance tol = %s; ",
+      "choose a smaller 'arl0'"), format(s$arl0), format(inv$h, digits = 6),
+      curve$capped[j], curve$n[j], .runCap, format(curve$ARL[j], digits = 6),
+      format(s$tol, digits = 3)), call. = FALSE)
   }
 
-  i <- out$index
-  arlAt <- function(h) format(history$arl0[history$h == h][1L], digits = 6)
-  closest <- sprintf("the closest probe (h = %s, ARL %s) is returned",
-                     format(history$h[i], digits = 7), arlAt(history$h[i]))
-  message <- switch(out$status,
-    converged = NA_character_,
-    step = sprintf(paste0(
-      "the in-control ARL jumps across the target arl0 = %s: it is %s at ",
-      "h = %s and %s at h = %s, less than hTol = %s apart; the target cannot ",
-      "be hit exactly, so %s"), format(s$arl0), arlAt(out$bracket[1L]),
-      format(out$bracket[1L], digits = 7), arlAt(out$bracket[2L]),
-      format(out$bracket[2L], digits = 7), format(s$hTol, digits = 3),
-      closest),
-    maxProbes = sprintf(paste0(
-      "no probe came within the tolerance tol = %s of the target arl0 = %s ",
-      "in maxProbes = %d probes; %s"), format(s$tol, digits = 3),
-      format(s$arl0), s$maxProbes, closest))
-  if (history$capped[i] > 0L) {
+  # A true step (an atom of the statistic) that crosses the target by more
+  # than the tolerance means the target cannot be hit; a smaller one is
+  # harmless.
+  inv$step <- inv$step && curve$ARL[j] > s$arl0 * (1 + s$tol)
+  status <- if (inv$step) "step" else "converged"
+  message <- NA_character_
+  if (inv$step) {
+    message <- sprintf(paste0(
+      "the in-control ARL jumps across the target arl0 = %s at h = %s, a ",
+      "true step of the chart's statistic: it is %s below and %s above; the ",
+      "smallest h at or above the target is returned (conservative)"),
+      format(s$arl0), format(inv$at, digits = 7),
+      format(inv$below, digits = 5), format(curve$ARL[j], digits = 5))
+  }
+  if (curve$capped[j] > 0L) {
     note <- sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
-      "its ARL estimate is low by about %s%%"), history$capped[i], s$nRep,
-      .runCap, format(100 * history$capped[i] / s$nRep, digits = 2))
+      "its ARL estimate is low by about %s%%"), curve$capped[j], curve$n[j],
+      .runCap, format(100 * capShare, digits = 2))
     message <- if (is.na(message)) note else paste0(message, "; ", note)
   }
 
+  probes <- c(climb$levels, inv$h)
+  pr <- predict.dorvikCurve(curve, probes)
+  history <- data.frame(h = probes, arl0 = pr$ARL, SE = pr$SE,
+                        capped = pr$capped)
   structure(list(
-    h = history$h[i], arl0 = history$arl0[i], SE = history$SE[i],
-    target = s$arl0, Lh = out$lower, Uh = out$upper, history = history,
-    exact = out$status == "converged", status = out$status,
-    message = message, nProbes = out$nProbes,
-    nObs = sum(vapply(out$probes, `[[`, 0, "nObs")),
-    widenings = out$widenings, k = s$k, p0 = s$p0, nRep = s$nRep,
-    tol = s$tol, hTol = s$hTol, maxProbes = s$maxProbes,
-    probeWarnings = unique(warns)),
+    h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = s$arl0,
+    Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
+    exact = !inv$step, status = status, message = message,
+    arlBelow = inv$below, stepAt = if (inv$step) inv$at else NA_real_,
+    nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
+    nRep = s$nRep, tol = s$tol, maxProbes = s$maxProbes, curve = curve),
     class = "dorvikHSearch")
+}
+
+# A progress bar over the climb, moving with log ARL towards the target (the
+# work of a level grows with its ARL), or nothing.
+.searchBar <- function(progress, target, steps = 1L) {
+  if (!progress) return(list(update = NULL, close = function() invisible()))
+  pb <- utils::txtProgressBar(min = 0, max = 1, style = 3)
+  done <- 0
+  list(update = function(A, step = 1L) {
+         frac <- min(1, log(max(A, 1)) / log(target))
+         utils::setTxtProgressBar(pb, (step - 1 + frac) / steps)
+       },
+       close = function() close(pb))
 }

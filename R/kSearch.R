@@ -1,8 +1,10 @@
 # kSearch(): the allowance k with the quickest detection of a shift from p0
-# to p1 among charts of equal in-control ARL. For every k of the grid,
-# hSearch() finds h with in-control ARL arl0, then getARL() estimates the
-# out-of-control ARL arl1 under p1 with change point tau. Its help page is
-# man/kSearch.Rd (written by hand; keep the two in step).
+# to p1 among charts of equal in-control ARL. For every k of the grid, one
+# set of in-control runs gives h (hSearch()'s climb and inversion), and one
+# set of out-of-control runs (p1 from the change point tau) gives arl1 at
+# that h. Every allowance starts from the same generator state, so that the
+# differences in arl1 between allowances are not swamped by noise. Its help
+# page is man/kSearch.Rd (written by hand; keep the two in step).
 kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
@@ -25,7 +27,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   dots <- list(...)
-  allowed <- c("Lh", "Uh", "tol", "hTol", "maxProbes", "maxWiden")
+  allowed <- c("Lh", "Uh", "tol", "maxProbes")
   if (length(dots) > 0L &&
       (is.null(names(dots)) || !all(names(dots) %in% allowed))) {
     bad <- if (is.null(names(dots))) "" else names(dots)
@@ -41,55 +43,128 @@ kSearch <- function(p0, p1, arl0 = 370,
                              dots))
   })
   progress <- checkFlag(progress, "progress")
+  if (!is.null(cl)) .checkCluster(cl)
+
+  # The common random numbers: serially the generator state at entry,
+  # restored before each allowance; on a cluster one set of chunk streams
+  # for the in-control runs and one for the out-of-control runs.
+  streams <- .kStreams(nRep, cl)
 
   n <- length(kValues)
-  if (progress) {
-    pb <- utils::txtProgressBar(min = 0, max = n, style = 3)
-    on.exit(close(pb), add = TRUE)
-  }
+  bar <- .searchBar(progress, arl0, steps = n)
+  on.exit(bar$close(), add = TRUE)
+  rows <- vector("list", n)
   searches <- vector("list", n)
-  arl1 <- SE1 <- obs1 <- numeric(n)
-  capped1 <- integer(n)
-  warns <- character(0)
-  for (i in seq_len(n)) {
-    k <- kValues[i]
-    searches[[i]] <- .withK(k, .hSearchRun(setups[[i]], cl = cl))
-    r <- .withK(k, withCallingHandlers(
-      getARL(searches[[i]]$h, k, p0, p1, nRep = nRep, tau = tau, cl = cl),
-      warning = function(w) {
-        warns <<- c(warns, conditionMessage(w))
-        invokeRestart("muffleWarning")
-      }))
-    arl1[i] <- r$ARL
-    SE1[i] <- r$SE
-    capped1[i] <- as.integer(r$capped)
-    # Accepted runs: tau in-control observations each, then the run length.
-    obs1[i] <- sum(r$runLengths) + as.double(tau) * nRep
-    if (progress) utils::setTxtProgressBar(pb, i)
-  }
+  done <- 0L
+  out <- tryCatch({
+    for (i in seq_len(n)) {
+      streams$start()
+      step <- i
+      searches[i] <- list(tryCatch(
+        .hSearchRun(setups[[i]], cl = cl, seeds = streams$inControl,
+                    onLevel = if (!is.null(bar$update))
+                      function(A) bar$update(A, step)),
+        error = function(e) conditionMessage(e)))
+      rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
+                         streams$outOfControl)
+      done <- i
+    }
+    NULL
+  }, interrupt = function(e) "interrupted")
 
-  exact <- vapply(searches, `[[`, TRUE, "exact")
-  history <- data.frame(
-    k = kValues,
-    h = vapply(searches, `[[`, 0, "h"),
-    arl0 = vapply(searches, `[[`, 0, "arl0"),
-    arl1 = arl1, SE1 = SE1, exact = exact, capped1 = capped1)
-  best <- which.min(history$arl1)
+  .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
+           interrupted = identical(out, "interrupted"))
+}
+
+# Streams of a kSearch: start() puts the generator where every allowance
+# begins (serially); inControl/outOfControl are the chunk seeds on a cluster.
+.kStreams <- function(nRep, cl) {
+  if (!is.null(cl)) {
+    nChunks <- length(.chunkSizes(nRep, .clusterChunk))
+    seeds <- .chunkSeeds(2L * nChunks)
+    return(list(start = function() invisible(),
+                inControl = seeds[seq_len(nChunks)],
+                outOfControl = seeds[nChunks + seq_len(nChunks)]))
+  }
+  env <- globalenv()
+  if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
+  seed <- get(".Random.seed", envir = env, inherits = FALSE)
+  list(start = function() assign(".Random.seed", seed, envir = env),
+       inControl = NULL, outOfControl = NULL)
+}
+
+# One row of the history: the search's h and arl0, and arl1 at that h from
+# nRep out-of-control runs. A failed search (its error message instead of a
+# result) gives a row flagged as not reaching the target.
+.kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds) {
+  if (is.character(search)) {
+    return(data.frame(k = k, h = NA_real_, arl0 = NA_real_, SE0 = NA_real_,
+                      arl1 = NA_real_, SE1 = NA_real_, reached = FALSE,
+                      exact = FALSE, capped1 = NA_integer_, nObs = 0))
+  }
+  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds)
+  runs$continue(search$h)
+  curve <- .runsCurve(runs)
+  j <- .pieceAt(curve, search$h)
+  data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
+             arl1 = curve$ARL[j], SE1 = curve$SE[j], reached = TRUE,
+             exact = search$exact, capped1 = curve$capped[j],
+             nObs = search$nObs + runs$nObs())
+}
+
+.kResult <- function(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
+                     interrupted) {
+  fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
+  if (done == 0L) {
+    stop("kSearch() was interrupted before its first allowance was done",
+         call. = FALSE)
+  }
+  history <- do.call(rbind, rows[seq_len(done)])
+  searches <- searches[seq_len(done)]
+  failed <- !history$reached
+  reasons <- vapply(searches[failed], identity, "")
+  usable <- which(history$reached & !is.na(history$arl1))
+  if (length(usable) == 0L) {
+    stop(sprintf(paste0(
+      "no allowance of 'kValues' gives a chart with the target in-control ",
+      "ARL arl0 = %s: %s. Change 'kValues' or 'arl0' (or raise 'nRep' where ",
+      "runs reach the cap)"), format(arl0),
+      paste(sprintf("for k = %s, %s", fmtK(history$k[failed]), reasons),
+            collapse = "; ")), call. = FALSE)
+  }
+  best <- usable[which.min(history$arl1[usable])]
 
   message <- character(0)
-  if (!all(exact)) {
+  if (interrupted) {
     message <- c(message, sprintf(paste0(
-      "for k = %s the in-control ARL could not be brought within the ",
-      "tolerance of arl0 = %s (see each search's message); the closest ",
-      "probes are used"), paste(format(kValues[!exact], digits = 4),
-                                collapse = ", "), format(arl0)))
+      "interrupted: only the allowances k = %s were done; the result is ",
+      "partial"), fmtK(history$k)))
   }
-  if (any(capped1 > 0L)) {
+  if (any(failed)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the in-control ARL cannot be brought to the target ",
+      "arl0 = %s (%s); these allowances are never chosen"),
+      fmtK(history$k[failed]), format(arl0), paste(reasons, collapse = "; ")))
+  }
+  steps <- history$reached & !history$exact
+  if (any(steps)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the in-control ARL jumps across the target by a true step; ",
+      "the smallest h above it is used (arl0 above the target)"),
+      fmtK(history$k[steps])))
+  }
+  if (any(history$capped1 > 0L, na.rm = TRUE)) {
     message <- c(message, sprintf(paste0(
       "for k = %s some out-of-control runs reached the cap of %d ",
       "observations; their arl1 is underestimated"),
-      paste(format(kValues[capped1 > 0L], digits = 4), collapse = ", "),
-      .runCap))
+      fmtK(history$k[which(history$capped1 > 0L)]), .runCap))
+  }
+  if (!interrupted && length(kValues) > 1L &&
+      (best == 1L || best == length(kValues))) {
+    message <- c(message, sprintf(paste0(
+      "the least arl1 lies at the %s end of the grid, k = %s: the best ",
+      "allowance may lie beyond it; extend 'kValues'"),
+      if (best == 1L) "lower" else "upper", format(history$k[best], digits = 4)))
   }
   message <- if (length(message) > 0L) paste(message, collapse = "; ") else
     NA_character_
@@ -97,19 +172,10 @@ kSearch <- function(p0, p1, arl0 = 370,
 
   structure(list(
     k = history$k[best], h = history$h[best], arl0 = history$arl0[best],
-    arl1 = history$arl1[best], SE1 = history$SE1[best], history = history,
+    arl1 = history$arl1[best], SE1 = history$SE1[best],
+    history = history[, names(history) != "nObs"],
     searches = searches, target = arl0, p0 = p0, p1 = p1, nRep = nRep,
-    tau = tau, message = message,
-    nObs = sum(vapply(searches, `[[`, 0, "nObs")) + sum(obs1),
-    probeWarnings = unique(c(unlist(lapply(searches, `[[`, "probeWarnings")),
-                             warns))),
+    tau = tau, message = message, interrupted = interrupted,
+    nObs = sum(history$nObs)),
     class = "dorvikKSearch")
-}
-
-# Evaluates expr; an error in it is raised again with the allowance named.
-.withK <- function(k, expr) {
-  tryCatch(expr, error = function(e) {
-    stop(sprintf("for k = %s: %s", format(k, digits = 7), conditionMessage(e)),
-         call. = FALSE)
-  })
 }

@@ -1,72 +1,96 @@
-# Cost and accuracy of hSearch(): for d = 5 and 10 equal categories and
-# several allowances k (fractions of d - 1), the probes and observations one
-# search takes, and how far the in-control ARL at the h it returns is from
-# the target when checked by an independent run with ten times the
-# replications (relative error, and in standard errors of the check).
-#   R_LIBS=.lib Rscript bench/search.R [nRep [arl0 [seeds [z]]]]
-# defaults: nRep = 2000, arl0 = 370, seeds = 3 (searches per case), and
-# z = 1.5: the tolerance min(0.5, z / sqrt(nRep)), hSearch's default.
+# The searches on ARL curves next to the probe-by-probe searches they
+# replaced (bench/old-search.R), in one run on the same machine.
+#
+# hSearch: for d = 5 and 10 equal categories, k = 0.05 ... 0.75 x (d - 1),
+# arl0 = 200 and 370 and several seeds: the observations a search simulates
+# (in units of arl0 x nRep) and the relative error of the in-control ARL at
+# the h it returns, checked by an independent getARL() with 10 x nRep runs.
+# Then kSearch with the default grid (time, both searches), and the two
+# examples that misled the old searches.
+#   R_LIBS=.lib Rscript bench/search.R [nRep [seeds]]     (defaults 2000, 3)
 library(dorvik)
+old <- new.env(parent = asNamespace("dorvik"))
+sys.source(file.path("bench", "old-search.R"), envir = old)
 
 args <- as.numeric(commandArgs(trailingOnly = TRUE))
 nRep <- if (length(args) >= 1L) args[1L] else 2000
-arl0 <- if (length(args) >= 2L) args[2L] else 370
-seeds <- if (length(args) >= 3L) args[3L] else 3
-z <- if (length(args) >= 4L) args[4L] else 1.5
-tol <- min(0.5, z / sqrt(nRep))
+seeds <- if (length(args) >= 2L) args[2L] else 3
+elapsed <- function(expr) system.time(expr, gcFirst = FALSE)[["elapsed"]]
 
-cases <- expand.grid(frac = c(0.05, 0.2, 0.5, 0.75), d = c(5, 10))
-cat(sprintf("hSearch: arl0 = %g, nRep = %d per probe (tol = %.4f), check with nRep = %d\n\n",
-            arl0, nRep, tol, 10 * nRep))
-cat("obs/arl0n: observations simulated / (arl0 * nRep), the cost in probes at the target;\n")
-cat("rel.err: check / arl0 - 1; zCheck, zProbe: check - arl0 in SEs of the check and of one\n")
-cat("probe (the check's SE times sqrt(10))\n\n")
-cat(sprintf("%3s %6s %4s %8s %6s %10s %9s %9s %9s %8s %7s %7s %7s %9s\n",
-            "d", "k", "seed", "h", "probes", "obs", "obs/arl0n", "est ARL",
-            "check", "check SE", "rel.err", "zCheck", "zProbe", "status"))
+cat(sprintf("hSearch, nRep = %d, %d seeds per case; check: getARL with %d runs\n",
+            nRep, seeds, 10 * nRep))
+cat("cost = observations / (arl0 x nRep); err = check / arl0 - 1\n\n")
+cat(sprintf("%3s %6s %5s | %7s %8s %7s %s | %7s %8s %7s %s\n", "d", "k", "arl0",
+            "curve", "mean|err|", "steps", "", "probes", "mean|err|", "flagged", ""))
 rows <- list()
+cases <- expand.grid(frac = c(0.05, 0.2, 0.5, 0.75), d = c(5, 10), arl0 = c(200, 370))
 for (i in seq_len(nrow(cases))) {
-  d <- cases$d[i]
-  k <- cases$frac[i] * (d - 1)
+  d <- cases$d[i]; k <- cases$frac[i] * (d - 1); arl0 <- cases$arl0[i]
   p0 <- rep(1 / d, d)
   for (s in seq_len(seeds)) {
-    set.seed(1000 * d + 10 * i + s)
-    t0 <- proc.time()[["elapsed"]]
-    res <- suppressWarnings(hSearch(k, p0, arl0 = arl0, nRep = nRep,
-                                    tol = tol, progress = FALSE))
-    tSearch <- proc.time()[["elapsed"]] - t0
-    set.seed(7 + 1000 * d + 10 * i + s)
-    check <- suppressWarnings(getARL(res$h, k, p0, nRep = 10 * nRep))
-    rel <- check$ARL / arl0 - 1
-    zCheck <- (check$ARL - arl0) / check$SE
-    zProbe <- zCheck / sqrt(10)
-    rows[[length(rows) + 1L]] <- data.frame(
-      d = d, k = k, probes = res$nProbes, obs = res$nObs,
-      relObs = res$nObs / (arl0 * nRep), rel = rel, zCheck = zCheck,
-      zProbe = zProbe,
-      exact = res$exact, seconds = tSearch)
-    cat(sprintf("%3d %6.3f %4d %8.4f %6d %10.3g %9.2f %9.2f %9.2f %8.2f %+7.3f %+7.2f %+7.2f %9s\n",
-                d, k, s, res$h, res$nProbes, res$nObs,
-                res$nObs / (arl0 * nRep), res$arl0, check$ARL, check$SE,
-                rel, zCheck, zProbe, res$status))
+    seed <- 100000 * i + s
+    for (method in c("curve", "probes")) {
+      search <- if (method == "curve") hSearch else old$hSearch
+      set.seed(seed)
+      t <- elapsed(res <- suppressWarnings(search(k, p0, arl0 = arl0, nRep = nRep,
+                                                   progress = FALSE)))
+      set.seed(seed + 7)
+      check <- suppressWarnings(getARL(res$h, k, p0, nRep = 10 * nRep))
+      rows[[length(rows) + 1L]] <- data.frame(
+        case = i, d = d, k = k, arl0 = arl0, method = method,
+        cost = res$nObs / (arl0 * nRep), err = check$ARL / arl0 - 1,
+        exact = res$exact, seconds = t,
+        ratio = if (!is.null(res$arlBelow) && !res$exact) res$arl0 / arl0 else NA)
+    }
   }
 }
 all <- do.call(rbind, rows)
-smooth <- all[all$exact, ]
-cat("\nSearches that hit the tolerance:", nrow(smooth), "of", nrow(all), "\n")
-if (nrow(smooth) > 0L) {
-  cat(sprintf(paste0("  probes: mean %.1f, max %d; observations: mean %.2f x arl0 x nRep;",
-                     " seconds per search: mean %.2f\n"),
-              mean(smooth$probes), max(smooth$probes), mean(smooth$relObs),
-              mean(smooth$seconds)))
-  cat(sprintf("  |relative error| of the check: mean %.4f, max %.4f (tol %.4f)\n",
-              mean(abs(smooth$rel)), max(abs(smooth$rel)), tol))
-  cat(sprintf("  |error| in SEs of the check: mean %.2f, max %.2f; of one probe: mean %.2f, max %.2f\n",
-              mean(abs(smooth$zCheck)), max(abs(smooth$zCheck)),
-              mean(abs(smooth$zProbe)), max(abs(smooth$zProbe))))
+for (i in unique(all$case)) {
+  a <- all[all$case == i & all$method == "curve", ]
+  b <- all[all$case == i & all$method == "probes", ]
+  cat(sprintf("%3d %6.3f %5g | %7.2f %8.4f %7d   | %7.2f %8.4f %7d\n", a$d[1], a$k[1],
+              a$arl0[1], mean(a$cost), mean(abs(a$err)), sum(!a$exact),
+              mean(b$cost), mean(abs(b$err)), sum(!b$exact)))
 }
-steps <- all[!all$exact, ]
-if (nrow(steps) > 0L) {
-  cat(sprintf("Flagged (target not hit exactly): %d; probes mean %.1f, observations mean %.2f x arl0 x nRep\n",
-              nrow(steps), mean(steps$probes), mean(steps$relObs)))
+smooth <- all$case %in% unique(all$case[all$method == "curve" & all$exact])
+summ <- function(m, sel) {
+  x <- all[all$method == m & sel, ]
+  sprintf("cost mean %.2f (max %.2f), mean |err| %.4f, %.1f s per search",
+          mean(x$cost), max(x$cost), mean(abs(x$err)), mean(x$seconds))
 }
+noStep <- !(all$case %in% unique(all$case[!all$exact]))
+cat("\nCases without a step near the target (", sum(noStep) / 2, "searches each ):\n")
+cat("  curve: ", summ("curve", noStep), "\n")
+cat("  probes:", summ("probes", noStep), "\n")
+st <- all[all$method == "curve" & !all$exact, ]
+if (nrow(st) > 0L) {
+  cat(sprintf("Across true steps (curve): %d searches, cost / step ratio mean %.2f (max %.2f)\n",
+              nrow(st), mean(st$cost / st$ratio), max(st$cost / st$ratio)))
+}
+
+cat("\nkSearch, default grid, d = 5, p1 = (0.4, 0.15, 0.15, 0.15, 0.15), arl0 = 370\n")
+p0 <- rep(0.2, 5); p1 <- c(0.4, 0.15, 0.15, 0.15, 0.15)
+set.seed(5); tNew <- elapsed(kn <- suppressWarnings(kSearch(p0, p1, nRep = nRep, progress = FALSE)))
+set.seed(5); tOld <- elapsed(ko <- suppressWarnings(old$kSearch(p0, p1, nRep = nRep, progress = FALSE)))
+cat(sprintf("  curve %.1f s, probes %.1f s: ratio %.2f; best k %.3f vs %.3f\n",
+            tNew, tOld, tNew / tOld, kn$k, ko$k))
+
+cat("\nThe examples\n")
+set.seed(1)
+ex1 <- suppressWarnings(kSearch(c(.9, .1), c(.8, .2), nRep = 2000, progress = FALSE))
+cat(sprintf("  kSearch(c(.9, .1), c(.8, .2)): best k = %g, arl0 there %.1f (target 370); min arl0 over the grid %.1f\n",
+            ex1$k, ex1$arl0, min(ex1$history$arl0, na.rm = TRUE)))
+set.seed(1)
+ex2 <- withCallingHandlers(
+  hSearch(k = 1, p0 = rep(.2, 5), arl0 = 100, nRep = 200, tol = 0.01, progress = FALSE),
+  warning = function(w) { cat("  warning:", conditionMessage(w), "\n"); invokeRestart("muffleWarning") })
+cat(sprintf("  hSearch(k = 1, d = 5, arl0 = 100, nRep = 200, tol = 0.01): h = %.4f, arl0 %.2f, status %s\n",
+            ex2$h, ex2$arl0, ex2$status))
+set.seed(1)
+ex3 <- suppressWarnings(hSearch(1, rep(1/3, 3), arl0 = 370, nRep = nRep, progress = FALSE))
+cat(sprintf("  hSearch(k = 1, d = 3, arl0 = 370): h = %.6f, arl0 %.1f (below the step %.1f), status %s, cost %.2f\n",
+            ex3$h, ex3$arl0, ex3$arlBelow, ex3$status, ex3$nObs / (370 * nRep)))
+set.seed(1)
+ex4 <- suppressWarnings(hSearch(0.5, c(.99, .01), arl0 = 370, nRep = nRep, progress = FALSE))
+cat(sprintf("  hSearch(0.5, c(.99, .01), arl0 = 370): h = %.4f, arl0 %.1f, below %.1f, status %s, levels %d\n",
+            ex4$h, ex4$arl0, ex4$arlBelow, ex4$status, ex4$nProbes))

@@ -54,12 +54,16 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep)
     return ptr;
 }
 
-extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax)
+// Continues the first nRuns runs (all for NA) to hMax.
+extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns)
 {
     dorvik::RunSet* rs = runSet(ptr);
     if (TYPEOF(hMax) != REALSXP || XLENGTH(hMax) != 1 || !(REAL(hMax)[0] >= 0))
         Rf_error("'hMax' must be a double >= 0");
-    return Rf_ScalarReal(dorvik::continueRunSet(*rs, REAL(hMax)[0]));
+    if (TYPEOF(nRuns) != INTSXP || XLENGTH(nRuns) != 1)
+        Rf_error("'nRuns' must be an integer");
+    const int n = INTEGER(nRuns)[0] == NA_INTEGER ? -1 : INTEGER(nRuns)[0];
+    return Rf_ScalarReal(dorvik::continueRunSet(*rs, REAL(hMax)[0], n));
 }
 
 // The records from index `from` (0-based) on, as list(level, time, run),

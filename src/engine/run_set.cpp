@@ -34,6 +34,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 struct Continuation {
     RunSet* rs;
     double hMax;
+    int nRuns;        // the runs 0 .. nRuns - 1 are continued
     CategoryCusum* chart;
     int current;      // run being continued, or -1
     double before;    // observations of the set when the call began
@@ -59,7 +60,7 @@ SEXP continueRuns(void* data)
     int* g = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
 
     try {
-        for (int i = 0; i < rs.nRep; ++i) {
+        for (int i = 0; i < c->nRuns; ++i) {
             if (rs.capped[i] || rs.top[i] > hMax) continue;
             const std::size_t at = static_cast<std::size_t>(i) * d;
             chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
@@ -110,12 +111,13 @@ void finish(void* data, Rboolean /*jump*/)
 
 }  // namespace
 
-double continueRunSet(RunSet& rs, double hMax)
+double continueRunSet(RunSet& rs, double hMax, int nRuns)
 {
+    if (nRuns < 0 || nRuns > rs.nRep) nRuns = rs.nRep;
     double* work = reinterpret_cast<double*>(
         R_alloc(CategoryCusum::workspaceSize(rs.d), sizeof(double)));
     CategoryCusum chart(rs.d, rs.p0.data(), rs.k, work);
-    Continuation c{&rs, hMax, &chart, -1, rs.observations, false, {}};
+    Continuation c{&rs, hMax, nRuns, &chart, -1, rs.observations, false, {}};
     SEXP cont = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(continueRuns, &c, finish, &c, cont);
     UNPROTECT(1);

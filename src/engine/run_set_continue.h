@@ -6,11 +6,12 @@
 
 namespace dorvik {
 
-// Continues every run whose statistic has not yet exceeded hMax and that has
-// not reached the cap, until it does; returns the time points simulated.
+// Continues every run among the first nRuns (all of them for nRuns < 0)
+// whose statistic has not yet exceeded hMax and that has not reached the
+// cap, until it does; returns the time points simulated.
 // May raise an R error (from the draw) or an interrupt; the set stays
 // consistent and R's generator state is stored either way.
-double continueRunSet(RunSet& rs, double hMax);
+double continueRunSet(RunSet& rs, double hMax, int nRuns = -1);
 
 }  // namespace dorvik
 

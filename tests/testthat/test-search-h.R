@@ -1,138 +1,112 @@
-# hSearch(): the control limit for a target in-control ARL.
+# hSearch(): the control limit for a target in-control ARL, from one set of
+# runs continued to a rising level and the exact inversion of its curve.
 
 test_that("the found h has the target ARL, checked by a ten times larger run", {
-  cases <- list(
-    list(d = 3, k = 0.2, arl0 = 100, seed = 11),
-    list(d = 5, k = 1, arl0 = 150, seed = 12)
-  )
+  cases <- list(list(d = 3, k = 0.2, arl0 = 100, seed = 11),
+                list(d = 5, k = 1, arl0 = 150, seed = 12),
+                list(d = 10, k = 4.5, arl0 = 100, seed = 13))
   for (cs in cases) {
     p0 <- rep(1 / cs$d, cs$d)
     set.seed(cs$seed)
     res <- quietH(cs$k, p0, arl0 = cs$arl0, nRep = 2000)
     expect_true(res$exact)
-    expect_lte(abs(res$arl0 / cs$arl0 - 1), res$tol)
+    # The estimate at h is the first piece of the curve at the target.
+    expect_gte(res$arl0, cs$arl0)
+    expect_lt(res$arl0, cs$arl0 * (1 + res$tol))
     set.seed(cs$seed + 100)
     check <- getARL(res$h, cs$k, p0, nRep = 20000)
-    # The search's estimate is within tol of the target; the truth is within
-    # a few standard errors of both estimates.
-    margin <- res$tol * cs$arl0 + 4 * sqrt(res$SE^2 + check$SE^2)
-    expect_lte(abs(check$ARL - cs$arl0), margin,
+    expect_lte(abs(check$ARL - cs$arl0), 4 * sqrt(res$SE^2 + check$SE^2),
                label = sprintf("d = %d: |ARL - arl0|", cs$d))
   }
 })
 
-test_that("the result describes the search: history, counts, interval", {
+test_that("the result is the inversion of its own curve, reproducible by seed", {
   p0 <- rep(0.25, 4)
   set.seed(21)
   res <- quietH(0.5, p0, arl0 = 80, nRep = 400)
-  expect_s3_class(res, "dorvikHSearch")
+  cv <- res$curve
+  expect_s3_class(cv, "dorvikCurve")
+  at <- predict(cv, c(res$h, res$Lh, res$Uh - 1e-9 * res$Uh))
+  expect_identical(at$ARL[1], res$arl0)
+  expect_identical(at$SE[1], res$SE)
+  expect_true(all(at$ARL == res$arl0))   # [Lh, Uh) is one piece
+  below <- predict(cv, res$Lh * (1 - 1e-12))$ARL
+  expect_lt(below, 80)
+  # The history: the levels the runs were continued to, then the returned h,
+  # each with the curve's value there.
   hist <- res$history
-  expect_s3_class(hist, "data.frame")
-  expect_identical(names(hist)[1:2], c("h", "arl0"))
-  expect_identical(nrow(hist), res$nProbes)
+  expect_identical(names(hist), c("h", "arl0", "SE", "capped"))
+  expect_identical(hist$h[nrow(hist)], res$h)
+  expect_identical(hist$arl0, predict(cv, hist$h)$ARL)
   expect_identical(hist$h[1L], 0)
-  # The returned h is one of the probes, with its own estimate.
-  i <- which(hist$h == res$h)
-  expect_length(i, 1L)
-  expect_identical(res$arl0, hist$arl0[i])
-  expect_identical(res$SE, hist$SE[i])
-  expect_true(all(hist$h >= res$Lh & hist$h <= res$Uh))
-  # Every observation simulated is counted: ARL * nRep per probe.
-  expect_equal(res$nObs, sum(hist$arl0) * 400)
-  expect_identical(res$target, 80)
-  expect_identical(res$status, "converged")
-  expect_true(is.na(res$message))
+  expect_true(all(diff(hist$h[-nrow(hist)]) > 0))
+  expect_identical(res$nProbes, nrow(hist))
+  expect_identical(res$nObs, cv$nObs)
+  set.seed(21)
+  expect_identical(quietH(0.5, p0, arl0 = 80, nRep = 400), res)
 })
 
-test_that("each probe is a getARL() run, replayed in order under the same seed", {
-  p0 <- c(0.4, 0.3, 0.2, 0.1)
+test_that("the climb simulates each run once, about one set of runs at the target", {
+  # A run pauses at a record and resumes where it paused: the observations
+  # are the sum over runs of the time of each run's last record.
   set.seed(31)
-  res <- quietH(0.3, p0, arl0 = 60, nRep = 300)
+  res <- quietH(1, rep(0.2, 5), arl0 = 200, nRep = 1000)
   set.seed(31)
-  replay <- vapply(res$history$h, function(h) getARL(h, 0.3, p0, nRep = 300)$ARL, 0)
-  expect_identical(replay, res$history$arl0)
+  runs <- ns$.runs(1, rep(0.2, 5), rep(0.2, 5), 0L, 1000L)
+  s <- ns$.hSearchSetup(1, rep(0.2, 5), arl0 = 200, nRep = 1000)
+  climb <- ns$.climb(runs, s)
+  rec <- runs$records()
+  expect_identical(runs$nObs(), as.double(sum(tapply(rec$time, rec$run, max))))
+  expect_identical(climb$curve$ARL, res$curve$ARL)
+  expect_identical(runs$nObs(), res$nObs)
+  expect_lt(res$nObs / (200 * 1000), 1.3)
 })
 
-test_that("set.seed() before a search fixes its result", {
-  p0 <- rep(0.2, 5)
-  set.seed(41)
-  a <- quietH(1, p0, arl0 = 100, nRep = 500)
-  set.seed(41)
-  b <- quietH(1, p0, arl0 = 100, nRep = 500)
-  expect_identical(a, b)
-  set.seed(42)
-  c <- quietH(1, p0, arl0 = 100, nRep = 500)
-  expect_false(identical(a$history, c$history))
-})
-
-test_that("a too small Uh is widened until the target is bracketed", {
-  p0 <- rep(0.2, 5)
+test_that("a true step across the target is reported, never noise", {
+  # d = 3, k = 1: the statistic lives on a lattice, and ARL(h) jumps from
+  # about 215 to about 585 at h = 5.
   set.seed(51)
-  res <- quietH(1, p0, arl0 = 100, nRep = 500, Uh = 1)
-  expect_true(res$exact)
-  expect_gte(res$widenings, 1L)
-  expect_identical(res$Uh, 2^res$widenings)
-  expect_gt(res$h, 1)
-  expect_lte(res$h, res$Uh)
-})
-
-test_that("a Lh above the target is moved down, and capped probes stay quiet", {
-  p0 <- rep(0.2, 5)
+  expect_warning(res <- quietH(1, rep(1 / 3, 3), arl0 = 370, nRep = 2000),
+                 "at h = 5, a true step")
+  expect_identical(res$status, "step")
+  expect_false(res$exact)
+  expect_gt(res$arl0, 500)
+  expect_lt(res$arlBelow, 250)
+  expect_equal(res$stepAt, 5)
+  # Never the level of the atom: clear of all its runs' records.
+  expect_gt(res$h, 5 * (1 + 1e-12))
+  # The same atom found with another seed: it is not noise.
   set.seed(52)
-  # At h = 20 most runs reach the cap: the probe counts as too large, its
-  # capped runs go to the history, and no warning escapes the search.
-  expect_no_warning(res <- quietH(1, p0, arl0 = 100, nRep = 50, Lh = 20))
-  expect_identical(res$history$h[1L], 20)
-  expect_gt(res$history$capped[1L], 0L)
-  expect_lt(res$Lh, res$h)
-  expect_lte(abs(res$arl0 / 100 - 1), res$tol)
-  expect_identical(res$history$capped[res$history$h == res$h], 0L)
+  again <- suppressWarnings(quietH(1, rep(1 / 3, 3), arl0 = 370, nRep = 500))
+  expect_equal(again$stepAt, 5)
+  # A smooth case with few runs and a tight tolerance: no step is reported.
+  set.seed(1)
+  expect_no_warning(res <- quietH(1, rep(0.2, 5), arl0 = 100, nRep = 200,
+                                  tol = 0.01))
+  expect_identical(res$status, "converged")
 })
 
-test_that("an unreachable target stops with an error that says why", {
+test_that("unreachable targets stop with an error that says why", {
   p0 <- rep(0.2, 5)
-  # No widening allowed and Uh far too small.
-  expect_error(quietH(1, p0, arl0 = 100, nRep = 100, Uh = 5, maxWiden = 0),
-               "cannot be reached.*at Uh = 5 is only")
-  # Near the cap of 25001 observations a large share of the runs is capped.
+  expect_error(quietH(1, p0, arl0 = 100, nRep = 100, Uh = 5),
+               "cannot be reached: at Uh = 5 the in-control ARL is only")
   set.seed(53)
   expect_error(quietH(1, p0, arl0 = 20000, nRep = 50),
                "cannot be reached.*reach the cap of 25001 observations")
-  # Already at h = 0 the ARL exceeds the target: the chart resets on every
-  # observation of the first category, so it needs about 1 / 0.3 steps.
   set.seed(54)
   expect_error(quietH(1, c(0.7, 0.1, 0.1, 0.1), arl0 = 2, nRep = 100),
                "cannot be reached.*at h = 0 is already")
+  set.seed(55)
+  expect_error(quietH(1, p0, arl0 = 370, nRep = 100, maxProbes = 3),
+               "after maxProbes = 3 levels")
 })
 
-test_that("an ARL that jumps across the target is flagged, closest probe returned", {
-  # d = 3, k = 1.5: one step from rest moves the statistic by 0.5 only, the
-  # statistic takes few values, and the ARL jumps from about 200 to about
-  # 600 at h = 2.5.
-  set.seed(61)
-  expect_warning(res <- quietH(1.5, rep(1 / 3, 3), arl0 = 370, nRep = 500),
-                 "cannot be hit exactly")
-  expect_false(res$exact)
-  expect_identical(res$status, "step")
-  expect_match(res$message, "jumps across the target")
-  rel <- abs(res$history$arl0 / 370 - 1)
-  expect_identical(res$h, res$history$h[which.min(rel)])
-  expect_gt(min(rel), res$tol)
-  # The bracket around the jump is narrower than hTol.
-  below <- res$history$h[res$history$arl0 < 370]
-  above <- res$history$h[res$history$arl0 > 370]
-  expect_lt(min(above) - max(below), res$hTol)
-})
-
-test_that("the probe cap is honoured", {
-  set.seed(71)
-  expect_warning(res <- quietH(1, rep(0.2, 5), arl0 = 100, nRep = 200,
-                               tol = 1e-4, maxProbes = 4),
-                 "in maxProbes = 4 probes")
-  expect_identical(res$nProbes, 4L)
-  expect_identical(nrow(res$history), 4L)
-  expect_identical(res$status, "maxProbes")
-  expect_false(res$exact)
+test_that("a search from Lh returns an h at or above it", {
+  set.seed(56)
+  res <- quietH(1, rep(0.2, 5), arl0 = 60, nRep = 300, Lh = 6)
+  expect_gte(res$h, 6)
+  expect_identical(res$history$h[1L], 6)
+  expect_gte(res$arl0, 60)
 })
 
 test_that("the progress bar is shown on request and changes nothing", {

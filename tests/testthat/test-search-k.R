@@ -1,65 +1,93 @@
-# kSearch(): the allowance of quickest detection over a grid.
+# kSearch(): the allowance of quickest detection over a grid, on common
+# random numbers.
 
 p0 <- rep(0.25, 4)
 p1 <- c(0.45, 0.2, 0.2, 0.15)
 
-test_that("the history is sorted by k and the best row has the least arl1", {
-  set.seed(101)
-  res <- kSearch(p0, p1, arl0 = 60, kValues = c(1.2, 0.3, 0.6), nRep = 300,
-                 tau = 10, progress = FALSE)
-  expect_s3_class(res, "dorvikKSearch")
-  hist <- res$history
-  expect_identical(names(hist)[1:4], c("k", "h", "arl0", "arl1"))
-  expect_identical(hist$k, c(0.3, 0.6, 1.2))
-  best <- which.min(hist$arl1)
-  expect_identical(res$k, hist$k[best])
-  expect_identical(res$h, hist$h[best])
-  expect_identical(res$arl0, hist$arl0[best])
-  expect_identical(res$arl1, hist$arl1[best])
-  # Each row's h and arl0 are those of its own search, for its own k.
-  expect_identical(vapply(res$searches, `[[`, 0, "k"), hist$k)
-  expect_identical(vapply(res$searches, `[[`, 0, "h"), hist$h)
-  expect_identical(vapply(res$searches, `[[`, 0, "arl0"), hist$arl0)
-  expect_true(all(abs(hist$arl0 / 60 - 1) <= res$searches[[1]]$tol))
-})
-
-test_that("kSearch() is hSearch() then getARL() under p1, k after k", {
+test_that("each allowance is hSearch() then out-of-control runs, from one state", {
   kValues <- c(0.9, 0.2)
   set.seed(102)
-  res <- kSearch(p0, p1, arl0 = 50, kValues = kValues, nRep = 200, tau = 5,
-                 progress = FALSE)
-  set.seed(102)
-  for (i in seq_along(kValues)) {
-    k <- sort(kValues)[i]
-    hs <- hSearch(k, p0, arl0 = 50, nRep = 200, progress = FALSE)
-    a1 <- getARL(hs$h, k, p0, p1, nRep = 200, tau = 5)
+  res <- suppressWarnings(kSearch(p0, p1, arl0 = 50, kValues = kValues,
+                                  nRep = 200, tau = 5, progress = FALSE))
+  expect_identical(res$history$k, c(0.2, 0.9))
+  for (i in 1:2) {
+    k <- res$history$k[i]
+    # Every allowance starts from the generator state at entry.
+    set.seed(102)
+    hs <- quietH(k, p0, arl0 = 50, nRep = 200)
     expect_identical(res$searches[[i]]$history, hs$history)
     expect_identical(res$history$h[i], hs$h)
-    expect_identical(res$history$arl1[i], a1$ARL)
-    expect_identical(res$history$SE1[i], a1$SE)
+    # arl1: 200 runs under p1 from tau = 5 on, continued to that h.
+    rs <- engineRuns(k, p0, p1, tau = 5L, nRep = 200L, levels = hs$h)
+    ref <- curveAt(ns$.runsRecords(rs), hs$h, tau = 5)
+    expect_identical(c(res$history$arl1[i], res$history$SE1[i]),
+                     unname(ref[c("ARL", "SE")]))
   }
-  expect_equal(res$nObs, sum(vapply(res$searches, `[[`, 0, "nObs")) +
-                 sum(res$history$arl1 * 200) + 2 * 5 * 200)
+  # After the search the generator is where the last allowance left it.
+  expect_identical(.Random.seed, get(".Random.seed", envir = globalenv()))
+  best <- which.min(res$history$arl1)
+  expect_identical(c(res$k, res$h, res$arl1),
+                   c(res$history$k[best], res$history$h[best], res$history$arl1[best]))
 })
 
-test_that("set.seed() before kSearch() fixes its result", {
+test_that("the allowances are compared at the same in-control ARL", {
+  # A shift in two categories: the old searches named a loose chart best.
+  set.seed(1)
+  res <- suppressWarnings(kSearch(c(0.9, 0.1), c(0.8, 0.2), nRep = 1000,
+                                  progress = FALSE))
+  ok <- res$history$reached
+  expect_true(all(res$history$arl0[ok] >= 370))
+  expect_gte(res$arl0, 370)
+})
+
+test_that("an allowance that cannot reach the target is flagged, never chosen", {
+  # At arl0 = 60, h is about 6.3 for k = 0.3 and about 5.2 for k = 1: below
+  # Uh = 6 only the larger allowance can reach the target.
+  set.seed(105)
+  expect_warning(
+    res <- kSearch(p0, p1, arl0 = 60, kValues = c(0.3, 1), nRep = 200,
+                   Uh = 6, progress = FALSE),
+    "for k = 0.3 the in-control ARL cannot be brought to the target")
+  expect_identical(res$history$reached, c(FALSE, TRUE))
+  expect_identical(res$k, 1)
+  expect_true(is.na(res$history$arl1[1]))
+  expect_type(res$searches[[1]], "character")
+  expect_match(res$searches[[1]], "at Uh = 6")
+  # When no allowance can reach it, the error says what to change.
+  expect_error(kSearch(p0, p1, arl0 = 100, kValues = c(0.3, 1), nRep = 50,
+                       Uh = 2, progress = FALSE),
+               "no allowance of 'kValues'.*Change 'kValues' or 'arl0'")
+})
+
+test_that("a best allowance at an end of the grid is pointed out", {
+  set.seed(106)
+  expect_warning(kSearch(p0, c(0.7, 0.1, 0.1, 0.1), arl0 = 40,
+                         kValues = c(0.3, 0.6), nRep = 200, progress = FALSE),
+                 "at the (lower|upper) end of the grid")
+})
+
+test_that("set.seed() before kSearch() fixes its result; the bar changes nothing", {
   set.seed(103)
-  a <- kSearch(p0, p1, arl0 = 40, kValues = c(0.3, 1), nRep = 150,
-               progress = FALSE)
+  out <- capture.output(a <- suppressWarnings(
+    kSearch(p0, p1, arl0 = 30, kValues = c(0.3, 0.6, 1), nRep = 150,
+            progress = TRUE)))
+  expect_identical(sum(lengths(regmatches(out, gregexpr("100%", out, fixed = TRUE)))), 1L)
   set.seed(103)
-  b <- kSearch(p0, p1, arl0 = 40, kValues = c(0.3, 1), nRep = 150,
-               progress = FALSE)
+  out <- capture.output(b <- suppressWarnings(
+    kSearch(p0, p1, arl0 = 30, kValues = c(0.3, 0.6, 1), nRep = 150,
+            progress = FALSE)))
+  expect_identical(out, character(0))
   expect_identical(a, b)
 })
 
 test_that("arguments in ... reach every hSearch()", {
   set.seed(104)
-  res <- kSearch(p0, p1, arl0 = 40, kValues = c(0.3, 1), nRep = 150,
-                 tol = 0.3, maxProbes = 7, Uh = 20, progress = FALSE)
+  res <- suppressWarnings(kSearch(p0, p1, arl0 = 40, kValues = c(0.3, 1),
+                                  nRep = 150, tol = 0.3, maxProbes = 40,
+                                  Uh = 20, progress = FALSE))
   for (s in res$searches) {
     expect_identical(s$tol, 0.3)
-    expect_identical(s$maxProbes, 7L)
-    expect_identical(s$Uh, 20)
+    expect_identical(s$maxProbes, 40L)
   }
 })
 
@@ -67,30 +95,4 @@ test_that("the default grid lies below d - 1, the statistic of one step from res
   grid <- eval(formals(kSearch)$kValues, list(p0 = rep(0.1, 10)))
   expect_true(all(grid > 0 & grid < 9))
   expect_identical(grid, sort(grid))
-})
-
-test_that("inexact searches are reported once, errors name their k", {
-  # d = 3, k = 1.5: the in-control ARL jumps across 370 (see the hSearch
-  # tests); k = 0.2 is smooth.
-  set.seed(105)
-  expect_warning(
-    res <- kSearch(rep(1 / 3, 3), c(0.5, 0.25, 0.25), arl0 = 370,
-                   kValues = c(0.2, 1.5), nRep = 300, progress = FALSE),
-    "for k = 1.5 the in-control ARL could not be brought within")
-  expect_identical(res$history$exact, c(TRUE, FALSE))
-  expect_error(kSearch(p0, p1, arl0 = 100, kValues = c(0.3, 1), nRep = 50,
-                       Uh = 2, maxWiden = 0, progress = FALSE),
-               "^for k = 0.3: the target arl0 = 100 cannot be reached")
-})
-
-test_that("one progress bar for the grid, none from the inner searches", {
-  set.seed(106)
-  out <- capture.output(a <- kSearch(p0, p1, arl0 = 30, kValues = c(0.3, 0.6, 1),
-                                     nRep = 100, progress = TRUE))
-  expect_identical(sum(lengths(regmatches(out, gregexpr("100%", out, fixed = TRUE)))), 1L)
-  set.seed(106)
-  out <- capture.output(b <- kSearch(p0, p1, arl0 = 30, kValues = c(0.3, 0.6, 1),
-                                     nRep = 100, progress = FALSE))
-  expect_identical(out, character(0))
-  expect_identical(a, b)
 })

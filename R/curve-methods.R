@@ -1,0 +1,96 @@
+# print(), summary(), plot() and predict() for arlCurve() results; their help
+# page is man/arlCurve.Rd.
+
+# The curve at given h: ARL, SE, a pointwise normal confidence interval at
+# the level, the runs accepted at h and how many of them were capped. NA
+# where the runs do not determine the curve: below 0, and from the least
+# level above hMax that some run has reached but not passed.
+predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
+  h <- checkNumbers(h, "h", lower = -Inf)
+  level <- checkNumber(level, "level", lower = 0, upper = 1,
+                       lowerInclusive = FALSE, upperInclusive = FALSE)
+  i <- .pieceAt(object, h)
+  z <- stats::qnorm(1 - (1 - level) / 2)
+  arl <- object$ARL[i]; se <- object$SE[i]
+  data.frame(h = h, ARL = arl, SE = se, lower = arl - z * se,
+             upper = arl + z * se, n = object$n[i], capped = object$capped[i])
+}
+
+.curveHeader <- function(x) {
+  sprintf(paste0("Category CUSUM ARL curve: k = %s, d = %d, tau = %d, ",
+                 "h in [0, %s]\n%d runs, %s observations simulated; %s"),
+          format(x$k, digits = 6), length(x$p0), x$tau,
+          format(x$hMax, digits = 6), x$nRep, format(x$nObs, big.mark = ","),
+          if (identical(x$p1, x$p0)) "in control (p1 = p0)" else "out of control (p1 != p0)")
+}
+
+# A grid of n values of h across the curve, with the curve's values there.
+.curveTable <- function(x, n = 9L) {
+  h <- signif(seq(0, x$hMax, length.out = n), 6)
+  predict.dorvikCurve(x, h)[, c("h", "ARL", "SE", "n", "capped")]
+}
+
+print.dorvikCurve <- function(x, digits = 4L, ...) {
+  cat(.curveHeader(x), "\n\n", sep = "")
+  print(.curveTable(x), digits = digits, row.names = FALSE)
+  cat("\nEvaluate at any h with predict(x, h); plot(x) draws it.\n")
+  invisible(x)
+}
+
+summary.dorvikCurve <- function(object, n = 11L, ...) {
+  steps <- which(object$atom & object$h <= object$hMax)
+  firstOf <- steps[!duplicated(object$cluster[steps])]
+  jumps <- data.frame(h = object$h[firstOf],
+                      below = object$ARL[pmax(firstOf - 1L, 1L)],
+                      above = object$ARL[vapply(firstOf, function(j)
+                        max(which(object$cluster == object$cluster[j])), 1L)])
+  structure(list(header = .curveHeader(object), table = .curveTable(object, n),
+                 steps = jumps, pieces = sum(object$h <= object$hMax)),
+            class = "summary.dorvikCurve")
+}
+
+print.summary.dorvikCurve <- function(x, digits = 4L, ...) {
+  cat(x$header, "\n\n", sep = "")
+  print(x$table, digits = digits, row.names = FALSE)
+  cat(sprintf("\n%d pieces of constant ARL on [0, hMax].\n", x$pieces))
+  if (nrow(x$steps) > 0L) {
+    cat(sprintf(paste0("True steps (levels of the statistic taken by at least ",
+                       "%d runs): %d; the largest:\n"), .atomRuns, nrow(x$steps)))
+    big <- x$steps[order(x$steps$above / x$steps$below, decreasing = TRUE), ]
+    print(utils::head(big, 5L), digits = digits, row.names = FALSE)
+  } else {
+    cat("No true steps: every jump of the estimate moves single runs.\n")
+  }
+  invisible(x)
+}
+
+# ARL against h on a log scale as the step function it is, with its
+# pointwise confidence band; an optional target line.
+plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
+                             main = "Estimated ARL curve", xlab = "h",
+                             ylab = "ARL (log scale)", col = "black",
+                             band = "grey85", ...) {
+  keep <- x$h <= x$hMax & x$n > 0L
+  h <- c(x$h[keep], x$hMax)
+  z <- stats::qnorm(1 - (1 - level) / 2)
+  arl <- x$ARL[keep]
+  lo <- pmax(arl - z * x$SE[keep], min(arl) / 2)
+  hi <- arl + z * x$SE[keep]
+  ylim <- range(lo, hi, target)
+  plot(range(h), ylim, log = "y", type = "n", main = main, xlab = xlab,
+       ylab = ylab, ...)
+  stepx <- rep(h, each = 2L)[-c(1L, 2L * length(h))]
+  polygon(c(stepx, rev(stepx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
+          col = band, border = NA)
+  lines(stepx, rep(arl, each = 2L), col = col, lwd = 1.5)
+  labels <- c("estimated ARL", sprintf("%g%% pointwise band", 100 * level))
+  lcol <- c(col, band); llty <- c(1, 1); llwd <- c(1.5, 8)
+  if (!is.null(target)) {
+    abline(h = target, lty = 2, col = "red")
+    labels <- c(labels, sprintf("target %s", format(target)))
+    lcol <- c(lcol, "red"); llty <- c(llty, 2); llwd <- c(llwd, 1)
+  }
+  legend("topleft", legend = labels, col = lcol, lty = llty, lwd = llwd,
+         bty = "n", inset = 0.02)
+  invisible(x)
+}

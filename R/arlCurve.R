@@ -22,12 +22,6 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, cl = NULL) {
       "there is underestimated"), curve$capped[at], curve$n[at], .runCap,
       format(hMax, digits = 7)), call. = FALSE)
   }
-  if (any(curve$n == 0L)) {
-    warning(sprintf(paste0(
-      "below h = %s every run ended before the change point tau = %d; the ",
-      "curve is not defined there"),
-      format(max(curve$upper[curve$n == 0L]), digits = 7), tau), call. = FALSE)
-  }
   curve
 }
 

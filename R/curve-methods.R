@@ -33,6 +33,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 print.dorvikCurve <- function(x, digits = 4L, ...) {
   cat(.curveHeader(x), "\n\n", sep = "")
   print(.curveTable(x), digits = digits, row.names = FALSE)
+  .undefinedNote(x)
   cat("\nEvaluate at any h with predict(x, h); plot(x) draws it.\n")
   invisible(x)
 }
@@ -47,6 +48,16 @@ summary.dorvikCurve <- function(object, n = 11L, ...) {
   structure(list(header = .curveHeader(object), table = .curveTable(object, n),
                  steps = jumps, pieces = sum(object$h <= object$hMax)),
             class = "summary.dorvikCurve")
+}
+
+# Where every run ended before the change point the ARL is not defined.
+.undefinedNote <- function(x) {
+  none <- x$n == 0L & x$h <= x$hMax
+  if (any(none)) {
+    cat(sprintf(paste0("\nBelow h = %s every run ended before the change ",
+                       "point tau = %d: no ARL there (NA).\n"),
+                format(max(x$upper[none]), digits = 6), x$tau))
+  }
 }
 
 print.summary.dorvikCurve <- function(x, digits = 4L, ...) {

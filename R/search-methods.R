@@ -23,41 +23,95 @@ print.dorvikKSearch <- function(x, ...) {
   invisible(x)
 }
 
-# The probes of the search in the order taken (numbered), the target and
-# the returned h marked, the ARL on a log scale.
+# The search's in-control curve ARL(h) on a log scale with its pointwise
+# 95% band, the levels the runs were continued to (ticks along the bottom),
+# the target and the returned h; a true step across the target is marked
+# with the ARL on both sides. The curve rises from the lower left, so the
+# legend goes to the upper left, above a headroom kept free for it.
 plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
                                xlab = "h", ylab = "in-control ARL (log scale)",
                                ...) {
-  hist <- x$history
-  n <- nrow(hist)
-  plot(hist$h, hist$arl0, log = "y", type = "n", main = main, xlab = xlab,
-       ylab = ylab, ylim = range(hist$arl0, x$target), ...)
-  if (n > 1L) {
-    arrows(hist$h[-n], hist$arl0[-n], hist$h[-1L], hist$arl0[-1L],
-           length = 0.08, col = "grey60")
-  }
-  points(hist$h, hist$arl0, pch = 19, col = "grey30")
-  text(hist$h, hist$arl0, labels = seq_len(n), pos = 4, cex = 0.7)
+  cv <- x$curve
+  top <- max(x$history$h, x$h)
+  keep <- cv$h <= top & cv$n > 0L
+  h <- c(cv$h[keep], top)
+  arl <- cv$ARL[keep]
+  lo <- pmax(arl - 1.96 * cv$SE[keep], min(arl) / 2)
+  hi <- arl + 1.96 * cv$SE[keep]
+  ylim <- range(lo, hi, x$target)
+  ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
+  plot(range(h), ylim, log = "y", type = "n", main = main, xlab = xlab,
+       ylab = ylab, ...)
+  stepx <- rep(h, each = 2L)[-c(1L, 2L * length(h))]
+  polygon(c(stepx, rev(stepx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
+          col = "grey85", border = NA)
+  lines(stepx, rep(arl, each = 2L), lwd = 1.5)
+  levels <- x$history$h[-nrow(x$history)]
+  axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
   abline(h = x$target, lty = 2, col = "red")
   abline(v = x$h, lty = 3, col = "blue")
-  points(x$h, x$arl0, pch = 1, cex = 2, col = "blue")
-  legend("topleft", bty = "n", lty = c(2, 3), col = c("red", "blue"),
-         legend = c(sprintf("target arl0 = %s", format(x$target)),
-                    sprintf("h = %.4f (ARL %.1f)", x$h, x$arl0)))
+  points(x$h, x$arl0, pch = 19, col = "blue")
+  labels <- c("estimated ARL (one set of runs)", "95% pointwise band",
+              sprintf("target arl0 = %s", format(x$target)),
+              sprintf("h = %s: ARL %.1f (SE %.1f)", format(x$h, digits = 7),
+                      x$arl0, x$SE),
+              "levels the runs were continued to")
+  col <- c("black", "grey85", "red", "blue", "grey40")
+  lty <- c(1, 1, 2, 3, NA); lwd <- c(1.5, 8, 1, 1, NA); pch <- c(NA, NA, NA, 19, 124)
+  if (identical(x$status, "step")) {
+    points(x$stepAt, x$arlBelow, pch = 6, col = "darkorange", cex = 1.3)
+    labels <- c(labels, sprintf("true step at h = %.4g: ARL %.1f below, %.1f above",
+                                x$stepAt, x$arlBelow, x$arl0))
+    col <- c(col, "darkorange"); lty <- c(lty, NA); lwd <- c(lwd, NA)
+    pch <- c(pch, 6)
+  }
+  legend("topleft", legend = labels, col = col, lty = lty, lwd = lwd,
+         pch = pch, bty = "n", inset = 0.01, cex = 0.85)
   invisible(x)
 }
 
-# arl1 against k over the grid, the least arl1 marked.
+# arl1 against k with 95% error bars; the best allowance marked, allowances
+# whose in-control ARL jumps past the target (true steps) drawn hollow, and
+# those that cannot reach it marked along the bottom. The legend goes to the
+# upper corner away from the points' trend, above a headroom kept for it.
 plot.dorvikKSearch <- function(x,
                                main = "kSearch: out-of-control ARL against k",
-                               xlab = "k", ylab = "arl1", ...) {
+                               xlab = "k", ylab = "arl1 (out-of-control ARL)",
+                               ...) {
   hist <- x$history
-  plot(hist$k, hist$arl1, type = "b", pch = 19, col = "grey30", main = main,
-       xlab = xlab, ylab = ylab, ...)
-  abline(v = x$k, lty = 3, col = "blue")
-  points(x$k, x$arl1, pch = 1, cex = 2, col = "blue")
-  legend("topright", bty = "n", lty = 3, col = "blue",
-         legend = sprintf("best k = %.4f (h = %.3f, arl1 = %.2f)", x$k, x$h,
-                          x$arl1))
+  ok <- hist$reached & !is.na(hist$arl1)
+  lo <- hist$arl1 - 1.96 * hist$SE1
+  hi <- hist$arl1 + 1.96 * hist$SE1
+  ylim <- range(lo[ok], hi[ok])
+  ylim[2L] <- ylim[2L] + 0.35 * diff(ylim) + 1e-9
+  plot(hist$k, hist$arl1, type = "n", xlim = range(hist$k), ylim = ylim,
+       main = main, xlab = xlab, ylab = ylab, ...)
+  lines(hist$k[ok], hist$arl1[ok], col = "grey60")
+  bars <- ok & hist$SE1 > 0
+  if (any(bars)) {
+    arrows(hist$k[bars], lo[bars], hist$k[bars], hi[bars], angle = 90,
+           code = 3, length = 0.04, col = "grey30")
+  }
+  points(hist$k[ok], hist$arl1[ok], pch = ifelse(hist$exact[ok], 19, 1),
+         col = "grey20")
+  points(x$k, x$arl1, pch = 1, cex = 2.2, col = "blue", lwd = 1.5)
+  labels <- c(sprintf("best k = %.4g (h = %.4g, arl1 = %.2f)", x$k, x$h, x$arl1),
+              "arl1 with 95% error bar")
+  col <- c("blue", "grey20"); pch <- c(1, 19); cex <- c(1.6, 1)
+  if (any(ok & !hist$exact)) {
+    labels <- c(labels, "in-control ARL above the target (true step)")
+    col <- c(col, "grey20"); pch <- c(pch, 1); cex <- c(cex, 1)
+  }
+  if (any(!ok)) {
+    points(hist$k[!ok], rep(ylim[1L], sum(!ok)), pch = 4, col = "red", cex = 1.3)
+    labels <- c(labels, "target arl0 not reachable")
+    col <- c(col, "red"); pch <- c(pch, 4); cex <- c(cex, 1.3)
+  }
+  rising <- sum(ok) < 2L || {
+    y <- hist$arl1[ok]
+    y[length(y)] >= y[1L]
+  }
+  legend(if (rising) "topleft" else "topright", legend = labels, col = col,
+         pch = pch, pt.cex = cex, bty = "n", inset = 0.01, cex = 0.85)
   invisible(x)
 }

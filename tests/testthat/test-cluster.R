@@ -363,24 +363,44 @@ test_that("getARL(cl = ) reports a give-up and capped runs as the serial path", 
                "'cl' must be a cluster")
 })
 
-test_that("the searches on a cluster are fixed by the seed whatever the workers", {
-  ns <- asNamespace("dorvik")
-  skip_if_not(exists("hSearch", envir = ns, inherits = FALSE) &&
-                exists("kSearch", envir = ns, inherits = FALSE),
-              "the searches are not in this build")
-  hSearch <- get("hSearch", envir = ns)
-  kSearch <- get("kSearch", envir = ns)
-  h <- lapply(c(1L, 2L), function(n) {
+test_that("curves and searches on a cluster are fixed by the seed whatever the workers", {
+  curves <- lapply(1:3, function(n) {
+    set.seed(20)
+    arlCurve(1, p5, shifted, tau = 5, hMax = 6, nRep = 2500, cl = workers(n))
+  })
+  expect_identical(curves[[2]], curves[[1]])
+  expect_identical(curves[[3]], curves[[1]])
+  # Chunk 2 of the runs (runs 1001 to 2000) is an engine run set on the
+  # second chunk stream, continued in this process.
+  set.seed(20)
+  runs <- dorvik:::.runsOnCluster(workers(2), 1, p5, shifted, 5L, 2500L)
+  runs$continue(6)
+  rec <- runs$records()
+  set.seed(20)
+  seeds <- dorvik:::.chunkSeeds(3L)
+  old <- .Random.seed
+  assign(".Random.seed", seeds[[2]], envir = globalenv())
+  rs <- engineRuns(1, p5, shifted, tau = 5L, nRep = 1000L, levels = 6)
+  assign(".Random.seed", old, envir = globalenv())
+  mine <- ns$.runsRecords(rs)
+  in2 <- rec$run > 1000L & rec$run <= 2000L
+  expect_identical(rec$level[in2], mine$level)
+  expect_identical(rec$time[in2], mine$time)
+  expect_identical(rec$run[in2] - 1000L, mine$run)
+
+  h <- lapply(1:3, function(n) {
     set.seed(21)
     hSearch(k = 1, p0 = p5, arl0 = 50, nRep = 2000, cl = workers(n),
             progress = FALSE)
   })
   expect_identical(h[[2]], h[[1]])
-  expect_gt(nrow(h[[1]]$history), 1)
-  k <- lapply(c(1L, 4L), function(n) {
+  expect_identical(h[[3]], h[[1]])
+  expect_gt(nrow(h[[1]]$history), 2)
+  k <- lapply(c(1L, 3L), function(n) {
     set.seed(22)
-    kSearch(p0 = p5, p1 = shifted, arl0 = 50, kValues = c(1, 1.5),
-            nRep = 1000, cl = workers(n), progress = FALSE)
+    suppressWarnings(kSearch(p0 = p5, p1 = shifted, arl0 = 50,
+                             kValues = c(1, 1.5), nRep = 1000, cl = workers(n),
+                             progress = FALSE))
   })
   expect_identical(k[[2]], k[[1]])
   expect_identical(nrow(k[[1]]$history), 2L)

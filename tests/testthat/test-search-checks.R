@@ -114,5 +114,6 @@ test_that("the good arguments of the tables are accepted", {
   set.seed(1)
   expect_s3_class(do.call(hSearch, c(goodH, progress = FALSE)), "dorvikHSearch")
   set.seed(1)
-  expect_s3_class(do.call(kSearch, c(goodK, progress = FALSE)), "dorvikKSearch")
+  expect_s3_class(suppressWarnings(do.call(kSearch, c(goodK, progress = FALSE))),
+                  "dorvikKSearch")
 })

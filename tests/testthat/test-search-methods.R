@@ -65,7 +65,7 @@ test_that("plot() draws the searches on base graphics and returns invisibly", {
   pdf(NULL)
   on.exit(dev.off())
   set.seed(203)
-  x <- quietH(1, rep(0.2, 5), arl0 = 40, nRep = 100)
+  x <- suppressWarnings(quietH(1, rep(0.2, 5), arl0 = 40, nRep = 100))
   v <- withVisible(plot(x))
   expect_false(v$visible)
   expect_identical(v$value, x)
@@ -74,11 +74,24 @@ test_that("plot() draws the searches on base graphics and returns invisibly", {
   expect_true(log10(x$target) >= par("usr")[3] && log10(x$target) <= par("usr")[4])
 
   set.seed(204)
-  y <- kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 30,
-               kValues = c(0.3, 0.9), nRep = 100, progress = FALSE)
+  y <- suppressWarnings(kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15),
+                                arl0 = 30, kValues = c(0.3, 0.9), nRep = 100,
+                                progress = FALSE))
   v <- withVisible(plot(y))
   expect_false(v$visible)
   expect_identical(v$value, y)
   expect_false(par("ylog"))
   expect_true(min(y$history$k) >= par("usr")[1] && max(y$history$k) <= par("usr")[2])
+  # Error bars and a flagged allowance that cannot reach the target draw too.
+  set.seed(205)
+  z <- suppressWarnings(kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15),
+                                arl0 = 60, kValues = c(0.3, 1), nRep = 200,
+                                Uh = 6, progress = FALSE))
+  expect_false(z$history$reached[1])
+  expect_identical(withVisible(plot(z))$visible, FALSE)
+  # A search across a true step marks it.
+  set.seed(206)
+  w <- suppressWarnings(quietH(1, rep(1 / 3, 3), arl0 = 370, nRep = 300))
+  expect_identical(w$status, "step")
+  expect_identical(withVisible(plot(w))$visible, FALSE)
 })

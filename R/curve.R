@@ -18,56 +18,11 @@
 # is [h[j], upper[j]) with n[j] accepted runs (length >= tau) whose mean
 # length counted from tau is ARL[j]; breakpoints within .atomTol of each
 # other share a cluster number, and atom[j] says the cluster of h[j] is a
-# true step of the chart's statistic.
+# true step of the chart's statistic. Computed by the engine (curve.cpp).
 .curveFromRecords <- function(rec, nRep, tau = 0L) {
-  o <- order(rec$run, rec$time)
-  level <- rec$level[o]; time <- as.double(rec$time[o]); run <- rec$run[o]
-  n <- length(level)
-  last <- c(run[-1L] != run[-n], TRUE)      # each run's last record
-  first <- c(TRUE, run[-1L] != run[-n])
-  if (sum(first) != nRep) stop("every run needs a record", call. = FALSE)
-  hEnd <- min(level[last])
-
-  # A run length's share of the sums: accepted runs only, counted from tau.
-  part <- function(t) {
-    ok <- t >= tau
-    x <- ifelse(ok, t - tau, 0)
-    cbind(n = ok, sum = x, sumsq = x * x, capped = ok & t == .runCap)
-  }
-  base <- colSums(part(time[first]))
-  # At the level of each record but the last, the run's length moves on to
-  # the time of its next record.
-  ev <- which(!last & level < hEnd)
-  delta <- part(time[ev + 1L]) - part(time[ev])
-  lv <- level[ev]
-  oe <- order(lv)
-  lv <- lv[oe]; delta <- delta[oe, , drop = FALSE]; evRun <- run[ev][oe]
-  keep <- if (length(lv)) c(lv[-1L] != lv[-length(lv)], TRUE) else logical(0L)
-  cum <- delta
-  if (nrow(delta) > 0L) cum[] <- apply(delta, 2L, cumsum)
-  sums <- rbind(base, t(t(cum) + base)[keep, , drop = FALSE])
-  h <- c(0, lv[keep])
-  cnt <- sums[, "n"]
-  arl <- sums[, "sum"] / cnt
-  se <- sqrt((sums[, "sumsq"] / cnt - arl * arl) / cnt)
-  arl[cnt == 0] <- NA_real_; se[cnt == 0] <- NA_real_
-  cl <- .clusters(lv, evRun)
-  list(h = h, upper = c(h[-1L], hEnd), ARL = unname(arl), SE = unname(se),
-       n = as.integer(cnt), capped = as.integer(sums[, "capped"]),
-       atom = c(FALSE, cl$atom[keep]), cluster = c(0L, cl$cluster[keep]),
-       hEnd = hEnd)
-}
-
-# For sorted levels and their runs: clusters of levels within .atomTol
-# (relative) of their neighbours, and whether each level's cluster holds
-# records of at least .atomRuns distinct runs.
-.clusters <- function(lv, runs) {
-  if (length(lv) == 0L) return(list(cluster = integer(0L), atom = logical(0L)))
-  gap <- c(TRUE, diff(lv) > .atomTol * pmax(abs(lv[-1L]), 1))
-  cluster <- cumsum(gap)
-  first <- !duplicated(cluster * (max(runs) + 1) + runs)   # a run once per cluster
-  distinct <- tabulate(cluster[first], nbins = cluster[length(cluster)])
-  list(cluster = cluster, atom = distinct[cluster] >= .atomRuns)
+  .Call(C_dorvik_curve$address, as.double(rec$level), as.integer(rec$time),
+        as.integer(rec$run), as.integer(nRep), as.integer(tau), .atomTol,
+        .atomRuns)
 }
 
 # Index of the piece holding each h (NA outside [0, hEnd)).

@@ -12,9 +12,35 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 
   bar <- .searchBar(progress, s$arl0)
   on.exit(bar$close(), add = TRUE)
-  res <- .hSearchRun(s, cl = cl, onLevel = bar$update)
+  state <- new.env(parent = emptyenv())
+  res <- tryCatch(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
+                  interrupt = function(e) .hSearchInterrupted(s, state))
   if (!is.na(res$message)) warning(res$message, call. = FALSE)
   res
+}
+
+# The result of an interrupted search: the levels reached and the curve of
+# the runs at the last level completed, no h.
+.hSearchInterrupted <- function(s, state) {
+  levels <- if (is.null(state$levels)) numeric(0L) else state$levels
+  curve <- state$curve
+  pr <- if (is.null(curve)) NULL else predict.dorvikCurve(curve, levels)
+  history <- data.frame(h = levels, arl0 = if (is.null(pr)) numeric(0L) else pr$ARL,
+                        SE = if (is.null(pr)) numeric(0L) else pr$SE,
+                        capped = if (is.null(pr)) integer(0L) else pr$capped)
+  structure(list(
+    h = NA_real_, arl0 = NA_real_, SE = NA_real_, target = s$arl0,
+    Lh = s$Lh, Uh = if (length(levels)) max(levels) else s$Lh,
+    history = history, exact = FALSE, status = "interrupted",
+    message = sprintf(paste0(
+      "interrupted after %d levels (up to h = %s, ARL %s): no h was found; ",
+      "the levels and the curve so far are in the result"), length(levels),
+      format(if (length(levels)) max(levels) else s$Lh, digits = 6),
+      format(if (nrow(history)) history$arl0[nrow(history)] else NA, digits = 6)),
+    arlBelow = NA_real_, stepAt = NA_real_, nProbes = nrow(history),
+    nObs = if (is.null(curve)) 0 else curve$nObs, k = s$k, p0 = s$p0,
+    nRep = s$nRep, tol = s$tol, maxProbes = s$maxProbes, curve = curve),
+    class = "dorvikHSearch")
 }
 
 # Checks every argument of a search for h before anything is simulated and
@@ -107,7 +133,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # so only their overshoot beyond the chosen level is spent in vain.
 # Returns the final curve, the levels and the last one; onLevel(ARL) is
 # called after each level.
-.climb <- function(runs, s, onLevel = NULL) {
+.climb <- function(runs, s, onLevel = NULL, state = NULL) {
   levels <- numeric(0L)
   hMax <- s$Lh
   gain <- NA_real_
@@ -118,6 +144,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     rec <- runs$records()
     curve <- .runsCurve(runs, rec = rec)
     levels <- c(levels, hMax)
+    if (!is.null(state)) {
+      state$levels <- levels
+      state$curve <- .newCurve(curve, runs, s$k, s$p0, s$p0, hMax)
+    }
     A <- curve$ARL[.pieceAt(curve, hMax)]
     if (!is.null(onLevel)) onLevel(A)
     if (A >= s$arl0 || curve$ARL[length(curve$ARL)] >= s$arl0) break
@@ -153,9 +183,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 
 # Runs a checked search (from .hSearchSetup) and builds the result; stops
 # when the target cannot be reached. seeds: chunk streams for a cluster.
-.hSearchRun <- function(s, cl = NULL, onLevel = NULL, seeds = NULL) {
+.hSearchRun <- function(s, cl = NULL, onLevel = NULL, seeds = NULL,
+                        state = NULL) {
   runs <- .runs(s$k, s$p0, s$p0, 0L, s$nRep, cl = cl, seeds = seeds)
-  climb <- .climb(runs, s, onLevel)
+  climb <- .climb(runs, s, onLevel, state)
   curve <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax)
   at <- function(h) curve$ARL[.pieceAt(curve, h)]
 

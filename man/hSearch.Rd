@@ -5,14 +5,15 @@
 \description{
 Finds the control limit \code{h} of the category CUSUM chart with allowance
 \code{k} whose in-control average run length (ARL; \code{p1 = p0},
-\code{tau = 0}) is the target \code{arl0}. Every probe is one
-\code{\link{getARL}} estimate; the probes are placed by interpolation on
-the logarithm of the ARL, which grows roughly exponentially in \code{h}.
+\code{tau = 0}) is the target \code{arl0}, from one set of \code{nRep}
+simulated runs: the runs are continued to a rising level until their
+estimated ARL curve (see \code{\link{arlCurve}}) reaches the target, and the
+curve is then inverted exactly.
 }
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-        tol = min(0.5, 1.5 / sqrt(nRep)), hTol = 1e-3 * (length(p0) - 1),
-        maxProbes = 30, maxWiden = 10, cl = NULL, progress = interactive())
+        tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, cl = NULL,
+        progress = interactive())
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -22,139 +23,125 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
   \item{arl0}{target in-control ARL: a single finite number \eqn{> 1} and
     \eqn{< 25001} (the cap on a run's length).}
-  \item{nRep}{run lengths per probe: a single whole number \eqn{\ge 1}.}
-  \item{Lh, Uh}{the interval searched: finite numbers with
-    \eqn{0 \le} \code{Lh} \eqn{<} \code{Uh}. \code{Uh = NULL} takes the
-    default described under Details. The interval is widened when it does
-    not contain the target.}
-  \item{tol}{relative tolerance: the search stops at the first probe whose
-    ARL is within \code{tol * arl0} of the target. A single number in
-    \eqn{(0, 1)}; the default is one and a half standard errors' worth (see Details).}
-  \item{hTol}{the smallest bracket width worth probing: once the ARLs of
-    two probes less than \code{hTol} apart lie on either side of the target,
-    both more than \code{tol} away, the target cannot be hit exactly (see
-    Details). A single finite number \eqn{> 0}; the default is a thousandth
-    of the chart's scale \eqn{d - 1}.}
-  \item{maxProbes}{the most probes a search may take: a whole number
-    \eqn{\ge 2}.}
-  \item{maxWiden}{the most times \code{Uh} may be doubled: a whole number
-    \eqn{\ge 0}.}
-  \item{cl}{a cluster, passed to \code{\link{getARL}} for every probe, or
-    \code{NULL} (the default: serial); see
+  \item{nRep}{the number of runs: a single whole number \eqn{\ge 1}.}
+  \item{Lh}{the smallest \code{h} considered: a single finite number
+    \eqn{\ge 0}; the climb starts there.}
+  \item{Uh}{the largest \code{h} the runs may be continued to: a single
+    finite number \eqn{>} \code{Lh}, or \code{NULL} (the default: no
+    limit but the cap of 25001 observations per run).}
+  \item{tol}{the largest share of capped runs tolerated at the returned
+    \code{h} (such an estimate is low by about that share), and the least
+    relative jump past the target that counts as a step (see Details). A
+    single number in \eqn{(0, 1)}; the default is one and a half standard
+    errors' worth, \eqn{1.5/\sqrt{nRep}}{1.5 / sqrt(nRep)}.}
+  \item{maxProbes}{the most levels the runs may be continued to: a whole
+    number \eqn{\ge 2}.}
+  \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
-    over the probe budget \code{maxProbes}; the default is to show it in
-    interactive sessions.}
+    that moves with the logarithm of the ARL reached, towards the target;
+    the default is to show it in interactive sessions.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an
 error that names it and says what is wrong.
 
-\strong{Placing the probes.} The search probes \code{Lh} first. Below
-\eqn{h_0 = (1 - p_{max})/p_{max} - k}{h0 = (1 - max(p0))/max(p0) - k} every
-run signals at its first observation (the statistic of one step from rest is
-\eqn{(1 - p)/p} for the category observed, \eqn{d - 1} for every category
-when the probabilities are equal), so the ARL there is exactly 1; the first
-interior probe lies half the chart's one-step move,
-\eqn{\max(d - 1 - k, (d - 1)/20)}, above \eqn{h_0}{h0}, where the ARL is
-still small and the probe cheap. From there the search climbs by secant
-steps on \eqn{\log}{log} ARL aimed at the target, each at most twice the
-previous one, so that it approaches from below, where probes cost less than
-at the target; it probes \code{Uh} only when a step points beyond it. Once
-the target is bracketed, regula falsi on \eqn{\log}{log} ARL with the
-Illinois modification narrows the bracket (the end kept twice in a row has
-its distance halved, which avoids the one-sided stalling of plain regula
-falsi), with a bisection step wherever two probes have not halved the
-distance to the target.
+\strong{The climb.} All \code{nRep} runs start at level \code{Lh}: each is
+simulated until its statistic first exceeds the level, and its records
+(level and time of every new maximum of its statistic) and its state are
+kept. The level then rises in steps; at each step every run that has not
+yet passed the new level is continued from where it paused, without losing
+an observation, so that the search simulates about as many observations as
+one set of runs at the target, \eqn{arl_0 \times nRep}{arl0 x nRep}. The
+next level is forecast from the slope of log ARL just below the current
+level (the steepest over the last doubling, quadrupling and eightfold rise,
+so that a flat piece below a jump does not mislead it) and from the runs'
+pending levels, limited to doubling the ARL; the forecast is tried on a
+pilot, the first \eqn{nRep/16}{nRep / 16} runs (at least 100; none for
+fewer than 200 runs), and all runs then go to the level where the pilot
+reaches the aim. The climb ends once the curve reaches the target.
 
-\strong{Stopping.} The search stops at the first probe with
-\eqn{|ARL / arl0 - 1| \le tol}. A probe's standard error is about
-\eqn{ARL / \sqrt{nRep}} (run lengths are roughly geometric, so their
-standard deviation is close to their mean); the default \code{tol} is thus
-one and a half standard errors. In trial runs (\code{bench/search.R}: d = 5
-and 10, four allowances each, \code{arl0 = 370}, \code{nRep = 2000}, five
-searches per case) a search took 6.4 probes on average and simulated as many
-observations as 4.3 probes at the target, and an independent check of the
-returned \code{h} with ten times the runs lay on average 1.5 percent (0.64
-standard errors of one probe) from the target. Two standard errors saved 12
-percent of the observations at 2.3 percent average error; one standard error
-cost 12 percent more for 1.3 percent; half a standard error let noise end
-smooth searches as steps. The returned estimate itself carries one standard
-error of noise, so an independent check lies within about \code{tol} plus a
-few standard errors of the target.
+In trial runs (d = 5 and 10 equal categories, \code{k} from 5 to 75 percent
+of \eqn{d - 1}, \code{arl0} 200 and 370, \code{nRep = 2000}) a search
+simulated 1.0 to 1.2 times \eqn{arl_0 \times nRep}{arl0 x nRep}
+observations where the ARL has no step near the target (the probe-by-probe
+search it replaced: 1.7 to 12 times), in 10 to 20 levels.
+
+\strong{The inversion.} The returned \code{h} lies in the first piece of
+the estimated curve whose ARL is at or above the target: the smallest
+\code{h} range at the target, whose ARL estimate \code{arl0} is reported
+with its standard error \code{SE}. \code{h} is the middle of that piece,
+\code{[Lh, Uh)} in the result; every \code{h} there has the same estimate.
+A returned \code{h} never lies within rounding of a level where runs
+signal.
 
 \strong{Steps.} With a large allowance the statistic takes few values, and
-the ARL jumps as \code{h} passes them. When the ARLs of two probes less than
-\code{hTol} apart straddle the target, both more than \code{tol} away, the
-target cannot be hit exactly: the search warns, sets \code{exact = FALSE}
-and \code{status = "step"}, and returns the probe closest to the target.
-Likewise when \code{maxProbes} probes are spent (\code{status =
-"maxProbes"}).
+the ARL jumps as \code{h} passes them. A jump that moves at least three
+distinct runs at one level (levels agreeing within a relative
+\eqn{10^{-12}}{1e-12}) is a true step of the chart, not noise. When such a
+step carries the ARL across the target, and past it by more than \code{tol},
+the target cannot be hit: the smallest \code{h} whose ARL is at or above
+the target is returned (conservative, just above the step's level), with a
+warning that gives the ARL on both sides; \code{exact = FALSE},
+\code{status = "step"}. A search across a step simulates at least the
+step's ratio of observations (the ARL above it over the target).
 
-\strong{The default interval.} \code{Lh = 0}. In control the chart's
-distance is a Pearson statistic of the shrunk cumulated counts against their
-expectation, whose mean is \eqn{d - 1}. Were it an independent
-\eqn{\chi^2_{d-1}}{chi-square(d - 1)} draw at every step, the limit
-\code{qchisq(1 - 1/arl0, d - 1) - k} would be crossed once in \code{arl0}
-observations; successive values are strongly positively correlated, so
-crossings are rarer and the ARL there exceeds \code{arl0}. The default
-\code{Uh} is that limit, or \eqn{d - 1} if larger (and \code{Lh + d - 1} if
-\code{Lh} is beyond it).
+\strong{Unreachable targets.} The search stops with an error when the
+target cannot be reached: the ARL at \code{Uh} or after \code{maxProbes}
+levels is still below it; the ARL at \eqn{h = 0} is already above it (by
+more than \code{tol}); or so many runs reach the cap of 25001 observations
+that the ARL estimate at the returned \code{h} is low by more than
+\code{tol}.
 
-\strong{Widening and unreachable targets.} While the ARL at \code{Uh} is
-below the target, \code{Uh} is doubled, at most \code{maxWiden} times; an
-\code{Uh} below \eqn{h_0}{h0} is doubled without a probe. While the ARL at
-\code{Lh} is above the target, \code{Lh} moves down towards 0. The search
-stops with an error when the target cannot be reached: the ARL at \code{Uh}
-is still below it after \code{maxWiden} doublings; the ARL at \eqn{h = 0} is
-already above it; or the target is so close to the cap of 25001
-observations that more than the share \code{tol} of the runs of a probe
-whose ARL is not above the target reach the cap. A capped run counts as
-25001 observations, so such an estimate is low by about the capped share
-(exactly so for geometric run lengths) and cannot show the target honestly.
-
-\code{getARL} warns about capped runs; inside the search these warnings are
-muffled (probes at large \code{h} count as too large) and the number of
-capped runs of every probe is kept in the history; their texts are in
-\code{probeWarnings}.
+\strong{Interrupts.} An interrupted search returns what it has, with
+\code{status = "interrupted"}: the levels so far and the curve of the runs,
+but no \code{h}.
 
 No function of the package calls \code{set.seed}: \code{set.seed} before the
-search fixes its result.
+search fixes its result. The generator's stream is consumed run after run at
+each level.
 }
 \value{
 An object of class \code{"dorvikHSearch"}, a list with components
-  \item{h}{the control limit found: the converged probe, or else the probe
-    closest to the target.}
+  \item{h}{the control limit found.}
   \item{arl0}{the ARL estimate at \code{h}, and \code{SE} its standard
     error.}
   \item{target}{the target \code{arl0}.}
-  \item{Lh, Uh}{the interval searched, after any widening.}
-  \item{history}{a data frame with one row per probe, in the order probed:
-    \code{h}, \code{arl0} (the estimate), \code{SE} and \code{capped} (runs
-    that reached the cap).}
-  \item{exact}{\code{TRUE} when \code{arl0} is within \code{tol} of the
+  \item{Lh, Uh}{the piece of the curve \code{h} lies in: the same estimate
+    for every control limit in \code{[Lh, Uh)}.}
+  \item{history}{a data frame with one row per level the runs were continued
+    to, then one for the returned \code{h}: \code{h}, \code{arl0} (the
+    curve's estimate there), \code{SE} and \code{capped} (runs at the
+    cap).}
+  \item{exact}{\code{FALSE} when a true step carries the ARL past the
     target.}
-  \item{status}{\code{"converged"}, \code{"step"} or \code{"maxProbes"}.}
-  \item{message}{\code{NA}, or the text of the warning given (the target
-    could not be hit exactly, or capped runs at the returned \code{h}).}
-  \item{nProbes, nObs, widenings}{the number of probes, of observations
-    simulated, and of doublings of \code{Uh}.}
-  \item{k, p0, nRep, tol, hTol, maxProbes}{the inputs used.}
-  \item{probeWarnings}{the distinct warnings of \code{getARL} muffled during
-    the search.}
+  \item{status}{\code{"converged"}, \code{"step"} or \code{"interrupted"}.}
+  \item{message}{\code{NA}, or the text of the warning given.}
+  \item{arlBelow, stepAt}{the ARL just below the jump that crosses the
+    target, and for a step its level.}
+  \item{nProbes, nObs}{the rows of \code{history}, and the observations
+    simulated.}
+  \item{k, p0, nRep, tol, maxProbes}{the inputs used.}
+  \item{curve}{the final in-control curve, an \code{\link{arlCurve}}
+    object.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's
 hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
 }
 \seealso{
-\code{\link{kSearch}}, which runs \code{hSearch} for a grid of allowances;
-\code{\link{getARL}}.
+\code{\link{kSearch}}, which runs the search for a grid of allowances;
+\code{\link{arlCurve}}; \code{\link{getARL}}.
 }
 \examples{
 set.seed(1)
-res <- hSearch(k = 1, p0 = rep(0.25, 4), arl0 = 50, nRep = 200,
+res <- hSearch(k = 1, p0 = rep(0.25, 4), arl0 = 50, nRep = 400,
                progress = FALSE)
 res
 res$history
 plot(res)
+# Across a true step: d = 3 equal categories, k = 1
+set.seed(1)
+step <- suppressWarnings(hSearch(1, rep(1/3, 3), arl0 = 370, nRep = 400,
+                                 progress = FALSE))
+c(step$h, below = step$arlBelow, above = step$arl0)
 }
 \keyword{design}

@@ -1,0 +1,125 @@
+% Written by hand in roxygen2's style; keep in step with R/arlCurve.R and
+% R/curve-methods.R.
+\name{arlCurve}
+\alias{arlCurve}
+\alias{print.dorvikCurve}
+\alias{summary.dorvikCurve}
+\alias{print.summary.dorvikCurve}
+\alias{plot.dorvikCurve}
+\alias{predict.dorvikCurve}
+\title{The ARL of the category CUSUM chart at every control limit, from one set of runs}
+\description{
+Estimates the average run length (ARL) of the chart with allowance \code{k}
+at every control limit \code{h} in \eqn{[0, h_{max}]}{[0, hMax]} from one
+set of \code{nRep} simulated runs. The result is a step function of
+\code{h} on common random numbers: it can be evaluated at any \code{h},
+plotted, and inverted exactly (as \code{\link{hSearch}} does).
+}
+\usage{
+arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, cl = NULL)
+
+\method{predict}{dorvikCurve}(object, h, level = 0.95, ...)
+
+\method{print}{dorvikCurve}(x, digits = 4L, ...)
+
+\method{summary}{dorvikCurve}(object, n = 11L, ...)
+
+\method{plot}{dorvikCurve}(x, level = 0.95, target = NULL,
+     main = "Estimated ARL curve", xlab = "h", ylab = "ARL (log scale)",
+     col = "black", band = "grey85", ...)
+}
+\arguments{
+  \item{k, p0, p1, tau, nRep}{as for \code{\link{getARL}}: the allowance,
+    the in-control and post-change probabilities, the change point and the
+    number of runs. \code{k} must lie below the largest statistic one
+    observation can give from rest (see \code{\link{hSearch}}).}
+  \item{hMax}{the largest control limit of the curve: a single finite number
+    \eqn{\ge 0}.}
+  \item{cl}{a cluster, or \code{NULL} (the default: serial); see
+    \code{\link{dorvik-cluster}}.}
+  \item{object, x}{a result of \code{arlCurve}.}
+  \item{h}{control limits at which to evaluate the curve.}
+  \item{level}{confidence level of the pointwise normal intervals.}
+  \item{digits}{significant digits printed.}
+  \item{n}{number of control limits, evenly spaced over
+    \eqn{[0, h_{max}]}{[0, hMax]}, in the summary's table.}
+  \item{target}{an ARL to mark with a horizontal line, or \code{NULL}.}
+  \item{main, xlab, ylab, col, band}{title, axis labels, colour of the
+    curve and of its band.}
+  \item{\dots}{passed to \code{\link[graphics]{plot.default}} by
+    \code{plot}; ignored otherwise.}
+}
+\details{
+Every argument is checked before the first draw; a bad one stops with an
+error that names it and says what is wrong.
+
+Before its first signal a run's path does not depend on \code{h}: its run
+length at \code{h} is the first time its statistic exceeds \code{h}. Each
+run is therefore simulated until its statistic first exceeds \code{hMax}
+(or until the cap of 25001 observations), and its records are kept: each
+time its statistic exceeds all its earlier values, the level and the time.
+From them, the run's length at every \eqn{h \le h_{max}}{h <= hMax} is the
+time of its first record above \code{h}. The estimate of ARL(\code{h}) is
+the mean over runs; it is constant between record levels and
+non-decreasing in \code{h} when \code{tau = 0}.
+
+With a change point \code{tau}, a run shorter than \code{tau} at \code{h}
+is left out at that \code{h} (as \code{\link{getARL}} discards it), and the
+others count their length from \code{tau}; the number of runs used,
+\code{n}, varies with \code{h}. Runs that reach the cap count as 25001
+observations (less \code{tau}), and the ARL there is underestimated: a
+warning says so when any run is capped at \code{hMax}.
+
+At any single \code{h} the value is an estimate of the same quantity as
+\code{getARL} at that \code{h}, with the standard error
+\eqn{\sqrt{(\overline{x^2} - \bar{x}^2)/n}}{sqrt((mean(x^2) - mean(x)^2) / n)}
+of \code{getARL}. Serially, with \code{tau = 0}, the curve at \code{hMax}
+is even bit-identical to \code{getARL(hMax, ...)} under the same seed: the
+runs consume the generator in the same order. Values at different \code{h}
+come from the same runs and are strongly correlated; the band of
+\code{plot} is pointwise.
+
+A jump of the estimate that moves many runs at once is a true step of the
+chart's statistic, which takes few values when the allowance is large;
+\code{summary} lists them (levels where at least three distinct runs have
+records that agree within a relative \eqn{10^{-12}}{1e-12}). A jump that
+moves a single run is noise.
+
+On a cluster the runs are cut into chunks of 1000, each on its own
+L'Ecuyer-CMRG stream (see \code{\link{dorvik-cluster}}): the curve is the
+same for any number of workers under one seed.
+}
+\value{
+\code{arlCurve} returns an object of class \code{"dorvikCurve"}, a list
+whose pieces \eqn{[h_j, u_j)}{[h[j], upper[j])} of constant estimate are
+given by
+  \item{h, upper}{the lower and upper ends of the pieces.}
+  \item{ARL, SE, n, capped}{the estimate on each piece, its standard error,
+    the runs used and how many of them reached the cap.}
+  \item{atom, cluster}{whether the jump at the start of each piece is a true
+    step, and the number of the group of nearly equal levels it belongs to.}
+  \item{hEnd}{the curve is determined for \eqn{h <}{h <} \code{hEnd}, the
+    least level above \code{hMax} where a run paused.}
+and the inputs \code{hMax}, \code{k}, \code{p0}, \code{p1}, \code{tau},
+\code{nRep}, and \code{nObs}, the observations simulated.
+
+\code{predict} returns a data frame with columns \code{h}, \code{ARL},
+\code{SE}, \code{lower}, \code{upper} (the pointwise interval), \code{n}
+and \code{capped}; \code{NA} where the curve is not determined (below 0 and
+from \code{hEnd} on). \code{print} shows a table at nine control limits;
+\code{summary} one at \code{n}, with the largest true steps; \code{plot}
+draws ARL against \code{h} on a log scale as the step function it is, with
+its pointwise band. \code{print} and \code{plot} return \code{x}
+invisibly.
+}
+\seealso{\code{\link{hSearch}}, which climbs such a curve to a target
+in-control ARL; \code{\link{getARL}} for a single \code{h}.}
+\examples{
+set.seed(1)
+cv <- arlCurve(k = 1, p0 = rep(1/3, 3), hMax = 5.5, nRep = 500)
+cv
+predict(cv, c(2.5, 4.5, 5.25))
+summary(cv)    # the steps at the whole numbers
+plot(cv, target = 370)
+}
+\keyword{design}

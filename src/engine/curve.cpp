@@ -1,0 +1,187 @@
+// The estimated ARL(h) of a run set as a step function of h, from the runs'
+// records: run i's length at h is the time of its first record whose level
+// exceeds h. Between record levels the estimate is constant; at each level
+// but a run's last, that run's length moves on to the time of its next
+// record. Run lengths are whole numbers, so every sum is exact and the value
+// on each piece is what getARL's formulas give for the same run lengths.
+// All scratch memory comes from R_alloc.
+#define R_NO_REMAP
+#include <algorithm>
+#include <cmath>
+#include <R.h>
+#include <Rinternals.h>
+
+#include "routines.h"
+
+namespace {
+
+constexpr int kRunCap = 25001;
+
+// A run length's share of the sums: runs of length >= tau only, counted
+// from tau.
+struct Sums {
+    double n = 0, sum = 0, sumsq = 0, capped = 0;
+    void add(int t, int tau, double sign)
+    {
+        if (t < tau) return;
+        const double x = static_cast<double>(t) - tau;
+        n += sign;
+        sum += sign * x;
+        sumsq += sign * x * x;
+        if (t == kRunCap) capped += sign;
+    }
+};
+
+SEXP newList(const char** names, int n)
+{
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+    SEXP nm = PROTECT(Rf_allocVector(STRSXP, n));
+    for (int i = 0; i < n; ++i) SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
+    Rf_setAttrib(out, R_NamesSymbol, nm);
+    UNPROTECT(2);
+    return out;
+}
+
+}  // namespace
+
+// level, time, run (1-based): the records; nRep runs, change point tau.
+// Levels within a relative atomTol of their neighbours form a cluster; a
+// cluster with records of at least atomRuns distinct runs is an atom (a true
+// step of the chart's statistic).
+extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
+                             SEXP tau, SEXP atomTol, SEXP atomRuns)
+{
+    if (TYPEOF(level) != REALSXP || TYPEOF(time) != INTSXP ||
+        TYPEOF(run) != INTSXP || XLENGTH(time) != XLENGTH(level) ||
+        XLENGTH(run) != XLENGTH(level))
+        Rf_error("records must be level (double), time and run (integer) of one length");
+    const R_xlen_t n = XLENGTH(level);
+    const int N = Rf_asInteger(nRep), T = Rf_asInteger(tau);
+    const double tol = Rf_asReal(atomTol);
+    const int minRuns = Rf_asInteger(atomRuns);
+    const double* L = REAL(level);
+    const int* t = INTEGER(time);
+    const int* r = INTEGER(run);
+    if (N < 1) Rf_error("'nRep' must be >= 1");
+
+    // Stable counting sort by run: each run's records in the order made,
+    // which is time order.
+    int* start = reinterpret_cast<int*>(R_alloc(N + 1, sizeof(int)));
+    std::fill(start, start + N + 1, 0);
+    for (R_xlen_t i = 0; i < n; ++i) {
+        if (r[i] < 1 || r[i] > N) Rf_error("record %lld names run %d of %d", (long long)i + 1, r[i], N);
+        ++start[r[i]];
+    }
+    for (int i = 1; i <= N; ++i) {
+        if (start[i] == 0) Rf_error("run %d has no record", i);
+        start[i] += start[i - 1];
+    }
+    int* pos = reinterpret_cast<int*>(R_alloc(N + 1, sizeof(int)));
+    std::copy(start, start + N + 1, pos);
+    int* byRun = reinterpret_cast<int*>(R_alloc(n, sizeof(int)));
+    for (R_xlen_t i = 0; i < n; ++i) byRun[pos[r[i] - 1]++] = static_cast<int>(i);
+
+    // The curve is determined below the least last record of a run.
+    double hEnd = R_PosInf;
+    Sums base;
+    R_xlen_t nEvents = 0;
+    for (int k = 0; k < N; ++k) {
+        const int first = byRun[start[k]], last = byRun[start[k + 1] - 1];
+        hEnd = std::min(hEnd, L[last]);
+        base.add(t[first], T, 1.0);
+    }
+    for (int k = 0; k < N; ++k) {
+        for (int j = start[k]; j < start[k + 1] - 1; ++j) {
+            const int a = byRun[j], b = byRun[j + 1];
+            if (t[b] < t[a]) Rf_error("run %d's records are not in time order", k + 1);
+            if (L[a] < hEnd) ++nEvents;
+        }
+    }
+    // Events: (record, next record of the same run) below hEnd, by level.
+    int* from = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
+    int* to = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
+    int* order = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
+    R_xlen_t e = 0;
+    for (int k = 0; k < N; ++k) {
+        for (int j = start[k]; j < start[k + 1] - 1; ++j) {
+            if (L[byRun[j]] < hEnd) {
+                from[e] = byRun[j];
+                to[e] = byRun[j + 1];
+                order[e] = static_cast<int>(e);
+                ++e;
+            }
+        }
+    }
+    std::sort(order, order + nEvents, [&](int a, int b) {
+        return L[from[a]] < L[from[b]] || (L[from[a]] == L[from[b]] && a < b);
+    });
+
+    // Clusters of nearly equal levels, and the distinct runs in each.
+    int* cluster = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
+    int* seen = reinterpret_cast<int*>(R_alloc(N + 1, sizeof(int)));
+    std::fill(seen, seen + N + 1, 0);
+    int* distinct = reinterpret_cast<int*>(R_alloc(nEvents + 1, sizeof(int)));
+    int nClusters = 0;
+    for (R_xlen_t i = 0; i < nEvents; ++i) {
+        const double lv = L[from[order[i]]];
+        if (i == 0 || lv - L[from[order[i - 1]]] > tol * std::max(std::fabs(lv), 1.0)) {
+            ++nClusters;
+            distinct[nClusters] = 0;
+        }
+        cluster[i] = nClusters;
+        const int run = r[from[order[i]]];
+        if (seen[run] != nClusters) {
+            seen[run] = nClusters;
+            ++distinct[nClusters];
+        }
+    }
+
+    R_xlen_t nPieces = 1;
+    for (R_xlen_t i = 0; i < nEvents; ++i)
+        if (i == nEvents - 1 || L[from[order[i + 1]]] != L[from[order[i]]]) ++nPieces;
+
+    const char* names[] = {"h", "upper", "ARL", "SE", "n", "capped", "atom",
+                           "cluster", "hEnd"};
+    SEXP out = PROTECT(newList(names, 9));
+    SEXP h = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 0, h);
+    SEXP up = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 1, up);
+    SEXP arl = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 2, arl);
+    SEXP se = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 3, se);
+    SEXP cnt = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 4, cnt);
+    SEXP cap = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 5, cap);
+    SEXP atom = Rf_allocVector(LGLSXP, nPieces); SET_VECTOR_ELT(out, 6, atom);
+    SEXP cl = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 7, cl);
+    SET_VECTOR_ELT(out, 8, Rf_ScalarReal(hEnd));
+
+    auto write = [&](R_xlen_t p, double lo, const Sums& s, int c) {
+        REAL(h)[p] = lo;
+        INTEGER(cnt)[p] = static_cast<int>(s.n);
+        INTEGER(cap)[p] = static_cast<int>(s.capped);
+        if (s.n > 0) {
+            const double a = s.sum / s.n;
+            REAL(arl)[p] = a;
+            REAL(se)[p] = std::sqrt((s.sumsq / s.n - a * a) / s.n);
+        } else {
+            REAL(arl)[p] = NA_REAL;
+            REAL(se)[p] = NA_REAL;
+        }
+        INTEGER(cl)[p] = c;
+        LOGICAL(atom)[p] = c > 0 && distinct[c] >= minRuns;
+    };
+    Sums s = base;
+    write(0, 0.0, s, 0);
+    R_xlen_t p = 1;
+    for (R_xlen_t i = 0; i < nEvents; ++i) {
+        const int ev = order[i];
+        s.add(t[from[ev]], T, -1.0);
+        s.add(t[to[ev]], T, 1.0);
+        if (i == nEvents - 1 || L[from[order[i + 1]]] != L[from[ev]]) {
+            write(p, L[from[ev]], s, cluster[i]);
+            REAL(up)[p - 1] = L[from[ev]];
+            ++p;
+        }
+    }
+    REAL(up)[nPieces - 1] = hEnd;
+    UNPROTECT(1);
+    return out;
+}

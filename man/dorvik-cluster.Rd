@@ -7,10 +7,11 @@
 With a cluster from the \pkg{parallel} package as argument \code{cl},
 \code{\link{getARL}} spreads its \code{nRep} replications over the
 cluster's workers: forked or socket workers on this machine, socket workers
-on other hosts, or any cluster that \pkg{parallel} can use. The searches
-\code{\link{hSearch}} and \code{\link{kSearch}} pass their \code{cl} on
-to \code{getARL} and so gain the same speed; like \code{getARL}, they are
-then fixed by the seed whatever the number of workers. With \code{cl = NULL} (the
+on other hosts, or any cluster that \pkg{parallel} can use. The curves of
+\code{\link{arlCurve}} and the searches \code{\link{hSearch}} and
+\code{\link{kSearch}} keep their run sets on the workers in the same
+chunks (see \sQuote{Run sets} below); like \code{getARL}, they are then
+fixed by the seed whatever the number of workers. With \code{cl = NULL} (the
 default) everything runs serially in the session, on the session's own
 generator.
 }
@@ -25,6 +26,19 @@ order, and \code{ARL} and \code{SE} from the pooled sum and sum of squares
 of all \code{nRep} run lengths with the library's own formula
 (\code{ARL} = sum / nRep, \code{SE} = sqrt((sumsq / nRep - ARL^2) / nRep)),
 just as if one call had produced those run lengths.
+}
+\subsection{Run sets}{
+For \code{arlCurve}, \code{hSearch} and \code{kSearch} the runs are cut
+into the same chunks of 1000, and chunk \eqn{i} is assigned to worker
+\eqn{((i - 1) \bmod n) + 1}{((i - 1) mod n) + 1} of the \eqn{n} workers for
+the life of the run set, since its runs are continued there level after
+level. Each chunk continues its runs on its own stream; the stream's state
+is kept on the worker between levels. Each level is one round of the
+cluster: every worker continues its chunks and sends back their new
+records. A chunk's runs do not depend on which worker holds it, so the
+records and every result built on them are the same for any number of
+workers. \code{kSearch} draws its chunk streams once: one set for the
+in-control runs of every allowance, another for the out-of-control runs.
 }
 \subsection{Random-number streams and reproducibility}{
 Each chunk draws from its own stream of R's \code{"L'Ecuyer-CMRG"}

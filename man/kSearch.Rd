@@ -5,10 +5,12 @@
 \description{
 For every allowance \code{k} of a grid, finds with \code{\link{hSearch}}
 the control limit \code{h} whose in-control ARL is \code{arl0}, then
-estimates with \code{\link{getARL}} the out-of-control ARL \code{arl1}: the
-delay to detection of a change from \code{p0} to \code{p1} after
-\code{tau} in-control observations. The result is the \code{k} with the
-least \code{arl1}.
+estimates from one set of out-of-control runs the ARL \code{arl1} at that
+\code{h}: the delay to detection of a change from \code{p0} to \code{p1}
+after \code{tau} in-control observations. Every allowance uses the same
+random numbers, so that differences in \code{arl1} between allowances are
+not swamped by noise. The result is the \code{k} with the least
+\code{arl1} among the allowances whose in-control ARL reaches the target.
 }
 \usage{
 kSearch(p0, p1, arl0 = 370,
@@ -26,16 +28,14 @@ kSearch(p0, p1, arl0 = 370,
     statistic one observation can give from rest (see
     \code{\link{hSearch}}). Searched in increasing order. The default is
     explained under Details.}
-  \item{nRep}{run lengths per estimate, for the searches and for
-    \code{arl1}: a single whole number \eqn{\ge 1}.}
+  \item{nRep}{runs per allowance, for the search and for \code{arl1}: a
+    single whole number \eqn{\ge 1}.}
   \item{tau}{change point for \code{arl1}: a single whole number from 0 to
     25000 (see \code{\link{getARL}}).}
   \item{\dots}{arguments passed on, by name, to every \code{\link{hSearch}}:
-    \code{Lh}, \code{Uh}, \code{tol}, \code{hTol}, \code{maxProbes},
-    \code{maxWiden}.}
-  \item{cl}{a cluster, passed to every \code{\link{getARL}} call, or
-    \code{NULL} (the default: serial); see
-    \code{\link{dorvik-cluster}}.}
+    \code{Lh}, \code{Uh}, \code{tol}, \code{maxProbes}.}
+  \item{cl}{a cluster for all runs, or \code{NULL} (the default: serial);
+    see \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows one
     \code{\link[utils]{txtProgressBar}} over the grid (the searches inside
     show none); the default is to show it in interactive sessions.}
@@ -68,10 +68,30 @@ a shift that arrives during monitoring.
 statistic compares all observations since the start, its in-control run
 lengths are very skewed, and an ARL alone describes them poorly.
 
-Errors of a search (an unreachable target) or of \code{getARL} stop
-\code{kSearch} with the \code{k} named. Searches that could not hit the
-target exactly, and \code{arl1} estimates with capped runs, are reported
-in one warning at the end and in the history.
+\strong{Common random numbers.} Serially, the generator's state at the
+call is restored before each allowance: every allowance's in-control runs
+start from the same stream, and its out-of-control runs follow on the
+stream after them. Afterwards \code{.Random.seed} is the state after the
+last (largest) allowance's runs. On a cluster, one set of chunk streams
+serves the in-control runs of every allowance and a second set the
+out-of-control runs (the caller's \code{.Random.seed} advances by
+\code{runif(6)} once); the result is the same for any number of workers.
+Either way \code{set.seed} before the call fixes the result.
+
+\strong{Comparable charts.} Every allowance is judged at its own \code{h}
+at or above the target: \code{arl1} is never bought with a looser chart.
+An allowance whose in-control ARL cannot be brought to the target (the
+search's error, kept in \code{searches}) is flagged in the history
+(\code{reached = FALSE}) and never chosen; one whose ARL jumps past the
+target by a true step is used at the smallest \code{h} above the step
+(\code{exact = FALSE}; its \code{arl0} is above the target, so the
+comparison is conservative for it). When the least \code{arl1} lies at an
+end of the grid, the warning says so: the best allowance may lie beyond
+it. If no allowance reaches the target, the error says which allowances
+failed and why.
+
+\strong{Interrupts.} An interrupt after the first allowance returns the
+allowances done so far, with \code{interrupted = TRUE} and a warning.
 
 \code{arl1} is an estimate with standard error \code{SE1}; where the
 \code{arl1} of two allowances differ by less than a few standard errors,
@@ -83,26 +103,25 @@ An object of class \code{"dorvikKSearch"}, a list with components
     control limit, its in-control ARL estimate and its out-of-control ARL;
     \code{SE1} is the standard error of \code{arl1}.}
   \item{history}{a data frame with one row per allowance, sorted by
-    \code{k}: \code{k}, \code{h}, \code{arl0}, \code{arl1}, \code{SE1},
-    \code{exact} (the search hit its tolerance) and \code{capped1} (runs of
-    the \code{arl1} estimate that reached the cap).}
+    \code{k}: \code{k}, \code{h}, \code{arl0} and its standard error
+    \code{SE0}, \code{arl1} and \code{SE1}, \code{reached} (the in-control
+    ARL reaches the target), \code{exact} (no true step past it) and
+    \code{capped1} (out-of-control runs that reached the cap).}
   \item{searches}{the \code{\link{hSearch}} result for every allowance, in
-    the order of \code{history}.}
+    the order of \code{history}, or the text of its error.}
   \item{target, p0, p1, nRep, tau}{the inputs used.}
   \item{message}{\code{NA}, or the text of the warning given.}
-  \item{nObs}{observations simulated: those of the searches plus those of
-    the accepted \code{arl1} runs (\code{tau} in-control observations and
-    the run length each).}
-  \item{probeWarnings}{the distinct warnings of \code{getARL} muffled.}
+  \item{interrupted}{\code{TRUE} for a partial result.}
+  \item{nObs}{observations simulated in all.}
 It has methods for \code{\link[=print.dorvikKSearch]{print}} (the library's
 kSearch report) and \code{\link[=plot.dorvikKSearch]{plot}}.
 }
-\seealso{\code{\link{hSearch}}, \code{\link{getARL}}}
+\seealso{\code{\link{hSearch}}, \code{\link{arlCurve}}, \code{\link{getARL}}}
 \examples{
 set.seed(1)
 p0 <- rep(0.25, 4)
 p1 <- c(0.45, 0.2, 0.2, 0.15)
-res <- kSearch(p0, p1, arl0 = 40, kValues = c(0.1, 0.3, 0.9), nRep = 100,
+res <- kSearch(p0, p1, arl0 = 40, kValues = c(0.1, 0.3, 0.9), nRep = 300,
                tau = 10, progress = FALSE)
 res
 res$history

@@ -19,7 +19,7 @@ draws the search.
 \method{print}{dorvikKSearch}(x, ...)
 
 \method{plot}{dorvikKSearch}(x, main = "kSearch: out-of-control ARL against k",
-     xlab = "k", ylab = "arl1", ...)
+     xlab = "k", ylab = "arl1 (out-of-control ARL)", ...)
 }
 \arguments{
   \item{x}{a result of \code{\link{hSearch}} or \code{\link{kSearch}}.}
@@ -41,12 +41,19 @@ other front ends do not show it in the console, and
 target exactly is not part of the report; see the result's \code{exact},
 \code{status} and \code{message}.
 
-\code{plot} of an \code{hSearch} result draws the in-control ARL of every
-probe against \code{h} on a logarithmic scale, the probes numbered and
-joined by arrows in the order probed, the target as a dashed horizontal
-line and the returned \code{h} circled and marked by a dotted vertical line.
-\code{plot} of a \code{kSearch} result draws \code{arl1} against \code{k}
-with the best allowance circled and marked. Both use base graphics.
+\code{plot} of an \code{hSearch} result draws the search's in-control
+curve (see \code{\link{arlCurve}}) against \code{h} on a logarithmic
+scale, as the step function it is, with its pointwise 95\% band; ticks
+along the bottom mark the levels the runs were continued to; the target is
+a dashed horizontal line, the returned \code{h} a dotted vertical line with
+its estimate as a point, and a true step across the target is marked at the
+ARL below it. The curve rises from the lower left, so the legend sits in
+the upper left, in headroom kept free for it. \code{plot} of a
+\code{kSearch} result draws \code{arl1} against \code{k} with 95\% error
+bars, the best allowance circled; allowances whose in-control ARL jumps
+past the target (true steps) are drawn hollow, those that cannot reach it
+are marked with a cross along the bottom. The legend goes to the upper
+corner away from the points' trend. Both use base graphics.
 }
 \value{\code{x}, invisibly.}
 \seealso{\code{\link{hSearch}}, \code{\link{kSearch}}}

@@ -127,10 +127,14 @@ kSearch <- function(p0, p1, arl0 = 370,
   if (length(usable) == 0L) {
     stop(sprintf(paste0(
       "no allowance of 'kValues' gives a chart with the target in-control ",
-      "ARL arl0 = %s: %s. Change 'kValues' or 'arl0' (or raise 'nRep' where ",
-      "runs reach the cap)"), format(arl0),
-      paste(sprintf("for k = %s, %s", fmtK(history$k[failed]), reasons),
-            collapse = "; ")), call. = FALSE)
+      "ARL arl0 = %s and an estimate of arl1: %s. Change 'kValues' or ",
+      "'arl0' (or 'tau', where every out-of-control run signals before it)"),
+      format(arl0), paste(c(
+        sprintf("for k = %s, %s", fmtK(history$k[failed]), reasons),
+        if (any(history$reached))
+          sprintf("for k = %s every out-of-control run signalled before tau = %d",
+                  fmtK(history$k[history$reached]), tau)),
+        collapse = "; ")), call. = FALSE)
   }
   best <- usable[which.min(history$arl1[usable])]
 
@@ -145,6 +149,13 @@ kSearch <- function(p0, p1, arl0 = 370,
       "for k = %s the in-control ARL cannot be brought to the target ",
       "arl0 = %s (%s); these allowances are never chosen"),
       fmtK(history$k[failed]), format(arl0), paste(reasons, collapse = "; ")))
+  }
+  early <- history$reached & is.na(history$arl1)
+  if (any(early)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s every out-of-control run signalled before the change ",
+      "point tau = %d, so arl1 is not estimated there; choose a smaller ",
+      "'tau' or a larger 'arl0'"), fmtK(history$k[early]), tau))
   }
   steps <- history$reached & !history$exact
   if (any(steps)) {

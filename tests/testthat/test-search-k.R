@@ -57,6 +57,11 @@ test_that("an allowance that cannot reach the target is flagged, never chosen", 
   expect_error(kSearch(p0, p1, arl0 = 100, kValues = c(0.3, 1), nRep = 50,
                        Uh = 2, progress = FALSE),
                "no allowance of 'kValues'.*Change 'kValues' or 'arl0'")
+  # Every out-of-control run ends before tau: the error names tau, not h.
+  set.seed(107)
+  expect_error(kSearch(p0, p1, arl0 = 20, kValues = c(0.3, 1), nRep = 100,
+                       tau = 25000, progress = FALSE),
+               "signalled before tau = 25000.*or 'tau'")
 })
 
 test_that("a best allowance at an end of the grid is pointed out", {

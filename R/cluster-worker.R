@@ -68,15 +68,9 @@
   }
   par <- get(token, envir = .workerStore, inherits = FALSE)
 
-  env <- globalenv()
-  hadSeed <- exists(".Random.seed", envir = env, inherits = FALSE)
-  if (hadSeed) oldSeed <- get(".Random.seed", envir = env, inherits = FALSE)
-  on.exit(if (hadSeed) {
-    assign(".Random.seed", oldSeed, envir = env)
-  } else if (exists(".Random.seed", envir = env, inherits = FALSE)) {
-    rm(".Random.seed", envir = env)
-  })
-  assign(".Random.seed", chunk$seed, envir = env)
+  restore <- .keepSeed()
+  on.exit(restore())
+  assign(".Random.seed", chunk$seed, envir = globalenv())
 
   n <- chunk$size
   res <- tryCatch(
@@ -91,6 +85,22 @@
   par$runs[[as.character(chunk$index)]] <- res$runLengths
   assign(token, par, envir = .workerStore)
   list(token = token, index = chunk$index, gaveUp = res$gaveUp)
+}
+
+# Saves the worker's .Random.seed and returns a function that puts it back
+# (and with it the worker's RNG kind), or removes the one a chunk left if
+# the worker had none.
+.keepSeed <- function() {
+  env <- globalenv()
+  hadSeed <- exists(".Random.seed", envir = env, inherits = FALSE)
+  if (hadSeed) oldSeed <- get(".Random.seed", envir = env, inherits = FALSE)
+  function() {
+    if (hadSeed) {
+      assign(".Random.seed", oldSeed, envir = env)
+    } else if (exists(".Random.seed", envir = env, inherits = FALSE)) {
+      rm(".Random.seed", envir = env)
+    }
+  }
 }
 
 # Round 3: the run lengths of this worker's chunks, named by chunk index;

@@ -75,13 +75,8 @@
   }
   sets <- get(token, envir = .workerRuns, inherits = FALSE)
   env <- globalenv()
-  hadSeed <- exists(".Random.seed", envir = env, inherits = FALSE)
-  if (hadSeed) oldSeed <- get(".Random.seed", envir = env, inherits = FALSE)
-  on.exit(if (hadSeed) {
-    assign(".Random.seed", oldSeed, envir = env)
-  } else if (exists(".Random.seed", envir = env, inherits = FALSE)) {
-    rm(".Random.seed", envir = env)
-  })
+  restore <- .keepSeed()
+  on.exit(restore())
   level <- list(); time <- list(); run <- list()
   nObs <- 0
   for (i in seq_along(sets)) {

@@ -62,24 +62,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
        hTol = hTol, maxProbes = maxProbes, maxWiden = maxWiden)
 }
 
-# The largest statistic one observation can give from rest is
-# (1 - p) / p for the least likely category; an allowance at or above it
-# resets the chart at every step, so that it never signals.
-.checkAllowance <- function(k, p0, name, index = NULL) {
-  kMax <- (1 - min(p0)) / min(p0)
-  bad <- which(k >= kMax)
-  if (length(bad) > 0L) {
-    where <- if (is.null(index)) "" else
-      sprintf("; entry %d is %s", bad[1L], format(k[bad[1L]], digits = 15))
-    stop(sprintf(paste0(
-      "'%s' must %s below %s, the largest statistic one observation can ",
-      "give from rest ((1 - p) / p for the least likely category of 'p0'); ",
-      "with a larger allowance the chart resets at every step and never ",
-      "signals%s"), name, if (is.null(index)) "be" else "have every entry",
-      format(kMax, digits = 7), where), call. = FALSE)
-  }
-  invisible(k)
-}
+# (.checkAllowance() comes from the package.)
 
 # Default upper end of the interval for h. In control the chart's distance
 # is a Pearson statistic of the (shrunk) cumulated counts against their

@@ -56,7 +56,7 @@ run signals at its first observation (the statistic of one step from rest is
 \eqn{(1 - p)/p} for the category observed, \eqn{d - 1} for every category
 when the probabilities are equal), so the ARL there is exactly 1; the first
 interior probe lies half the chart's one-step move,
-\eqn{\max(d - 1 - k, (d - 1)/20)}, above \eqn{h_0}{h0}, where the ARL is
+\eqn{\max(d - 1 - k, (d - 1)/20)}{max(d - 1 - k, (d - 1)/20)}, above \eqn{h_0}{h0}, where the ARL is
 still small and the probe cheap. From there the search climbs by secant
 steps on \eqn{\log}{log} ARL aimed at the target, each at most twice the
 previous one, so that it approaches from below, where probes cost less than
@@ -69,9 +69,9 @@ distance to the target.
 
 \strong{Stopping.} The search stops at the first probe with
 \eqn{|ARL / arl0 - 1| \le tol}. A probe's standard error is about
-\eqn{ARL / \sqrt{nRep}} (run lengths are roughly geometric, so their
+\eqn{ARL / \sqrt{nRep}}{ARL / sqrt(nRep)} (run lengths are roughly geometric, so their
 standard deviation is close to their mean); the default \code{tol} is thus
-one and a half standard errors. In trial runs (\code{bench/search.R}: d = 5
+one and a half standard errors. In trial runs (d = 5
 and 10, four allowances each, \code{arl0 = 370}, \code{nRep = 2000}, five
 searches per case) a search took 6.4 probes on average and simulated as many
 observations as 4.3 probes at the target, and an independent check of the

@@ -64,7 +64,8 @@ print.summary.dorvikARL <- function(x, digits = 4L, ...) {
 plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
                            main = "Run-length distribution",
                            xlab = "run length", ylab = "number of runs",
-                           capCol = "#E69F00", arlCol = "#0072B2", ...) {
+                           xlim = NULL, ylim = NULL, capCol = "#E69F00",
+                           arlCol = "#0072B2", ...) {
   rl <- x$runLengths
   tau <- if (is.null(x$tau)) 0L else x$tau
   atCap <- .runCap - tau
@@ -76,9 +77,11 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
   width <- if (is.null(bins)) atCap / 20 else max(diff(bins$breaks))
   capLeft <- max(atCap, bins$breaks) + width / 2
   capMid <- capLeft + width / 2
-  xlim <- range(bins$breaks, if (is.null(bins)) 0,
-                if (nCapped > 0L) c(capLeft, capLeft + width), x$ARL)
-  ylim <- c(0, max(bins$counts, nCapped, 1))
+  if (is.null(xlim)) {
+    xlim <- range(bins$breaks, if (is.null(bins)) 0,
+                  if (nCapped > 0L) c(capLeft, capLeft + width), x$ARL)
+  }
+  if (is.null(ylim)) ylim <- c(0, max(bins$counts, nCapped, 1))
 
   plot.new()
   plot.window(xlim = xlim, ylim = ylim)
@@ -94,11 +97,11 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
     room <- strwidth(format(ticks)) / 2 + strwidth("capped") / 2 +
       strwidth("m")
     ticks <- ticks[ticks + room < capMid]
-    axis(1, at = capMid, labels = "capped", tick = FALSE)
+    axis(1, at = capMid, labels = "capped", tick = FALSE, ...)
   }
-  axis(1, at = ticks)
+  axis(1, at = ticks, ...)
   yTicks <- graphics::axTicks(2)
-  axis(2, at = yTicks[yTicks == round(yTicks)])
+  axis(2, at = yTicks[yTicks == round(yTicks)], ...)
   abline(v = x$ARL, col = arlCol, lwd = 2)
   # The title one line higher than usual, above the legend.
   title(main = main, line = par("mgp")[1L] - 0.5, ...)

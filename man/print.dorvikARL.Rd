@@ -19,7 +19,8 @@ simulated run lengths, and \code{plot} draws it.
 
 \method{plot}{dorvikARL}(x, breaks = "FD", col = "grey85", border = "grey40",
      main = "Run-length distribution", xlab = "run length",
-     ylab = "number of runs", capCol = "#E69F00", arlCol = "#0072B2", ...)
+     ylab = "number of runs", xlim = NULL, ylim = NULL, capCol = "#E69F00",
+     arlCol = "#0072B2", ...)
 }
 \arguments{
   \item{x, object}{a result of \code{\link{getARL}}; for
@@ -31,10 +32,13 @@ simulated run lengths, and \code{plot} draws it.
     used.}
   \item{col, border}{fill and border colour of the bins.}
   \item{main, xlab, ylab}{title and axis labels.}
+  \item{xlim, ylim}{ranges of the axes; \code{NULL} (the default) takes
+    every bin, the bar of capped runs and the ARL.}
   \item{capCol}{fill colour of the bar of the runs that reached the cap.}
   \item{arlCol}{colour of the line marking the ARL.}
   \item{\dots}{further graphical parameters for
-    \code{\link[graphics]{title}} by \code{plot}; ignored by the others.}
+    \code{\link[graphics]{title}} and \code{\link[graphics]{axis}} by
+    \code{plot}; ignored by the others.}
 }
 \details{
 \code{print} writes the library's getARL report of \code{ARL} and

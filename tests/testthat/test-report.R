@@ -224,3 +224,15 @@ test_that("printkResults renders its history columns with their decimals", {
                      info = cs$name)
   }
 })
+
+test_that("the engine's report routine refuses values that do not fit the layout", {
+  report <- dorvik:::.reportText
+  expect_error(report("getARL", 1), "length 2")
+  expect_error(report("hSearch", 1:3, list(1, 2)), "length 4")
+  expect_error(report("hSearch", 1:4, list(1)), "2 columns")
+  expect_error(report("hSearch", 1:4, list(1, c(2, 3))), "one length")
+  expect_error(.Call(dorvik:::C_dorvik_report_text$address, "kSearch",
+                     as.double(1:4), list(1, 2, 3, 4L)), "double vectors")
+  expect_error(report("getARL", 1:2, list(1)), "0 columns")
+  expect_error(report("report", 1:2), "\"getARL\", \"hSearch\" or \"kSearch\"")
+})

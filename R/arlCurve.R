@@ -3,7 +3,7 @@
 arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, cl = NULL) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  .checkAllowance(k, p0, "k")
+  checkAllowance(k, p0, "k")
   checkSameLength(p1, p0, "p1", "p0")
   p1 <- checkProb(p1, "p1", allowZero = TRUE)
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)

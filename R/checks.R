@@ -20,6 +20,10 @@
 #       as double without attributes.
 #   checkFlag(x, name)
 #       a single TRUE or FALSE; returned as logical.
+#   checkAllowance(k, p0, name, index = FALSE)
+#       every allowance in k below (1 - min(p0)) / min(p0), the largest
+#       statistic one observation can give from rest (p0 checked already);
+#       index = TRUE names the first entry refused. Returns k.
 #
 # Constants: .runCap (25001L), the observations after which a run ends
 # without a signal; .maxTau (25000L), the largest change point accepted.
@@ -43,9 +47,20 @@
   value <- if (is.character(x) && !is.na(x)) {
     dQuote(x, FALSE)
   } else {
-    format(x, digits = 15)
+    .numberText(x)
   }
   sprintf("%s %s", type, value)
+}
+
+# A number as text with as many digits as it takes to tell it from its
+# neighbours (up to 17), so that 10 + 1e-14 does not read as 10.
+.numberText <- function(x) {
+  if (!is.double(x) || !is.finite(x)) return(format(x))
+  for (digits in 15:16) {
+    text <- format(x, digits = digits)
+    if (as.double(text) == x) return(text)
+  }
+  format(x, digits = 17)
 }
 
 .rangeText <- function(lower, upper, lowerInclusive, upperInclusive) {
@@ -132,4 +147,26 @@ checkFlag <- function(x, name) {
     .refuse(name, "be TRUE or FALSE", x)
   }
   x
+}
+
+# The largest statistic one observation can give from rest is
+# (1 - p) / p for the least likely category; an allowance at or above it
+# resets the chart at every step, so that it never signals.
+checkAllowance <- function(k, p0, name, index = FALSE) {
+  kMax <- (1 - min(p0)) / min(p0)
+  bad <- which(k >= kMax)
+  if (length(bad) > 0L) {
+    got <- if (index) {
+      sprintf("entry %d is %s", bad[1L], .numberText(k[bad[1L]]))
+    } else {
+      paste("got", .numberText(k[bad[1L]]))
+    }
+    stop(sprintf(paste0(
+      "'%s' must %s below %s, the largest statistic one observation can ",
+      "give from rest ((1 - p) / p for the least likely category of 'p0'); ",
+      "with an allowance at or above it the chart resets at every step and ",
+      "never signals; %s"), name, if (index) "have every entry" else "be",
+      .numberText(kMax), got), call. = FALSE)
+  }
+  invisible(k)
 }

@@ -2,13 +2,30 @@
 # man/print.dorvikARL.Rd.
 
 print.dorvikARL <- function(x, ...) {
-  # The native report is written with C stdio. Flushing R's console first
-  # keeps earlier R output ahead of it where both share the process's
-  # standard output (Rscript, R in a terminal, R CMD BATCH).
-  flush.console()
-  .C("printResults", as.double(x$ARL), as.double(x$SE), NAOK = TRUE,
-     PACKAGE = "dorvik")
+  .writeReport("getARL", c(x$ARL, x$SE))
+  note <- .capNote(x$capped, length(x$runLengths), x$tau)
+  if (!is.null(note)) writeLines(strwrap(note))
   invisible(x)
+}
+
+# What the report cannot show: runs that reached the cap count as
+# .runCap - tau, so the ARL is then a lower bound, and with every run capped
+# the SE of 0 is no measure of precision.
+.capNote <- function(capped, nRuns, tau) {
+  if (is.null(capped) || !isTRUE(capped > 0)) return(NULL)
+  tau <- if (is.null(tau)) 0L else tau
+  if (capped >= nRuns) {
+    return(sprintf(paste0(
+      "Note: all %d runs reached the cap of %d observations without a ",
+      "signal, so the ARL is only a lower bound (the chart's ARL is at ",
+      "least %d), and the SE of 0 does not measure its precision."), nRuns,
+      .runCap, .runCap - tau))
+  }
+  sprintf(paste0(
+    "Note: %d of %d runs (%s%%) reached the cap of %d observations without ",
+    "a signal; they count as run length %d, so the ARL is underestimated."),
+    capped, nRuns, format(100 * capped / nRuns, digits = 3), .runCap,
+    .runCap - tau)
 }
 
 .summaryProbs <- c(0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95)
@@ -40,13 +57,80 @@ print.summary.dorvikARL <- function(x, digits = 4L, ...) {
   invisible(x)
 }
 
+# A histogram of the runs that signalled; the runs that reached the cap are
+# one bar of their own, right of the cap and labelled "capped", so they
+# neither hide in the last bin nor pass for run lengths. The legend sits
+# above the plotting region, where it covers nothing.
 plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
                            main = "Run-length distribution",
-                           xlab = "run length", ylab = "number of runs", ...) {
-  hist(x$runLengths, breaks = breaks, col = col, border = border,
-       main = main, xlab = xlab, ylab = ylab, ...)
-  abline(v = x$ARL, col = "red", lwd = 2)
-  legend("topright", legend = sprintf("ARL = %.1f", x$ARL), col = "red",
-         lwd = 2, bty = "n")
+                           xlab = "run length", ylab = "number of runs",
+                           xlim = NULL, ylim = NULL, capCol = "#E69F00",
+                           arlCol = "#0072B2", ...) {
+  rl <- x$runLengths
+  tau <- if (is.null(x$tau)) 0L else x$tau
+  atCap <- .runCap - tau
+  isCapped <- rl >= atCap
+  signalled <- rl[!isCapped]
+  nCapped <- sum(isCapped)
+
+  bins <- if (length(signalled) > 0L) .histogramBins(signalled, breaks)
+  width <- if (is.null(bins)) atCap / 20 else max(diff(bins$breaks))
+  capLeft <- max(atCap, bins$breaks) + width / 2
+  capMid <- capLeft + width / 2
+  if (is.null(xlim)) {
+    xlim <- range(bins$breaks, if (is.null(bins)) 0,
+                  if (nCapped > 0L) c(capLeft, capLeft + width), x$ARL)
+  }
+  if (is.null(ylim)) ylim <- c(0, max(bins$counts, nCapped, 1))
+
+  plot.new()
+  plot.window(xlim = xlim, ylim = ylim)
+  if (!is.null(bins)) {
+    b <- bins$breaks
+    rect(b[-length(b)], 0, b[-1L], bins$counts, col = col, border = border)
+  }
+  # Run-length ticks only up to the cap, none colliding with "capped".
+  ticks <- graphics::axTicks(1)
+  ticks <- ticks[ticks <= atCap]
+  if (nCapped > 0L) {
+    rect(capLeft, 0, capLeft + width, nCapped, col = capCol, border = border)
+    room <- strwidth(format(ticks)) / 2 + strwidth("capped") / 2 +
+      strwidth("m")
+    ticks <- ticks[ticks + room < capMid]
+    axis(1, at = capMid, labels = "capped", tick = FALSE, ...)
+  }
+  axis(1, at = ticks, ...)
+  yTicks <- graphics::axTicks(2)
+  axis(2, at = yTicks[yTicks == round(yTicks)], ...)
+  abline(v = x$ARL, col = arlCol, lwd = 2)
+  # The title one line higher than usual, above the legend.
+  title(main = main, line = par("mgp")[1L] - 0.5, ...)
+  title(xlab = xlab, ylab = ylab, ...)
+
+  pct <- function(n) format(100 * n / length(rl), digits = 3)
+  show <- c(TRUE, nCapped > 0L, TRUE)
+  labels <- c(sprintf("signalled: %d (%s%%)", length(signalled),
+                      pct(length(signalled))),
+              sprintf("capped at %d obs.: %d (%s%%)", .runCap, nCapped,
+                      pct(nCapped)),
+              sprintf("ARL = %.1f", x$ARL))
+  labels <- paste0(labels, c("    ", "    ", ""))
+  legend("bottom", inset = c(0, 1), xpd = NA, horiz = TRUE, bty = "n",
+         cex = 0.85, legend = labels[show], pch = c(22, 22, NA)[show],
+         pt.bg = c(col, capCol, NA)[show], pt.cex = 2,
+         col = c(border, border, arlCol)[show], lty = c(NA, NA, 1)[show],
+         lwd = 2, text.width = NA)
   invisible(x)
+}
+
+# The histogram bins of the signalled run lengths. A rule such as "FD"
+# needs a spread of values; where it cannot give bins (a single run, say)
+# Sturges' rule is used.
+.histogramBins <- function(x, breaks) {
+  bins <- function(b) hist(x, breaks = b, plot = FALSE, warn.unused = FALSE)
+  if (is.character(breaks) || is.function(breaks)) {
+    tryCatch(bins(breaks), error = function(e) bins("Sturges"))
+  } else {
+    bins(breaks)
+  }
 }

@@ -5,6 +5,7 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL) {
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
+  checkAllowance(k, p0, "k")
   checkSameLength(p1, p0, "p1", "p0")
   p1 <- checkProb(p1, "p1", allowZero = TRUE)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)

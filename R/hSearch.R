@@ -4,7 +4,7 @@
 # page is man/hSearch.Rd (written by hand; keep the two in step).
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
-                    cl = NULL, progress = interactive()) {
+                    cl = NULL, progress = .progressDefault()) {
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
                      Uh = Uh, tol = tol, maxProbes = maxProbes)
   progress <- checkFlag(progress, "progress")
@@ -49,7 +49,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                           tol = NULL, maxProbes = 50) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  .checkAllowance(k, p0, "k")
+  checkAllowance(k, p0, "k")
   arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
@@ -70,25 +70,6 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
   list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
        maxProbes = maxProbes)
-}
-
-# The largest statistic one observation can give from rest is
-# (1 - p) / p for the least likely category; an allowance at or above it
-# resets the chart at every step, so that it never signals.
-.checkAllowance <- function(k, p0, name, index = NULL) {
-  kMax <- (1 - min(p0)) / min(p0)
-  bad <- which(k >= kMax)
-  if (length(bad) > 0L) {
-    where <- if (is.null(index)) "" else
-      sprintf("; entry %d is %s", bad[1L], format(k[bad[1L]], digits = 15))
-    stop(sprintf(paste0(
-      "'%s' must %s below %s, the largest statistic one observation can ",
-      "give from rest ((1 - p) / p for the least likely category of 'p0'); ",
-      "with a larger allowance the chart resets at every step and never ",
-      "signals%s"), name, if (is.null(index)) "be" else "have every entry",
-      format(kMax, digits = 7), where), call. = FALSE)
-  }
-  invisible(k)
 }
 
 # The next level of the climb from the current one, hMax, where the

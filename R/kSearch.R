@@ -9,7 +9,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., cl = NULL,
-                    progress = interactive()) {
+                    progress = .progressDefault()) {
   # Every argument is checked, for every k, before the first draw.
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   checkSameLength(p1, p0, "p1", "p0")
@@ -17,7 +17,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   kValues <- checkNumbers(kValues, "kValues", lower = 0)
-  .checkAllowance(kValues, p0, "kValues", index = TRUE)
+  checkAllowance(kValues, p0, "kValues", index = TRUE)
   if (anyDuplicated(kValues)) {
     i <- anyDuplicated(kValues)
     stop(sprintf("'kValues' must not repeat a value; entry %d repeats %s", i,

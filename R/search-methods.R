@@ -1,25 +1,19 @@
 # print() and plot() for hSearch() and kSearch() results. Their help page is
 # man/print.dorvikHSearch.Rd (written by hand; keep the two in step).
 
-# The native reports are written with C stdio; R's console is flushed first
-# so that earlier R output stays ahead of them on a shared standard output.
+# The reports are written through R's output (see R/report.R), from the
+# result's fields.
 print.dorvikHSearch <- function(x, ...) {
-  flush.console()
   hist <- x$history
-  .C("printhResults", as.double(x$arl0), as.double(x$h),
-     as.double(hist$h), as.double(hist$arl0), as.integer(nrow(hist)),
-     as.double(x$Lh), as.double(x$Uh), NAOK = TRUE, PACKAGE = "dorvik")
+  .writeReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh),
+               list(hist$h, hist$arl0))
   invisible(x)
 }
 
 print.dorvikKSearch <- function(x, ...) {
-  flush.console()
   hist <- x$history
-  # The printer takes arl1 before arl0 (it prints arl0 first).
-  .C("printkResults", as.double(hist$k), as.double(hist$h),
-     as.double(hist$arl0), as.double(hist$arl1), as.double(x$k),
-     as.double(x$h), as.double(x$arl1), as.double(x$arl0),
-     as.integer(nrow(hist)), NAOK = TRUE, PACKAGE = "dorvik")
+  .writeReport("kSearch", c(x$k, x$h, x$arl0, x$arl1),
+               list(hist$k, hist$h, hist$arl0, hist$arl1))
   invisible(x)
 }
 

@@ -22,11 +22,72 @@ point \code{tau}; its result prints the library's report and has
 control limit for a target in-control ARL) and \code{kSearch} (the allowance
 with the quickest detection) build on it.
 
-The compiled library \code{dorvik} exports exactly four entry points, called
-with \code{\link{.C}}: \code{getARL} (the simulation) and the report
-printers \code{printResults}, \code{printhResults} and
-\code{printkResults}, which write to the process's standard output. The
-README lists the arguments of \code{getARL} for direct callers.
+The print methods write the library's reports through R's output, so that
+\code{\link{sink}}, \code{\link{capture.output}}, knitr and GUI consoles
+get them. Progress bars of the searches are shown by default only in an
+interactive session whose output is a terminal or a GUI console, not while
+knitr runs nor while the output is diverted.
+}
+\section{Direct calls of the library}{
+The compiled library \code{dorvik} exports exactly four entry points,
+without a registration routine, called with \code{\link{.C}} under their
+plain names. Every argument is a vector (scalars of length 1) of the stated
+type; nothing is validated at this level. The simulation:
+\preformatted{
+.C("getARL", h, k, p0, p1, nRep, ARL, nCat, tau, SE, runLengths,
+   PACKAGE = "dorvik")
+}
+\describe{
+  \item{\code{h} (double, 1, in):}{control limit; a run continues while the
+    statistic is \eqn{\le}{<=} \code{h}; with \code{h} < 0 no
+    observation is taken.}
+  \item{\code{k} (double, 1, in):}{allowance.}
+  \item{\code{p0} (double, \code{nCat}, in):}{in-control probabilities:
+    drawn from before the change point, the chart's reference throughout.}
+  \item{\code{p1} (double, \code{nCat}, in):}{probabilities drawn from at
+    and after the change point.}
+  \item{\code{nRep} (integer, 1, in):}{number of run lengths to collect.}
+  \item{\code{ARL} (double, 1, out):}{mean run length; 0 when the
+    simulation gives up.}
+  \item{\code{nCat} (integer, 1, in):}{number of categories.}
+  \item{\code{tau} (integer, 1, in):}{change point: observations 1 to
+    \code{tau} come from \code{p0}, later ones from \code{p1}.}
+  \item{\code{SE} (double, 1, out):}{standard error of \code{ARL}
+    (variance with divisor \code{nRep}); not written on a give-up.}
+  \item{\code{runLengths} (double, \code{nRep}, out):}{accepted run
+    lengths, counted from the change point, in order of acceptance.}
+}
+A run ends at the first observation whose statistic exceeds \code{h}, or
+after 25001 observations without a signal (it then counts as 25001 -
+\code{tau}). A run ending before observation \code{tau} is discarded; if
+more than 500000 runs are discarded while fewer than 19 run lengths are
+stored, the call gives up (\code{ARL} = 0). Each observation is one
+\code{rmultinom} draw of R's generator, so \code{\link{set.seed}} fixes
+the result; a long call checks for interrupts every 100000 observations.
+
+The report printers compute nothing: they take the final values and, for
+the searches, the history as parallel vectors, and write the fixed-layout
+report to the process's standard output with C's \code{printf},
+\code{puts} and \code{putchar}, not through R's console (so
+\code{\link{capture.output}} does not see it; the print methods of the
+results do go through R's output). Non-finite values print as C renders
+them (\code{inf}, \code{-inf}, \code{nan}); pass \code{NAOK = TRUE}.
+\preformatted{
+.C("printResults", ARL, SE, PACKAGE = "dorvik")
+.C("printhResults", arl0, h, hHistory, arl0History, nHistory, Lh, Uh,
+   PACKAGE = "dorvik")
+.C("printkResults", kHistory, hHistory, arl0History, arl1History,
+   k, h, arl1, arl0, nHistory, PACKAGE = "dorvik")
+}
+All are doubles except the integer \code{nHistory}, the number of history
+rows (\eqn{\le 0}{<= 0}: the header only). \code{printResults} prints
+\code{ARL} with 4 decimals and \code{SE} with 3; \code{printhResults}
+prints \code{h} (4 decimals), \code{arl0} (3), \code{Lh} and \code{Uh}
+(2), then the history rows \code{h} (5) and \code{arl0} (2);
+\code{printkResults} takes \code{arl1} before \code{arl0} but prints
+\code{k} (4), \code{h} (3), \code{arl0} and \code{arl1} (2), then the
+history rows \code{k} (4), \code{h} (3), \code{arl0} and \code{arl1} (2)
+in the order given (the caller sorts them by \code{k}).
 }
 \references{
 Qiu, P. (2008). Distribution-free multivariate process control based on

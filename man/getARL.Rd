@@ -16,7 +16,11 @@ getARL(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL)
 \arguments{
   \item{h}{control limit: a single finite number \eqn{\ge 0}. A run signals
     at the first observation whose statistic exceeds \code{h}.}
-  \item{k}{allowance: a single finite number \eqn{\ge 0}.}
+  \item{k}{allowance: a single finite number \eqn{\ge 0}, below
+    \eqn{(1 - p)/p}{(1 - p) / p} for the least likely category of
+    \code{p0}: that is the largest statistic one observation can give from
+    rest, so with an allowance at or above it the chart resets at every
+    step and never signals.}
   \item{p0}{in-control category probabilities: a numeric vector of length
     \eqn{d \ge 2}, every entry \eqn{> 0} (a zero makes the chart's statistic
     undefined), summing to 1 within 1e-7. The chart's reference throughout,

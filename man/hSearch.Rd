@@ -13,7 +13,7 @@ curve is then inverted exactly.
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, cl = NULL,
-        progress = interactive())
+        progress = .progressDefault())
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -40,7 +40,10 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
     that moves with the logarithm of the ARL reached, towards the target;
-    the default is to show it in interactive sessions.}
+    the default, \code{.progressDefault()}, shows it only in an interactive
+    session whose output is a terminal or an R GUI console, never inside
+    knitr nor while output is diverted by \code{sink} or
+    \code{capture.output}.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an

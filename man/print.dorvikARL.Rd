@@ -19,25 +19,37 @@ simulated run lengths, and \code{plot} draws it.
 
 \method{plot}{dorvikARL}(x, breaks = "FD", col = "grey85", border = "grey40",
      main = "Run-length distribution", xlab = "run length",
-     ylab = "number of runs", ...)
+     ylab = "number of runs", xlim = NULL, ylim = NULL, capCol = "#E69F00",
+     arlCol = "#0072B2", ...)
 }
 \arguments{
   \item{x, object}{a result of \code{\link{getARL}}; for
     \code{print.summary.dorvikARL}, a result of \code{summary}.}
   \item{digits}{significant digits of the printed figures.}
-  \item{breaks, col, border, main, xlab, ylab}{passed to
-    \code{\link[graphics]{hist}}.}
-  \item{\dots}{further arguments: passed to \code{\link[graphics]{hist}} by
-    \code{plot}, ignored by the others.}
+  \item{breaks}{the bins of the run lengths that ended with a signal, as
+    for \code{\link[graphics]{hist}}; where a rule such as the default
+    \code{"FD"} cannot give bins (a single run, say), Sturges' rule is
+    used.}
+  \item{col, border}{fill and border colour of the bins.}
+  \item{main, xlab, ylab}{title and axis labels.}
+  \item{xlim, ylim}{ranges of the axes; \code{NULL} (the default) takes
+    every bin, the bar of capped runs and the ARL.}
+  \item{capCol}{fill colour of the bar of the runs that reached the cap.}
+  \item{arlCol}{colour of the line marking the ARL.}
+  \item{\dots}{further graphical parameters for
+    \code{\link[graphics]{title}} and \code{\link[graphics]{axis}} by
+    \code{plot}; ignored by the others.}
 }
 \details{
-\code{print} passes \code{ARL} and \code{SE} to the library's
-\code{printResults} report printer, which writes a fixed-layout report with
-C's standard output functions. R's console is flushed first, so the report
-follows earlier output wherever R's console is the process's standard output
-(\command{Rscript}, R in a terminal, \command{R CMD BATCH}). Front ends that
-show R's console elsewhere (for example a GUI) do not show the report in the
-console, and \code{\link{capture.output}} does not capture it.
+\code{print} writes the library's getARL report of \code{ARL} and
+\code{SE}: the text is made by the library's own report code, byte for byte
+what its report printer \code{printResults} writes for the same values, and
+written through R's output, so that \code{\link{sink}},
+\code{\link{capture.output}}, knitr and GUI consoles get it. When runs
+reached the cap of 25001 observations, a note follows the report: they
+count as run length 25001 - \code{tau}, so the ARL is underestimated; when
+every run did, the ARL is only a lower bound and its SE of 0 says nothing
+about precision.
 
 \code{summary} adds what run-length studies report besides the ARL: the
 standard deviation of the run length (SDRL, with divisor \code{nRep} - 1),
@@ -46,8 +58,11 @@ its median and its 5, 10, 25, 50, 75, 90 and 95 percent quantiles
 length, and the number and share of the runs that reached the cap of 25001
 observations.
 
-\code{plot} draws a histogram of the run lengths with the ARL marked by a
-vertical line.
+\code{plot} draws a histogram of the run lengths that ended with a signal
+and, right of the cap and labelled \dQuote{capped}, one bar of the runs
+that reached it, so that these neither hide in the last bin nor pass for
+run lengths; a vertical line marks the ARL. The legend above the plotting
+region gives the number and share of each kind of run and the ARL.
 }
 \value{
 \code{print} and \code{plot} return \code{x} invisibly.

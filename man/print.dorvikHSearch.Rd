@@ -28,18 +28,17 @@ draws the search.
     \code{plot}; ignored by \code{print}.}
 }
 \details{
-\code{print} passes the result and its history to the library's report
-printer, \code{printhResults} (\code{h}, \code{arl0}, \code{Lh}, \code{Uh}
-and the probes \code{(h, arl0)} in the order probed) or
-\code{printkResults} (\code{k}, \code{h}, \code{arl0}, \code{arl1} and the
-rows \code{(k, h, arl0, arl1)} of the history, sorted by \code{k}). The
-report is written with C's standard output functions after R's console is
-flushed, so it follows earlier output wherever R's console is the process's
-standard output (\command{Rscript}, R in a terminal, \command{R CMD BATCH});
-other front ends do not show it in the console, and
-\code{\link{capture.output}} does not capture it. Whether a search hit its
-target exactly is not part of the report; see the result's \code{exact},
-\code{status} and \code{message}.
+\code{print} writes the library's report of the result and its history:
+the hSearch report (\code{h}, \code{arl0}, \code{Lh}, \code{Uh} and the
+probes \code{(h, arl0)} in the order probed) or the kSearch report
+(\code{k}, \code{h}, \code{arl0}, \code{arl1} and the rows
+\code{(k, h, arl0, arl1)} of the history, sorted by \code{k}). The text is
+made by the library's own report code, byte for byte what its report
+printers \code{printhResults} and \code{printkResults} write for the same
+values, and written through R's output, so that \code{\link{sink}},
+\code{\link{capture.output}}, knitr and GUI consoles get it. Whether a
+search hit its target exactly is not part of the report; see the result's
+\code{exact}, \code{status} and \code{message}.
 
 \code{plot} of an \code{hSearch} result draws the search's in-control
 curve (see \code{\link{arlCurve}}) against \code{h} on a logarithmic

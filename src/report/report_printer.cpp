@@ -1,7 +1,7 @@
-// Renders a report described by a ReportLayout on standard output through the
-// C stdio functions printf, puts and putchar. Output is never flushed here:
-// the stream is shared with the host and flushed by it.
-#include <cstdio>
+// Renders a report described by a ReportLayout into a sink. This is the one
+// implementation of the report layout: the library's entry points and the R
+// print methods both go through it.
+#include <cstdarg>
 
 #include "report_layout.h"
 
@@ -11,57 +11,66 @@ namespace {
 
 const char* const kRule = "--------------------------";
 
-void printBanner(const char* banner)
+void print(ReportSink& sink, const char* format, ...)
 {
-    std::putchar('\n');
-    std::puts(kRule);
-    std::puts(banner);
-    std::puts(kRule);
-    std::putchar('\n');
+    std::va_list args;
+    va_start(args, format);
+    sink.printFormatted(format, args);
+    va_end(args);
 }
 
-void printResultLine(const ResultLine& line, double value)
+void printBanner(ReportSink& sink, const char* banner)
 {
-    std::printf(line.format, kReportWidth, line.label, value);
+    sink.putChar('\n');
+    sink.putLine(kRule);
+    sink.putLine(banner);
+    sink.putLine(kRule);
+    sink.putChar('\n');
+}
+
+void printResultLine(ReportSink& sink, const ResultLine& line, double value)
+{
+    print(sink, line.format, kReportWidth, line.label, value);
 }
 
 // Every label right-aligned; the last one followed by a space and a newline.
-void printHeader(const HistoryColumn* columns, int nColumns)
+void printHeader(ReportSink& sink, const HistoryColumn* columns, int nColumns)
 {
     for (int c = 0; c < nColumns; ++c)
-        std::printf(c + 1 < nColumns ? "%*s" : "%*s \n", kReportWidth,
-                    columns[c].label);
+        print(sink, c + 1 < nColumns ? "%*s" : "%*s \n", kReportWidth,
+              columns[c].label);
 }
 
 // Cells side by side without separator, then a newline (no trailing space).
-void printRow(const HistoryColumn* columns, int nColumns,
+void printRow(ReportSink& sink, const HistoryColumn* columns, int nColumns,
               const double* const* history, int row)
 {
     for (int c = 0; c < nColumns; ++c)
-        std::printf(columns[c].format, kReportWidth, history[c][row]);
-    std::putchar('\n');
+        print(sink, columns[c].format, kReportWidth, history[c][row]);
+    sink.putChar('\n');
 }
 
 }  // namespace
 
-void printReport(const ReportLayout& layout, const double* results,
-                 const double* const* history, int nRows)
+void printReport(ReportSink& sink, const ReportLayout& layout,
+                 const double* results, const double* const* history,
+                 int nRows)
 {
-    printBanner(layout.banner);
-    std::puts("Results:");
-    std::putchar('\n');
+    printBanner(sink, layout.banner);
+    sink.putLine("Results:");
+    sink.putChar('\n');
     for (int i = 0; i < layout.nResults; ++i)
-        printResultLine(layout.results[i], results[i]);
+        printResultLine(sink, layout.results[i], results[i]);
 
     if (layout.historyTitle != nullptr) {
-        std::putchar('\n');
-        std::puts(layout.historyTitle);
-        std::putchar('\n');
-        printHeader(layout.columns, layout.nColumns);
+        sink.putChar('\n');
+        sink.putLine(layout.historyTitle);
+        sink.putChar('\n');
+        printHeader(sink, layout.columns, layout.nColumns);
         for (int row = 0; row < nRows; ++row)
-            printRow(layout.columns, layout.nColumns, history, row);
+            printRow(sink, layout.columns, layout.nColumns, history, row);
     }
-    std::putchar('\n');
+    sink.putChar('\n');
 }
 
 }  // namespace dorvik

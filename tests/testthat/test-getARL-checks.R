@@ -24,6 +24,10 @@ bad <- list(
   list("k", c(0.5, 1), "length 2"),
   list("k", "1", "character"),
   list("k", NULL, "NULL"),
+  # (1 - min p0) / min p0 = 3 for four equal categories: the chart resets
+  # at every step there and never signals.
+  list("k", 3, "must be below 3"),
+  list("k", 100, "resets at every step and never signals; got 100"),
   list("p0", c(0.5, 0.5, 0), "entry 3 is 0"),
   list("p0", c(0.5, 0.6), "sum to 1"),
   list("p0", c(0.2, 0.2), "sum to 1"),
@@ -50,6 +54,7 @@ bad <- list(
   list("nRep", NaN, "whole number"),
   list("nRep", Inf, "whole number"),
   list("nRep", 2^31, "whole number"),
+  list("nRep", 10 + 1e-14, "got double 10.00000000000001"),
   list("nRep", c(10, 20), "length 2"),
   list("nRep", "10", "character"),
   list("nRep", TRUE, "logical"),
@@ -82,6 +87,18 @@ test_that("each bad argument is refused by name, saying what is wrong, with no d
 
 test_that("the good arguments of the table are accepted", {
   expect_s3_class(do.call(getARL, good), "dorvikARL")
+  # Just below the bound a step from rest exceeds the allowance, so with
+  # h = 0 every run signals at its first observation.
+  expect_identical(getARL(0, 3 - 1e-9, p0Equal(4), nRep = 2)$ARL, 1)
+})
+
+test_that("the entry point itself still takes an allowance at the bound", {
+  # k = 3 resets the chart of four equal categories at every step, so the
+  # one run goes to the cap.
+  res <- .C("getARL", h = 1, k = 3, p0 = p0Equal(4), p1 = p0Equal(4),
+            nRep = 1L, ARL = 0, nCat = 4L, tau = 0L, SE = 0, runLengths = 0,
+            PACKAGE = "dorvik")
+  expect_identical(res$runLengths, 25001)
 })
 
 test_that("a bad argument is refused before the cluster argument is used", {

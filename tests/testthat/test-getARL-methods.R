@@ -21,6 +21,57 @@ test_that("print() shows the native report, in order, and returns invisibly", {
   expect_true(any(grepl(paste0("ARL = ", sec$end[4]), sec$native, fixed = TRUE)))
 })
 
+# The getARL report of x, line by line, as the layout prescribes.
+reportLines <- function(x) {
+  rule <- strrep("-", 26)
+  c("", rule, "     getARL Procedure", rule, "", "Results:", "",
+    sprintf("%12s = %.4f ", "ARL", x$ARL), sprintf("%12s = %.3f ", "SE", x$SE),
+    "")
+}
+
+test_that("print() writes the report through R's output, where R users see it", {
+  set.seed(12)
+  x <- getARL(6, 1, p0Equal(5), nRep = 50)
+  expected <- reportLines(x)
+  # capture.output() and sink() see it; no note without capped runs.
+  expect_identical(capture.output(print(x)), expected)
+  path <- tempfile()
+  on.exit(unlink(path))
+  sink(path)
+  print(x)
+  sink()
+  expect_identical(readLines(path), expected)
+  # So does evaluate, which knitr runs its chunks with, printed or auto-printed.
+  skip_if_not_installed("evaluate")
+  for (code in c("print(x)", "x")) {
+    res <- evaluate::evaluate(code, envir = environment(), new_device = FALSE)
+    outputs <- unlist(Filter(is.character, res))
+    expect_identical(paste(outputs, collapse = ""),
+                     paste0(paste(expected, collapse = "\n"), "\n"),
+                     info = code)
+  }
+})
+
+test_that("print() says so after the report when runs reached the cap", {
+  all <- suppressWarnings(getARL(1e6, 1, p0Equal(5), nRep = 2))
+  out <- capture.output(print(all))
+  expect_identical(out[1:10], reportLines(all))
+  note <- paste(out[-(1:10)], collapse = " ")
+  expect_match(note, "all 2 runs reached the cap of 25001 observations")
+  expect_match(note, "lower bound")
+  expect_match(note, "SE of 0")
+  # Some capped, with a change point: they count as 25001 - tau.
+  some <- structure(list(ARL = 12498.5, SE = 7000, runLengths =
+                           c(24996, 1, 24996, 1), nRep = 4L, tau = 5L,
+                         capped = 2L), class = "dorvikARL")
+  out <- capture.output(print(some))
+  expect_identical(out[1:10], reportLines(some))
+  note <- paste(out[-(1:10)], collapse = " ")
+  expect_match(note, "2 of 4 runs (50%) reached the cap of 25001", fixed = TRUE)
+  expect_match(note, "run length 24996, so the ARL is underestimated",
+               fixed = TRUE)
+})
+
 test_that("summary() gives the run-length distribution's figures", {
   set.seed(5)
   x <- getARL(6, 1, p0Equal(5), nRep = 400)
@@ -61,6 +112,24 @@ test_that("plot() draws the run-length histogram and returns invisibly", {
   # Identical run lengths (every run capped) still plot.
   y <- suppressWarnings(getARL(1e6, 1, p0Equal(5), nRep = 2))
   expect_invisible(plot(y, main = "capped"))
+})
+
+test_that("plot() draws any nRep >= 1 and shows capped runs apart", {
+  png(tempfile(fileext = ".png"))
+  on.exit(dev.off())
+  set.seed(7)
+  one <- getARL(8, 1, p0Equal(5), nRep = 1)
+  expect_invisible(plot(one))
+  # The x range ends before the cap without capped runs, and reaches past it
+  # (to their own bar) with them, for the cap counted from tau.
+  expect_lt(par("usr")[2], 25001)
+  some <- structure(list(ARL = 6303.5, SE = 5000, tau = 10L, capped = 1L,
+                         runLengths = c(24991, 3, 200, 1020), nRep = 4L),
+                    class = "dorvikARL")
+  plot(some, breaks = "FD")
+  expect_gt(par("usr")[2], 24991)
+  plot(some, breaks = 2)
+  expect_gt(par("usr")[2], 24991)
 })
 
 test_that("print() passes a non-finite SE to the report instead of failing", {

@@ -2,6 +2,8 @@
 # output, which capture.output() and sink() do not see. Each case therefore
 # runs in a child R process whose standard output goes to a file; the file is
 # read back as raw bytes, so trailing spaces and blank lines compare exactly.
+# Every case whose values a result object can hold is also printed with
+# print() through R's output, which must give the same bytes.
 
 # Runs .C(name, <args>) in a child R that finds the same installed package as
 # this process (NAOK: non-finite values are passed through); returns the
@@ -26,6 +28,47 @@ runReport <- function(name, args) {
   expect_equal(status, 0, info = paste(err, collapse = "\n"))
   expect_identical(err, character(0))
   rawToChar(readBin(outFile, "raw", n = file.size(outFile)))
+}
+
+# What print() of a result writes through R's output, as raw bytes: sunk
+# into a file, so every byte R writes is kept.
+printedBytes <- function(x) {
+  path <- tempfile(fileext = ".out")
+  on.exit(unlink(path))
+  con <- file(path, open = "wb")
+  sink(con)
+  tryCatch(print(x), finally = {
+    sink()
+    close(con)
+  })
+  rawToChar(readBin(path, "raw", n = file.size(path)))
+}
+
+# The result objects of getARL(), hSearch() and kSearch() that hold the
+# values a printer is given, from the printer's arguments in their .C order
+# (only the fields the print methods read).
+asResult <- function(name, args) {
+  switch(name,
+    printResults = structure(list(ARL = args[[1]], SE = args[[2]]),
+                             class = "dorvikARL"),
+    printhResults = structure(list(
+      arl0 = args[[1]], h = args[[2]], Lh = args[[6]], Uh = args[[7]],
+      history = data.frame(h = args[[3]], arl0 = args[[4]])),
+      class = "dorvikHSearch"),
+    printkResults = structure(list(
+      k = args[[5]], h = args[[6]], arl1 = args[[7]], arl0 = args[[8]],
+      history = data.frame(k = args[[1]], h = args[[2]], arl0 = args[[3]],
+                           arl1 = args[[4]])),
+      class = "dorvikKSearch"))
+}
+
+# The native printer's output for args, checked to be what print() of the
+# same values writes through R's output, byte for byte. Only for histories
+# of nHistory rows, the only ones a result holds.
+nativeAndPrinted <- function(name, args, label) {
+  native <- runReport(name, args)
+  expect_identical(printedBytes(asResult(name, args)), native, info = label)
+  native
 }
 
 # Expected text from the layout: banner block, "Results:", result lines, the
@@ -75,7 +118,7 @@ test_that("the three printers are entry points of the library", {
 
 test_that("printResults prints the getARL report byte for byte", {
   expect_identical(
-    runReport("printResults", list(370.25, 3.4567)),
+    nativeAndPrinted("printResults", list(370.25, 3.4567), "370.25"),
     paste0("\n--------------------------\n     getARL Procedure\n",
            "--------------------------\n\nResults:\n\n",
            "         ARL = 370.2500 \n", "          SE = 3.457 \n", "\n"))
@@ -89,7 +132,7 @@ test_that("printResults renders rounding, negative and non-finite values", {
     list(args = list(nanPlus, nanMinus), arl = "nan", se = "-nan")
   )
   for (cs in cases) {
-    expect_identical(runReport("printResults", cs$args),
+    expect_identical(nativeAndPrinted("printResults", cs$args, cs$arl),
                      getARLText(cs$arl, cs$se),
                      info = paste(cs$arl, cs$se))
   }
@@ -97,8 +140,9 @@ test_that("printResults renders rounding, negative and non-finite values", {
 
 test_that("printhResults with an empty history prints the header and no row", {
   expect_identical(
-    runReport("printhResults",
-               list(370.5, 2.5, double(0), double(0), 0L, 1, 4)),
+    nativeAndPrinted("printhResults",
+                     list(370.5, 2.5, double(0), double(0), 0L, 1, 4),
+                     "empty history"),
     paste0("\n--------------------------\n     hSearch Procedure\n",
            "--------------------------\n\nResults:\n\n",
            "           h = 2.5000 \n", "        arl0 = 370.500 \n",
@@ -136,16 +180,18 @@ test_that("printhResults prints one row per history entry, in given order", {
   )
   for (cs in cases) {
     r <- cs$results
-    expect_identical(runReport("printhResults", cs$args),
-                     hSearchText(r[1], r[2], r[3], r[4], cs$rows),
+    whole <- cs$args[[5]] == length(cs$args[[3]])
+    out <- if (whole) nativeAndPrinted("printhResults", cs$args, cs$name) else
+      runReport("printhResults", cs$args)
+    expect_identical(out, hSearchText(r[1], r[2], r[3], r[4], cs$rows),
                      info = cs$name)
   }
 })
 
 test_that("printkResults prints arl0 from its 8th argument, arl1 from its 7th", {
-  out <- runReport("printkResults",
-                    list(c(1, 0.5), c(4, 3), c(370, 200), c(9, 12),
-                         0.5, 3, 11.11, 222.22, 2L))
+  out <- nativeAndPrinted("printkResults",
+                          list(c(1, 0.5), c(4, 3), c(370, 200), c(9, 12),
+                               0.5, 3, 11.11, 222.22, 2L), "arl0 and arl1")
   expect_identical(out, paste0(
     "\n--------------------------\n     kSearch Procedure\n",
     "--------------------------\n\nResults:\n\n",
@@ -173,8 +219,20 @@ test_that("printkResults renders its history columns with their decimals", {
   )
   for (cs in cases) {
     r <- cs$results
-    expect_identical(runReport("printkResults", cs$args),
+    expect_identical(nativeAndPrinted("printkResults", cs$args, cs$name),
                      kSearchText(r[1], r[2], r[3], r[4], cs$rows),
                      info = cs$name)
   }
+})
+
+test_that("the engine's report routine refuses values that do not fit the layout", {
+  report <- dorvik:::.reportText
+  expect_error(report("getARL", 1), "length 2")
+  expect_error(report("hSearch", 1:3, list(1, 2)), "length 4")
+  expect_error(report("hSearch", 1:4, list(1)), "2 columns")
+  expect_error(report("hSearch", 1:4, list(1, c(2, 3))), "one length")
+  expect_error(.Call(dorvik:::C_dorvik_report_text$address, "kSearch",
+                     as.double(1:4), list(1, 2, 3, 4L)), "double vectors")
+  expect_error(report("getARL", 1:2, list(1)), "0 columns")
+  expect_error(report("report", 1:2), "\"getARL\", \"hSearch\" or \"kSearch\"")
 })

@@ -1,0 +1,20 @@
+# The default of the `progress` argument of the package's long-running
+# functions (hSearch(), kSearch()):
+#
+#   .progressDefault()
+#       TRUE when a text progress bar can be seen and nothing else is hurt
+#       by it: an interactive session, not inside knitr (a document knitted
+#       from an interactive session would otherwise get the bar's lines),
+#       R's output not diverted by sink() or capture.output(), and the
+#       output is a terminal or the console of an R GUI (RStudio, Rgui,
+#       R.app), which show the bar in place; FALSE otherwise.
+#
+# The arguments are the facts it looks at, to be replaced in tests only.
+.progressDefault <- function(interactive = base::interactive(),
+                             knitting = isTRUE(getOption("knitr.in.progress")),
+                             sinks = sink.number(),
+                             terminal = isatty(stdout()),
+                             gui = .Platform$GUI) {
+  interactive && !knitting && sinks == 0L &&
+    (terminal || gui %in% c("RStudio", "Rgui", "AQUA"))
+}

@@ -48,6 +48,16 @@ private:
 // vector (see draws.cpp), every draw calls rmultinom itself.
 class CategoryDraw {
 public:
+    // One category's binomial test of rmultinom: a uniform u below q gives
+    // rbinom's 0, else u - q below f gives its 1, else (u above the total
+    // mass by rounding) a new uniform is drawn. hitBelow: the 0 is the hit
+    // (rbinom flips its result for a probability above 1/2).
+    struct Test {
+        double q, f;
+        int category;
+        bool hitBelow;
+    };
+
     // Borrows prob (d doubles) for its whole life; the plan lives in R_alloc
     // storage, so the object owns nothing and may be abandoned by a longjmp.
     CategoryDraw(const double* prob, int d);
@@ -58,18 +68,11 @@ public:
     // always through rmultinom.
     void drawSize(RngSession& rng, int n, int* g) const;
 
-    // Whether size-1 draws use the plan (false: they call rmultinom).
+    // Whether size-1 draws use the plan (false: they call rmultinom), and
+    // the plan's tests in category order.
     bool planned() const { return tests_ != nullptr; }
-
-    // One category's binomial test of rmultinom: a uniform u below q gives
-    // rbinom's 0, else u - q below f gives its 1, else (u above the total
-    // mass by rounding) a new uniform is drawn. hitBelow: the 0 is the hit
-    // (rbinom flips its result for a probability above 1/2).
-    struct Test {
-        double q, f;
-        int category;
-        bool hitBelow;
-    };
+    int testCount() const { return nTests_; }
+    const Test& test(int i) const { return tests_[i]; }
 
 private:
     int category() const;

@@ -37,11 +37,12 @@ cases <- list(list(d = 5L,  k = 1, h = 9.8,  nRep = 20000L),
 repeats <- 5
 
 cat("generator:", RNGkind()[1], "\n")
-cat(sprintf("%4s %5s %8s %10s %8s %10s %10s %10s %8s %8s %12s\n", "d", "k",
-            "ARL", "obs/call", "unif/obs", "getARL ns", "rmultinom", "uniforms",
-            "ratio", "ratio", "bracketed ns"))
-cat(sprintf("%4s %5s %8s %10s %8s %10s %10s %10s %8s %8s %12s\n", "", "", "",
-            "", "", "", "ns", "ns", "rmultinom", "uniforms", ""))
+cat("ns per observation: getARL, the rmultinom floor, the uniforms floor,",
+    "and rmultinom with the state\nloaded and stored around every draw",
+    "(bracketed); x: getARL's time over a floor's\n")
+cat(sprintf("%4s %5s %7s %9s %8s %8s %9s %8s %9s %8s %9s\n", "d", "k",
+            "ARL", "obs/call", "unif/obs", "getARL", "rmultinom", "uniforms",
+            "x rmultin", "x unif", "bracketed"))
 for (cs in cases) {
   p <- rep(1 / cs$d, cs$d)
   perDraw <- uniformsPerDraw(p)
@@ -58,7 +59,7 @@ for (cs in cases) {
     tBracket[r] <- elapsed(.C("bracketedDraws", p, cs$d, nObs[r]))
   }
   ns <- function(t) median(1e9 * t / nObs)
-  cat(sprintf("%4d %5.1f %8.1f %10.0f %8.2f %10.1f %10.1f %10.1f %8.3f %8.3f %12.1f\n",
+  cat(sprintf("%4d %5.1f %7.1f %9.0f %8.2f %8.1f %9.1f %8.1f %9.3f %8.3f %9.1f\n",
               cs$d, cs$k, res$ARL, mean(nObs), perDraw, ns(tArl), ns(tFloor),
               ns(tUnif), median(tArl / tFloor), median(tArl / tUnif),
               ns(tBracket)))

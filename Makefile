@@ -18,12 +18,13 @@ demo: install
 	$(RUN) tools/demo.R
 
 # Test-only builds of the chart and of the draws, so the tests can drive
-# them directly without adding a symbol to the package library.
+# them directly without adding a symbol to the package library. The object
+# is removed first: R CMD SHLIB does not see the included sources change.
 probe: $(PROBE) $(DPROBE)
 $(PROBE): tests/probe/chart_probe.cpp src/chart/category_cusum.cpp src/chart/category_cusum.h
-	cd tests/probe && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o chart_probe.so chart_probe.cpp
+	cd tests/probe && rm -f chart_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o chart_probe.so chart_probe.cpp
 $(DPROBE): tests/probe/draw_probe.cpp src/simulation/draws.cpp src/simulation/draws.h
-	cd tests/probe && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o draw_probe.so draw_probe.cpp
+	cd tests/probe && rm -f draw_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o draw_probe.so draw_probe.cpp
 
 test: install probe
 	$(RUN) tools/run-tests.R

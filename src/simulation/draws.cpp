@@ -109,7 +109,8 @@ int leadingNumber(SEXP s)
 // long double only when R was built with one.
 Regime regime(Sums* sums)
 {
-#if defined(__FAST_MATH__) || !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__ || !defined(FLT_EVAL_METHOD) || \
+    FLT_EVAL_METHOD != 0
     (void) sums;
     return Regime::None;
 #else

@@ -71,10 +71,9 @@ drawVectors <- list(
   "last category zero"    = c(.3, .7, 0)
 )
 
-# The plan is made wherever its arithmetic is rmultinom's as read for R 4.0.0
-# to 4.4 (a later R makes it only where both readings of rbinom agree).
-verifiedR <- getRversion() >= "4.0.0" && getRversion() < "4.5.0" &&
-  isTRUE(.Machine$longdouble.digits == 64 || !capabilities("long.double"))
+# On R 4.0.0 to 4.4 the plan is made for every vector rmultinom accepts (a
+# later R makes it only where both readings of rbinom's first term agree).
+verifiedR <- getRversion() >= "4.0.0" && getRversion() < "4.5.0"
 
 test_that("the plan takes rmultinom's uniforms and categories at every threshold", {
   useDrawProbe()

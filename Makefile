@@ -4,6 +4,7 @@ R       ?= R
 RSCRIPT ?= Rscript
 LIB     := $(CURDIR)/.lib
 PROBE   := tests/probe/chart_probe.so
+DPROBE  := tests/probe/draw_probe.so
 RUN     := R_LIBS="$(LIB)$${R_LIBS:+:$$R_LIBS}" $(RSCRIPT) --vanilla
 
 .PHONY: all install demo test probe check clean
@@ -16,11 +17,14 @@ install:
 demo: install
 	$(RUN) tools/demo.R
 
-# Test-only build of the chart source, so the tests can drive the chart
-# directly without adding a symbol to the package library.
-probe: $(PROBE)
+# Test-only builds of the chart and of the draws, so the tests can drive
+# them directly without adding a symbol to the package library. The object
+# is removed first: R CMD SHLIB does not see the included sources change.
+probe: $(PROBE) $(DPROBE)
 $(PROBE): tests/probe/chart_probe.cpp src/chart/category_cusum.cpp src/chart/category_cusum.h
-	cd tests/probe && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o chart_probe.so chart_probe.cpp
+	cd tests/probe && rm -f chart_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o chart_probe.so chart_probe.cpp
+$(DPROBE): tests/probe/draw_probe.cpp src/simulation/draws.cpp src/simulation/draws.h
+	cd tests/probe && rm -f draw_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o draw_probe.so draw_probe.cpp
 
 test: install probe
 	$(RUN) tools/run-tests.R

@@ -1,8 +1,15 @@
-# Cost per observation of the getARL entry point next to its floor: the same
-# number of rmultinom draws and nothing else. In-control ARL near 400 for
-# d = 5 and d = 20 equal categories.
-#   Rscript bench/getarl.R          (with dorvik installed, e.g. R_LIBS=.lib)
+# Cost per observation of the getARL entry point next to two floors: the
+# same number of rmultinom(1, ...) draws and nothing else (how getARL drew
+# until its draws became exact plans of rmultinom's arithmetic), and the bare
+# uniforms those draws consume (unif_rand and nothing else), which no exact
+# draw can undercut. In-control ARL near 400 for d = 5 and d = 20 equal
+# categories, on the session's generator (Mersenne-Twister unless the
+# argument names another kind).
+#   Rscript bench/getarl.R [kind]   (with dorvik installed, e.g. R_LIBS=.lib)
 library(dorvik)
+
+args <- commandArgs(trailingOnly = TRUE)
+if (length(args) >= 1L) RNGkind(args[1])
 
 build <- tempfile("floor")
 dir.create(build)
@@ -16,15 +23,30 @@ dyn.load(file.path(build, "rmultinom_floor.so"))
 
 elapsed <- function(expr) system.time(expr, gcFirst = FALSE)[["elapsed"]]
 
+# Expected uniforms of one size-1 draw: rmultinom tests category k (k < d,
+# p[k] > 0) when no earlier one hit, with one uniform (a redraw has a
+# probability of about 1e-16).
+uniformsPerDraw <- function(p) {
+  d <- length(p)
+  reach <- rev(cumsum(rev(p)))[-d]
+  sum(reach[p[-d] > 0])
+}
+
 cases <- list(list(d = 5L,  k = 1, h = 9.8,  nRep = 20000L),
               list(d = 20L, k = 4, h = 26.1, nRep = 5000L))
 repeats <- 5
 
-cat(sprintf("%4s %5s %8s %12s %12s %12s %7s %12s\n", "d", "k", "ARL",
-            "obs/call", "getARL ns", "floor ns", "ratio", "bracketed ns"))
+cat("generator:", RNGkind()[1], "\n")
+cat("ns per observation: getARL, the rmultinom floor, the uniforms floor,",
+    "and rmultinom with the state\nloaded and stored around every draw",
+    "(bracketed); x: getARL's time over a floor's\n")
+cat(sprintf("%4s %5s %7s %9s %8s %8s %9s %8s %9s %8s %9s\n", "d", "k",
+            "ARL", "obs/call", "unif/obs", "getARL", "rmultinom", "uniforms",
+            "x rmultin", "x unif", "bracketed"))
 for (cs in cases) {
   p <- rep(1 / cs$d, cs$d)
-  tArl <- tFloor <- tBracket <- nObs <- numeric(repeats)
+  perDraw <- uniformsPerDraw(p)
+  tArl <- tFloor <- tUnif <- tBracket <- nObs <- numeric(repeats)
   for (r in seq_len(repeats)) {
     set.seed(r)
     tArl[r] <- elapsed(res <- .C("getARL", cs$h, cs$k, p, p, cs$nRep,
@@ -33,10 +55,12 @@ for (cs in cases) {
                                  PACKAGE = "dorvik"))
     nObs[r] <- sum(res$runLengths)        # tau = 0: one draw per observation
     tFloor[r] <- elapsed(.C("floorDraws", p, cs$d, nObs[r]))
+    tUnif[r] <- elapsed(.C("floorUniforms", nObs[r] * perDraw, 0))
     tBracket[r] <- elapsed(.C("bracketedDraws", p, cs$d, nObs[r]))
   }
   ns <- function(t) median(1e9 * t / nObs)
-  cat(sprintf("%4d %5.1f %8.1f %12.0f %12.1f %12.1f %7.3f %12.1f\n", cs$d,
-              cs$k, res$ARL, mean(nObs), ns(tArl), ns(tFloor),
-              median(tArl / tFloor), ns(tBracket)))
+  cat(sprintf("%4d %5.1f %7.1f %9.0f %8.2f %8.1f %9.1f %8.1f %9.3f %8.3f %9.1f\n",
+              cs$d, cs$k, res$ARL, mean(nObs), perDraw, ns(tArl), ns(tFloor),
+              ns(tUnif), median(tArl / tFloor), median(tArl / tUnif),
+              ns(tBracket)))
 }

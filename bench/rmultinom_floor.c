@@ -1,7 +1,8 @@
 /* Benchmark helper, never part of the package library: the bare cost of the
    draws getARL takes, nDraws calls of rmultinom(1, p, d, g), with the
    generator state loaded once (floorDraws) or around every draw
-   (bracketedDraws, for comparison). */
+   (bracketedDraws, for comparison); and the bare cost of the uniforms those
+   draws consume, nUniforms calls of unif_rand (floorUniforms). */
 #include <R.h>
 #include <Rmath.h>
 
@@ -23,4 +24,14 @@ void bracketedDraws(double *p, int *nCat, double *nDraws)
         rmultinom(1, p, *nCat, g);
         PutRNGstate();
     }
+}
+
+void floorUniforms(double *nUniforms, double *sum)
+{
+    long n = (long) *nUniforms;
+    double s = 0.0;
+    GetRNGstate();
+    for (long i = 0; i < n; i++) s += unif_rand();
+    PutRNGstate();
+    *sum = s;
 }

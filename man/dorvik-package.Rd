@@ -61,9 +61,12 @@ A run ends at the first observation whose statistic exceeds \code{h}, or
 after 25001 observations without a signal (it then counts as 25001 -
 \code{tau}). A run ending before observation \code{tau} is discarded; if
 more than 500000 runs are discarded while fewer than 19 run lengths are
-stored, the call gives up (\code{ARL} = 0). Each observation is one
-\code{rmultinom} draw of R's generator, so \code{\link{set.seed}} fixes
-the result; a long call checks for interrupts every 100000 observations.
+stored, the call gives up (\code{ARL} = 0). Each observation is drawn as
+one \code{rmultinom(1, prob, d, g)} call of R's generator draws it (the
+same category from the same uniforms), so \code{\link{set.seed}} fixes the
+result; a long call checks for interrupts each time its draws have covered
+\eqn{10^6}{10^6} categories (every \eqn{\lceil 10^6/d \rceil}{ceiling(10^6 / d)}
+observations).
 
 The report printers compute nothing: they take the final values and, for
 the searches, the history as parallel vectors, and write the fixed-layout

@@ -1,6 +1,37 @@
-// R's generator behind the simulation's draws: the state bracket and the
-// multinomial draws through R's rmultinom.
+// R's generator behind the simulation's draws: the state bracket, and the
+// multinomial draws, of size 1 through a plan equivalent to R's rmultinom.
+//
+// rmultinom(1, prob, K, g), as R 4.0.0 to 4.4 computes it: prob is checked
+// (an entry not finite or outside [0, 1]: NA in its count; |sum - 1| > 1e-7:
+// an R error), p_tot is the sum of prob left to right in R's LDOUBLE, and for
+// k = 0 .. K-2 with prob[k] != 0 it takes pp = (double)(prob[k] / p_tot):
+// pp >= 1 (by rounding) hits category k without a uniform, else rbinom(1, pp)
+// decides; the first hit ends the draw, a miss subtracts prob[k] from p_tot;
+// no hit gives category K-1. rbinom(1, pp) draws by inversion from unif_rand
+// alone: p = min(pp, 1 - pp), q = 1 - p, r = p / q, g = 2r, qn = q; u < qn
+// gives 0, else u - qn < qn * (g - r) gives 1, else a new uniform; for
+// pp > 1/2 the result is flipped. Its cached setup depends on (pp, n) only,
+// so skipping calls of it changes nothing. The plan does exactly this
+// arithmetic once, in the same types and order, and keeps (q, f) per test.
+//
+// Exactness rests on IEEE double arithmetic without excess precision or
+// value-changing optimisation, on p_tot being summed in the type R sums it
+// in, and on R's version:
+// - R 4.0.0 to 4.4: the reading above;
+// - R 4.5 and later 4.x: rbinom may instead compute qn = exp(log1p(-p)) for
+//   p <= 1/4 (a change read in later sources, not run here). The plan is then
+//   made only for a vector where both values of qn agree at every test, so
+//   that its draws are rmultinom's under either reading; any other vector
+//   draws through rmultinom;
+// - any other R: every draw calls rmultinom.
+// A vector that rmultinom refuses or marks NA, or whose arithmetic leaves the
+// reading (a negative pp), draws through rmultinom too, so that R's error and
+// NA behaviour stay exactly R's.
 #define R_NO_REMAP
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Utils.h>
@@ -34,15 +65,173 @@ void RngSession::checkInterrupt()
     R_CheckUserInterrupt();
 }
 
+namespace {
+
+// How a plan may be made in this process.
+enum class Regime {
+    None,             // no plan: every draw calls rmultinom
+    Verified,         // R 4.0.0 to 4.4
+    EitherQn          // later R 4.x: only vectors on which both qn agree
+};
+
+enum class Sums { Double, LongDouble };
+
+// The element `name` of the named list `list`, or R_NilValue.
+SEXP listElement(SEXP list, const char* name)
+{
+    if (TYPEOF(list) != VECSXP) return R_NilValue;
+    SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+    if (TYPEOF(names) != STRSXP) return R_NilValue;
+    for (R_xlen_t i = 0; i < XLENGTH(list); ++i) {
+        if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) {
+            return VECTOR_ELT(list, i);
+        }
+    }
+    return R_NilValue;
+}
+
+// A variable of the base environment, forced if it is still a promise.
+SEXP baseVariable(const char* name)
+{
+    SEXP value = Rf_findVarInFrame(R_BaseEnv, Rf_install(name));
+    if (TYPEOF(value) == PROMSXP) value = Rf_eval(value, R_BaseEnv);
+    return value;
+}
+
+int leadingNumber(SEXP s)
+{
+    if (TYPEOF(s) != STRSXP || XLENGTH(s) < 1) return -1;
+    return static_cast<int>(std::strtol(CHAR(STRING_ELT(s, 0)), nullptr, 10));
+}
+
+// The running R decides (not the headers this was built with): its version
+// from R.version, the type of rmultinom's sum from .Machine, which lists a
+// long double only when R was built with one.
+Regime regime(Sums* sums)
+{
+#if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__ || !defined(FLT_EVAL_METHOD) || \
+    FLT_EVAL_METHOD != 0
+    (void) sums;
+    return Regime::None;
+#else
+    SEXP version = baseVariable("R.version");
+    const int major = leadingNumber(listElement(version, "major"));
+    const int minor = leadingNumber(listElement(version, "minor"));
+    if (major != 4) return Regime::None;
+
+    SEXP machine = baseVariable(".Machine");
+    SEXP size = listElement(machine, "sizeof.longdouble");
+    SEXP digits = listElement(machine, "longdouble.digits");
+    if (TYPEOF(size) == INTSXP && XLENGTH(size) == 1 && INTEGER(size)[0] > 0) {
+        if (TYPEOF(digits) != INTSXP || XLENGTH(digits) != 1 ||
+            INTEGER(digits)[0] != LDBL_MANT_DIG) {
+            return Regime::None;  // R's long double is not this one
+        }
+        *sums = Sums::LongDouble;
+    } else {
+        *sums = Sums::Double;     // R built without long double: LDOUBLE is double
+    }
+    return minor <= 4 ? Regime::Verified : Regime::EitherQn;
+#endif
+}
+
+// rmultinom's checks and arithmetic for size 1, summing in Sum: fills tests
+// and *last and returns the number of tests, or -1 where rmultinom would
+// refuse prob, mark it NA or leave the reading.
+template <typename Sum>
+int makePlan(const double* prob, int d, Regime regime,
+             CategoryDraw::Test* tests, int* last)
+{
+    Sum pTot = 0.;
+    for (int k = 0; k < d; ++k) {
+        const double pp = prob[k];
+        if (!std::isfinite(pp) || pp < 0. || pp > 1.) return -1;
+        pTot += pp;
+    }
+    if (std::fabs(static_cast<double>(pTot - 1.)) > 1e-7) return -1;
+
+    int n = 0;
+    for (int k = 0; k < d - 1; ++k) {
+        if (prob[k] != 0.) {
+            const double pp = static_cast<double>(prob[k] / pTot);
+            if (!(pp < 1.)) {     // certain: no uniform, later ones unreachable
+                *last = k;
+                return n;
+            }
+            if (!(pp > 0.)) return -1;
+            const double p = pp < 1. - pp ? pp : 1. - pp;
+            const double q = 1. - p;
+            if (regime == Regime::EitherQn && !(p > 0.25) &&
+                std::exp(std::log1p(-p)) != q) {
+                return -1;
+            }
+            const double r = p / q;
+            const double g = r * 2;
+            tests[n].q = q;
+            tests[n].f = q * (g / 1 - r);
+            tests[n].category = k;
+            tests[n].hitBelow = pp > 0.5;
+            ++n;
+        }
+        pTot -= prob[k];
+    }
+    *last = d - 1;
+    return n;
+}
+
+}  // namespace
+
+CategoryDraw::CategoryDraw(const double* prob, int d)
+    : prob_(prob), d_(d), tests_(nullptr), nTests_(0), last_(0)
+{
+    Sums sums = Sums::Double;
+    const Regime r = d >= 1 ? regime(&sums) : Regime::None;
+    if (r == Regime::None) return;
+    Test* tests = reinterpret_cast<Test*>(
+        R_alloc(d > 1 ? d - 1 : 1, sizeof(Test)));
+    const int n = sums == Sums::LongDouble
+                      ? makePlan<long double>(prob, d, r, tests, &last_)
+                      : makePlan<double>(prob, d, r, tests, &last_);
+    if (n < 0) return;
+    tests_ = tests;
+    nTests_ = n;
+}
+
+// The plan's draw: the first test that hits, in category order.
+int CategoryDraw::category() const
+{
+    for (const Test* t = tests_; t != tests_ + nTests_; ++t) {
+        for (;;) {
+            const double u = unif_rand();
+            if (u < t->q) {
+                if (t->hitBelow) return t->category;
+                break;
+            }
+            if (u - t->q < t->f) {
+                if (!t->hitBelow) return t->category;
+                break;
+            }
+        }
+    }
+    return last_;
+}
+
 void CategoryDraw::draw(RngSession& rng, int* g) const
 {
     rng.load();
-    Rf_rmultinom(1, const_cast<double*>(prob_), d_, g);
+    rng.work_ += d_ > 1 ? d_ : 1;
+    if (tests_ != nullptr) {
+        std::memset(g, 0, static_cast<std::size_t>(d_) * sizeof(int));
+        g[category()] = 1;
+    } else {
+        Rf_rmultinom(1, const_cast<double*>(prob_), d_, g);
+    }
 }
 
 void CategoryDraw::drawSize(RngSession& rng, int n, int* g) const
 {
     rng.load();
+    rng.work_ += d_ > 1 ? d_ : 1;
     Rf_rmultinom(n, const_cast<double*>(prob_), d_, g);
 }
 

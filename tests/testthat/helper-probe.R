@@ -1,7 +1,9 @@
-# The chart's test-only probe library (built by `make test`), loaded once.
-probePath <- function() {
-  candidates <- c(file.path("..", "probe", "chart_probe.so"),
-                  file.path("tests", "probe", "chart_probe.so"))
+# The test-only probe libraries (built by `make test`), loaded once: the
+# chart's (chart_probe) and the draws' (draw_probe).
+probePath <- function(name = "chart_probe") {
+  file <- paste0(name, ".so")
+  candidates <- c(file.path("..", "probe", file),
+                  file.path("tests", "probe", file))
   hit <- candidates[file.exists(candidates)]
   if (length(hit)) normalizePath(hit[1]) else ""
 }

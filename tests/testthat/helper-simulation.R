@@ -1,7 +1,8 @@
 # Helpers for the simulation tests: a direct call of the getARL entry point,
 # and a plain-R reading of the run-length algorithm that draws each
-# observation with rmultinom(1, 1, p), which consumes R's generator exactly as
-# the library's draw does when sum(p) is exactly 1 (e.g. dyadic p).
+# observation with draw(p), by default rmultinom(1, 1, p), which consumes R's
+# generator exactly as the library's draw does when sum(p) is exactly 1 (e.g.
+# dyadic p; R's rmultinom divides p by its sum first).
 
 callGetARL <- function(h, k, p0, p1 = p0, nRep, tau = 0L, SE = NA_real_,
                        runLengths = rep(NA_real_, max(nRep, 0))) {
@@ -12,7 +13,8 @@ callGetARL <- function(h, k, p0, p1 = p0, nRep, tau = 0L, SE = NA_real_,
 }
 
 referenceGetARL <- function(h, k, p0, p1 = p0, nRep, tau = 0L, SE = NA_real_,
-                            runLengths = rep(NA_real_, max(nRep, 0))) {
+                            runLengths = rep(NA_real_, max(nRep, 0)),
+                            draw = function(p) as.vector(rmultinom(1, 1, p))) {
   d <- length(p0)
   sum <- 0; sumsq <- 0; discarded <- 0L; j <- 1L
   while (j <= nRep) {
@@ -20,7 +22,7 @@ referenceGetARL <- function(h, k, p0, p1 = p0, nRep, tau = 0L, SE = NA_real_,
     m <- 0L
     if (isTRUE(0 <= h)) {
       repeat {
-        g <- as.vector(rmultinom(1, 1, if (m < tau) p0 else p1))
+        g <- draw(if (m < tau) p0 else p1)
         t <- (O - E) + g
         t <- t - p0
         terms <- (t * t) / (E + p0)

@@ -45,23 +45,37 @@ test_that("failing calls with many categories leak no memory", {
   expect_lt(rssMiB() - before, 200)
 })
 
+# The interrupt check comes once the draws since the last one have covered
+# 1e6 categories: every ceiling(1e6 / d) observations. For d = 3 and 1500
+# the intervals (333334, 667) share no multiple with 100000 within reach, so
+# the replay tells this rule apart from a check every fixed number of
+# observations. Dyadic p, so that R's rmultinom replays the draws exactly.
+interruptCases <- list(
+  list(p = c(.5, .5)),                                   # 500000 observations
+  list(p = c(.5, .25, .25)),                             # 333334
+  list(p = c(1 - 1499 / 2^16, rep(1 / 2^16, 1499)))      # 667
+)
+
 test_that("a time limit stops a long call at an interrupt check", {
   skip_on_cran()
-  set.seed(123)
   on.exit(setTimeLimit(cpu = Inf, elapsed = Inf), add = TRUE)
-  expect_error({
-    setTimeLimit(elapsed = 1, transient = TRUE)
-    callGetARL(h = 1e9, k = 0.5, p0 = c(.5, .5), nRep = 1e6)
-  }, "time limit")
-  setTimeLimit(cpu = Inf, elapsed = Inf)
-  after <- .Random.seed
-  # The state stored is the one after a whole number of check intervals of
-  # 100000 draws; with p = (1/2, 1/2) each draw is one rbinom(1, 1/2).
-  set.seed(123)
-  found <- 0
-  for (i in 1:2000) {
-    rbinom(100000, 1, 0.5)
-    if (identical(.Random.seed, after)) { found <- i; break }
+  for (case in interruptCases) {
+    d <- length(case$p)
+    interval <- ceiling(1e6 / d)
+    set.seed(123)
+    expect_error({
+      setTimeLimit(elapsed = 0.5, transient = TRUE)
+      callGetARL(h = 1e9, k = 0.5, p0 = case$p, nRep = 1e6)
+    }, "time limit")
+    setTimeLimit(cpu = Inf, elapsed = Inf)
+    after <- .Random.seed
+    # The state stored is the one after a whole number of intervals.
+    set.seed(123)
+    found <- 0
+    for (i in 1:2000) {
+      rmultinom(interval, 1, case$p)
+      if (identical(.Random.seed, after)) { found <- i; break }
+    }
+    expect_gt(found, 0, label = sprintf("intervals replayed for d = %d", d))
   }
-  expect_gt(found, 0)
 })

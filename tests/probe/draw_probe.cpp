@@ -1,0 +1,77 @@
+// Test-only build of the draws: a scripted uniform generator for R's
+// "user-supplied" kind (R finds user_unif_rand in this library) and .C entry
+// points that draw through CategoryDraw or through R's rmultinom, so the
+// tests can compare the two draw by draw and uniform by uniform. Never part
+// of the package library.
+#include <cstddef>
+#include <vector>
+
+#include "../../src/simulation/draws.cpp"
+
+namespace {
+
+std::vector<double> script;
+std::size_t taken = 0;  // uniforms handed out since the script was set
+double current;
+
+}  // namespace
+
+// R's user-supplied generator: the scripted uniforms in order, then 0.5 for
+// ever. Returned unchanged by unif_rand, so 0, 1 and beyond are possible.
+extern "C" double* user_unif_rand()
+{
+    current = taken < script.size() ? script[taken] : 0.5;
+    ++taken;
+    return &current;
+}
+
+extern "C" void draw_probe_script(double* u, int* n)
+{
+    script.assign(u, u + *n);
+    taken = 0;
+}
+
+// nDraws draws of size 1 from prob (nCat doubles) between one load and one
+// store of the generator state, through CategoryDraw (viaPlan = 1) or R's
+// rmultinom (viaPlan = 0): the counts into g (nCat x nDraws), the uniforms
+// each draw took from the script into used; planned: whether CategoryDraw
+// made its plan.
+extern "C" void draw_probe_draws(double* prob, int* nCat, int* nDraws,
+                                 int* viaPlan, int* g, int* used,
+                                 int* planned)
+{
+    const int d = *nCat;
+    const dorvik::CategoryDraw draw(prob, d);
+    *planned = draw.planned();
+    dorvik::RngSession rng;
+    for (int i = 0; i < *nDraws; ++i) {
+        const std::size_t before = taken;
+        int* gi = g + static_cast<std::size_t>(i) * d;
+        if (*viaPlan) {
+            draw.draw(rng, gi);
+        } else {
+            rng.load();
+            Rf_rmultinom(1, prob, d, gi);
+        }
+        used[i] = static_cast<int>(taken - before);
+    }
+    rng.store();
+}
+
+// The plan's tests for prob: their number into nTests, then per test its
+// thresholds q and f, its category (from 0) and whether a uniform below q
+// hits.
+extern "C" void draw_probe_tests(double* prob, int* nCat, int* nTests,
+                                 double* q, double* f, int* category,
+                                 int* hitBelow)
+{
+    const dorvik::CategoryDraw draw(prob, *nCat);
+    *nTests = draw.testCount();
+    for (int i = 0; i < *nTests; ++i) {
+        const dorvik::CategoryDraw::Test& t = draw.test(i);
+        q[i] = t.q;
+        f[i] = t.f;
+        category[i] = t.category;
+        hitBelow[i] = t.hitBelow;
+    }
+}

@@ -14,6 +14,7 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_runs_continue", reinterpret_cast<DL_FUNC>(&dorvik_runs_continue), 2},
     {"dorvik_runs_records", reinterpret_cast<DL_FUNC>(&dorvik_runs_records), 2},
     {"dorvik_runs_observations", reinterpret_cast<DL_FUNC>(&dorvik_runs_observations), 1},
+    {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 5},
     {nullptr, nullptr, 0}};
 
 }  // namespace

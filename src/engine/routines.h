@@ -9,6 +9,7 @@ SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep);
 SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax);
 SEXP dorvik_runs_records(SEXP ptr, SEXP from);
 SEXP dorvik_runs_observations(SEXP ptr);
+SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart);
 }
 
 #endif

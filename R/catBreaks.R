@@ -71,7 +71,7 @@ catCut <- function(x, breaks) {
 # as few significant digits as keep them apart (at least 4).
 .breakLabels <- function(breaks) {
   for (digits in 4:15) {
-    b <- format(signif(breaks, digits), digits = digits, trim = TRUE)
+    b <- as.character(signif(breaks, digits))
     if (!anyDuplicated(b)) break
   }
   m <- length(b)

@@ -139,7 +139,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   if (contributions) {
     op <- par(no.readonly = TRUE)
     on.exit(par(op))
-    layout(matrix(1:2, ncol = 1L), heights = c(3, 2))
+    layout(matrix(1:2, ncol = 1L), heights = c(1.3, 1))
     par(mar = c(4.1, 4.1, 2.6, 1.1))
   }
 
@@ -147,7 +147,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   y <- x$statistic
   s <- x$signals
   top <- max(c(x$h, y), na.rm = TRUE)
-  plot(tt, y, type = "l", ylim = c(0, 1.12 * top), main = main, xlab = xlab,
+  plot(tt, y, type = "l", ylim = c(0, 1.25 * top), main = main, xlab = xlab,
        ylab = ylab, ...)
   abline(h = x$h, lty = 2, col = "red")
   if (length(x$restarts)) abline(v = tt[x$restarts], lty = 3, col = "grey55")
@@ -178,7 +178,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
     }
     m <- t(x$contributions[at, , drop = FALSE])
     colnames(m) <- vapply(at, function(i) format(tt[i]), "")
-    mids <- barplot(m, beside = TRUE, col = col, ylim = c(0, 1.45 * max(m)),
+    mids <- barplot(m, beside = TRUE, col = col, ylim = c(0, 1.75 * max(m)),
                     main = title2, xlab = "signal at time", ylab = "term of the distance",
                     cex.main = 1)
     # Above each bar: whether the category was seen more (+) or less (-)

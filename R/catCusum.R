@@ -34,7 +34,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     }
   } else {
     refData <- .categorise(reference, "reference", cats, breaks)
-    totals <- .totals(refData, length(cats))
+    totals <- as.numeric(.totals(refData, length(cats)))
     empty <- which(totals == 0)
     if (length(empty)) {
       stop(sprintf(paste0("'reference' has no observation in category %s; ",

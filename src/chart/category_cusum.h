@@ -46,7 +46,7 @@ public:
 
     double statistic() const { return y_; }
     // The distance of the last step, before the allowance; 0 after a
-    // restart.
+    // restart or resume.
     double distance() const { return q_; }
     double expected(int i) const { return E_[2 * i + gen_]; }
     double observed(int i) const { return O_[2 * i + gen_]; }

@@ -47,12 +47,13 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
   invisible(x)
 }
 
-# The time points since the chart was last at rest before point i: from the
-# point after the last reset (statistic 0) or restart, to i.
-.segment <- function(x, i) {
-  before <- seq_len(i - 1L)
-  rest <- c(0L, before[x$statistic[before] == 0], x$signals[x$signals < i])
-  seq.int(max(rest) + 1L, i)
+# The first time point of the stretch that the chart's sums hold at each of
+# the points: the point after the last reset (statistic 0) or restart
+# before it, else 1.
+.segmentStarts <- function(x, points) {
+  rests <- sort(c(which(x$statistic == 0), x$signals))
+  prev <- findInterval(points - 1L, rests)
+  ifelse(prev == 0L, 1L, rests[pmax(prev, 1L)] + 1L)
 }
 
 .segmentCounts <- function(x, points) {
@@ -62,8 +63,8 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
 
 # Observed and expected proportions since the last reset, and every
 # category's term of the distance, at time point i.
-.diagnosis <- function(x, i) {
-  seg <- .segment(x, i)
+.diagnosis <- function(x, i, from = .segmentStarts(x, i)) {
+  seg <- seq.int(from, i)
   counts <- .segmentCounts(x, seg)
   n <- sum(counts)
   table <- rbind(observed = counts / n, expected = unname(x$p0),
@@ -83,7 +84,8 @@ summary.dorvikCusum <- function(object, ...) {
   s <- object$signals
   done <- which(!is.na(object$statistic))
   points <- if (length(s)) s else max(done)
-  details <- lapply(points, function(i) .diagnosis(object, i))
+  starts <- .segmentStarts(object, points)
+  details <- Map(function(i, from) .diagnosis(object, i, from), points, starts)
   signals <- data.frame(
     point = s, time = object$time[s], statistic = object$statistic[s],
     largest = vapply(s, function(i) .largest(object$contributions[i, ],
@@ -129,6 +131,20 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
   invisible(x)
 }
 
+# The indices of a long path thinned to the lowest and highest point of each
+# of `bins` stretches, in time order: drawn as a line it looks the same at
+# screen resolution, and a dense zigzag of 10^6 points is slow to draw.
+.thinPath <- function(y, bins = 2000L) {
+  n <- length(y)
+  if (n <= 4L * bins) return(seq_len(n))
+  b <- floor((seq_len(n) - 1) * (bins / n))
+  ord <- order(b, y)
+  bo <- b[ord]
+  sort(unique(c(1L, ord[!duplicated(bo)], ord[!duplicated(bo, fromLast = TRUE)], n)))
+}
+
+.maxRestartLines <- 500L
+
 plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
                              main = "Category CUSUM chart", xlab = "time",
                              ylab = "statistic", col = NULL, ...) {
@@ -147,10 +163,15 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   y <- x$statistic
   s <- x$signals
   top <- max(c(x$h, y), na.rm = TRUE)
-  plot(tt, y, type = "l", ylim = c(0, 1.25 * top), main = main, xlab = xlab,
-       ylab = ylab, ...)
+  done <- which(!is.na(y))
+  shown <- done[.thinPath(y[done])]
+  plot(tt[shown], y[shown], type = "l", xlim = range(tt),
+       ylim = c(0, 1.25 * top), main = main, xlab = xlab, ylab = ylab, ...)
   abline(h = x$h, lty = 2, col = "red")
-  if (length(x$restarts)) abline(v = tt[x$restarts], lty = 3, col = "grey55")
+  nRestarts <- length(x$restarts)
+  if (nRestarts && nRestarts <= .maxRestartLines) {
+    abline(v = tt[x$restarts], lty = 3, col = "grey55")
+  }
   if (length(s)) points(tt[s], y[s], pch = 19, col = "red")
   key <- c("statistic", sprintf("limit h = %s", format(x$h, digits = 4)))
   lty <- c(1, 2); pch <- c(NA, NA); kcol <- c("black", "red")
@@ -158,9 +179,12 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
     key <- c(key, if (x$restart) "signal" else "signal (chart stops)")
     lty <- c(lty, NA); pch <- c(pch, 19); kcol <- c(kcol, "red")
   }
-  if (length(x$restarts)) {
+  if (nRestarts && nRestarts <= .maxRestartLines) {
     key <- c(key, "restart"); lty <- c(lty, 3); pch <- c(pch, NA)
     kcol <- c(kcol, "grey55")
+  } else if (nRestarts) {
+    key <- c(key, sprintf("%d restarts (not drawn)", nRestarts))
+    lty <- c(lty, NA); pch <- c(pch, NA); kcol <- c(kcol, "grey55")
   }
   legend("topleft", legend = key, lty = lty, pch = pch, col = kcol,
          bty = "n", cex = 0.8, horiz = TRUE)
@@ -176,17 +200,20 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
     } else {
       "Category contributions at the signals"
     }
+    starts <- .segmentStarts(x, at)
     m <- t(x$contributions[at, , drop = FALSE])
     colnames(m) <- vapply(at, function(i) format(tt[i]), "")
-    mids <- barplot(m, beside = TRUE, col = col, ylim = c(0, 1.75 * max(m)),
+    mids <- barplot(m, beside = TRUE, col = col, ylim = c(0, 1.75 * max(m, 1e-9)),
                     main = title2, xlab = "signal at time", ylab = "term of the distance",
                     cex.main = 1)
-    # Above each bar: whether the category was seen more (+) or less (-)
-    # often than expected since the last reset.
-    dir <- vapply(at, function(i) {
-      tb <- .diagnosis(x, i)$table
+    # Above each bar that matters (at least 5% of the tallest): whether the
+    # category was seen more (+) or less (-) often than expected since the
+    # last reset.
+    dir <- vapply(seq_along(at), function(j) {
+      tb <- .diagnosis(x, at[j], starts[j])$table
       ifelse(tb["observed", ] > tb["expected", ], "+", "-")
     }, character(d))
+    dir[m < 0.05 * max(m)] <- ""
     text(mids, m, labels = dir, pos = 3, cex = 0.9, offset = 0.25)
     mtext("+/-: the category was seen more/less often than expected since the last reset",
           side = 3, line = 0.2, cex = 0.7)

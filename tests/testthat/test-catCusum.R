@@ -207,3 +207,15 @@ test_that("bad input is refused, naming the argument, before anything is compute
     expect_error(eval(cs[[1L]]), cs[[2L]], label = deparse(cs[[1L]]))
   }
 })
+
+test_that("a long path is drawn through the extremes of every stretch", {
+  set.seed(8)
+  y <- cumsum(rnorm(1e5))
+  idx <- dorvik:::.thinPath(y, bins = 100L)
+  expect_false(is.unsorted(idx, strictly = TRUE))
+  expect_lte(length(idx), 202L)
+  bin <- floor((seq_along(y) - 1) * (100 / length(y)))
+  expect_identical(tapply(y[idx], bin[idx], max), tapply(y, bin, max))
+  expect_identical(tapply(y[idx], bin[idx], min), tapply(y, bin, min))
+  expect_identical(dorvik:::.thinPath(y[1:300], bins = 100L), 1:300)
+})

@@ -76,14 +76,14 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
 
 .largest <- function(contrib, cats, digits = 3L, top = 3L) {
   o <- order(contrib, decreasing = TRUE)[seq_len(min(top, length(contrib)))]
-  paste(sprintf("%s (%s)", cats[o], format(contrib[o], digits = digits)),
-        collapse = ", ")
+  paste(sprintf("%s (%s)", cats[o],
+                vapply(contrib[o], format, "", digits = digits)), collapse = ", ")
 }
 
 summary.dorvikCusum <- function(object, ...) {
   s <- object$signals
-  done <- which(!is.na(object$statistic))
-  points <- if (length(s)) s else max(done)
+  # Without a signal: the point of the largest statistic.
+  points <- if (length(s)) s else which.max(object$statistic)
   starts <- .segmentStarts(object, points)
   details <- Map(function(i, from) .diagnosis(object, i, from), points, starts)
   signals <- data.frame(
@@ -111,12 +111,15 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
     shown$statistic <- format(shown$statistic, digits = digits)
     names(shown)[4L] <- "largest contributions"
     print(shown, row.names = FALSE, right = FALSE)
-    if (nrow(s) > 10L) cat(sprintf("... and %d more signals\n", nrow(s) - 10L))
+    if (nrow(s) > 10L) {
+      cat(sprintf("... and %d more signal%s\n", nrow(s) - 10L,
+                  if (nrow(s) > 11L) "s" else ""))
+    }
   } else {
     cat("No signal\n")
   }
   for (dg in x$details[seq_len(min(length(x$details), maxSignals))]) {
-    what <- if (nrow(s)) "Signal" else "End of the data"
+    what <- if (nrow(s)) "Signal" else "Largest statistic"
     cat(sprintf("\n%s at time point %s: statistic %s (distance %s)\n", what,
                 .pointLabel(ch, dg$point), format(dg$statistic, digits = digits),
                 format(dg$distance, digits = digits)))
@@ -125,8 +128,9 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
     print(round(dg$table, 3L))
   }
   if (length(x$details) > maxSignals) {
-    cat(sprintf("\n(%d more signals: summary(...)$details)\n",
-                length(x$details) - maxSignals))
+    more <- length(x$details) - maxSignals
+    cat(sprintf("\n(%d more signal%s: summary(...)$details)\n", more,
+                if (more > 1L) "s" else ""))
   }
   invisible(x)
 }

@@ -43,7 +43,7 @@ categories that contributed most, and the observed against the expected
 (\code{p0}) proportions since the last reset: over the time points after
 the chart last stood at 0 (or restarted) up to the signal, the stretch whose
 observations the chart's sums hold. Without a signal it gives the same for
-the last time point.
+the time point of the largest statistic.
 
 \code{plot} draws the statistic against the data's time with the limit
 \code{h} (dashed), the signals (dots) and the restarts (dotted vertical

@@ -7,7 +7,7 @@ PROBE   := tests/probe/chart_probe.so
 DPROBE  := tests/probe/draw_probe.so
 RUN     := R_LIBS="$(LIB)$${R_LIBS:+:$$R_LIBS}" $(RSCRIPT) --vanilla
 
-.PHONY: all install demo test probe check clean
+.PHONY: all install demo test probe check clean suggests
 all: install
 
 install:
@@ -29,10 +29,15 @@ $(DPROBE): tests/probe/draw_probe.cpp src/simulation/draws.cpp src/simulation/dr
 test: install probe
 	$(RUN) tools/run-tests.R
 
-check:
+# knitr and markdown, which build the vignette, into the project library
+# (from R's configured repositories, so not with --vanilla).
+suggests:
+	$(RSCRIPT) tools/install-suggests.R "$(LIB)"
+
+check: suggests
 	rm -rf dorvik.Rcheck dorvik_*.tar.gz
-	$(R) CMD build --no-manual .
-	_R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual dorvik_*.tar.gz
+	R_LIBS="$(LIB)$${R_LIBS:+:$$R_LIBS}" $(R) CMD build --no-manual .
+	R_LIBS="$(LIB)$${R_LIBS:+:$$R_LIBS}" _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual dorvik_*.tar.gz
 
 clean:
 	rm -rf "$(LIB)" dorvik.Rcheck dorvik_*.tar.gz

@@ -5,11 +5,26 @@
 
 namespace dorvik {
 
+namespace {
+
+// Expected increment of one observation: p0 itself.
+struct OneObservation {
+    double operator()(double p) const { return p; }
+};
+
+// Expected increment of a sample of n: n * p0 (exactly p0 when n = 1).
+struct Sample {
+    double n;
+    double operator()(double p) const { return n * p; }
+};
+
+}  // namespace
+
 CategoryCusum::CategoryCusum(int nCat, const double* p0, double k,
                              double* workspace)
     : nCat_(nCat), p0_(p0), k_(k), E_(workspace),
       O_(workspace + 2 * static_cast<std::size_t>(nCat > 0 ? nCat : 0)),
-      gen_(0), y_(0.0)
+      gen_(0), y_(0.0), q_(0.0)
 {
 }
 
@@ -23,6 +38,7 @@ void CategoryCusum::restart()
         O_[2 * i] = 0.0;
     }
     y_ = 0.0;
+    q_ = 0.0;
 }
 
 void CategoryCusum::resume(const double* E, const double* O, double y)
@@ -33,6 +49,7 @@ void CategoryCusum::resume(const double* E, const double* O, double y)
         O_[2 * i] = O[i];
     }
     y_ = y;
+    q_ = 0.0;
 }
 
 void CategoryCusum::save(double* E, double* O) const
@@ -43,7 +60,9 @@ void CategoryCusum::save(double* E, double* O) const
     }
 }
 
-double CategoryCusum::step(const int* g)
+template <class Growth, bool Terms>
+inline double CategoryCusum::advance(const int* g, Growth growth,
+                                     double* terms)
 {
     const int cur = gen_;
     const int nxt = gen_ ^ 1;
@@ -51,10 +70,14 @@ double CategoryCusum::step(const int* g)
     double Q = 0.0;
     for (int i = 0; i < nCat_; ++i) {
         const double e = E_[2 * i + cur];
+        const double p = growth(p0_[i]);
         double t = (O_[2 * i + cur] - e) + static_cast<double>(g[i]);
-        t = t - p0_[i];
-        Q = Q + (t * t) / (e + p0_[i]);
+        t = t - p;
+        const double term = (t * t) / (e + p);
+        if (Terms) terms[i] = term;
+        Q = Q + term;
     }
+    q_ = Q;
 
     // A NaN distance fails this test and yields a NaN statistic, which the
     // caller's y <= h treats as a signal.
@@ -68,12 +91,27 @@ double CategoryCusum::step(const int* g)
         y_ = Q - k_;
         const double r = y_ / Q;
         for (int i = 0; i < nCat_; ++i) {
-            E_[2 * i + nxt] = (E_[2 * i + cur] + p0_[i]) * r;
+            E_[2 * i + nxt] = (E_[2 * i + cur] + growth(p0_[i])) * r;
             O_[2 * i + nxt] = (static_cast<double>(g[i]) + O_[2 * i + cur]) * r;
         }
     }
     gen_ = nxt;
     return y_;
+}
+
+double CategoryCusum::step(const int* g)
+{
+    return advance<OneObservation, false>(g, OneObservation{}, nullptr);
+}
+
+double CategoryCusum::step(const int* g, double n)
+{
+    return advance<Sample, false>(g, Sample{n}, nullptr);
+}
+
+double CategoryCusum::step(const int* g, double n, double* terms)
+{
+    return advance<Sample, true>(g, Sample{n}, terms);
 }
 
 }  // namespace dorvik

@@ -24,9 +24,17 @@ public:
     // Fresh run: generation 0 current and zeroed, statistic 0.
     void restart();
 
-    // One observation (nCat counts): updates both accumulators, flips the
-    // generation and returns the new statistic.
+    // One observation (nCat counts, one of them 1): updates both
+    // accumulators, flips the generation and returns the new statistic.
     double step(const int* g);
+
+    // A sample of n observations at one time point (nCat counts summing to
+    // n): as step(g), with the expected accumulator growing by n * p0
+    // instead of p0. With n = 1 it is step(g), bit for bit. The second form
+    // also writes each category's term of the distance to terms (nCat
+    // doubles); they sum, left to right, to distance().
+    double step(const int* g, double n);
+    double step(const int* g, double n, double* terms);
 
     // Resume a saved run: generation 0 current, holding E and O (nCat
     // doubles each, the expected and observed accumulators), statistic y.
@@ -37,10 +45,18 @@ public:
     void save(double* E, double* O) const;
 
     double statistic() const { return y_; }
+    // The distance of the last step, before the allowance; 0 after a
+    // restart or resume.
+    double distance() const { return q_; }
     double expected(int i) const { return E_[2 * i + gen_]; }
     double observed(int i) const { return O_[2 * i + gen_]; }
 
 private:
+    // The one step of the arithmetic; Growth gives the expected increment
+    // of a category from its p0, Terms says whether terms are written.
+    template <class Growth, bool Terms>
+    double advance(const int* g, Growth growth, double* terms);
+
     int nCat_;
     const double* p0_;
     double k_;
@@ -48,6 +64,7 @@ private:
     double* O_;  // observed accumulator, same layout
     int gen_;    // current generation, 0 or 1
     double y_;
+    double q_;   // distance of the last step
 };
 
 }  // namespace dorvik

@@ -21,3 +21,27 @@ extern "C" void chart_probe_steps(double* p0, int* nCat, double* k, int* obs,
         }
     }
 }
+
+// Feeds nObs samples (column-major nCat x nObs counts, sample sizes n) to a
+// fresh chart through the grouped step and records y, the distance Q, the
+// terms, E and O after every step.
+extern "C" void chart_probe_group_steps(double* p0, int* nCat, double* k,
+                                        int* obs, double* n, int* nObs,
+                                        double* y, double* Q, double* terms,
+                                        double* E, double* O)
+{
+    const int d = *nCat;
+    double work[4 * 64];
+    if (d > 64) return;
+    dorvik::CategoryCusum chart(d, p0, *k, work);
+    chart.restart();
+    for (int s = 0; s < *nObs; ++s) {
+        const long at = static_cast<long>(s) * d;
+        y[s] = chart.step(obs + at, n[s], terms + at);
+        Q[s] = chart.distance();
+        for (int i = 0; i < d; ++i) {
+            E[at + i] = chart.expected(i);
+            O[at + i] = chart.observed(i);
+        }
+    }
+}

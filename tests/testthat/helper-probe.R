@@ -22,3 +22,20 @@ chartSteps <- function(p0, k, observations) {
           O = double(d * n), NAOK = TRUE, PACKAGE = "chart_probe")
   list(y = r$y, E = matrix(r$E, d), O = matrix(r$O, d))
 }
+
+# The same through the grouped step: samples (a list of count vectors) of
+# sizes n; returns y, the distance Q, the terms, E and O after each step.
+chartGroupSteps <- function(p0, k, samples, n = vapply(samples, sum, 0)) {
+  path <- probePath()
+  if (!nzchar(path)) testthat::skip("chart probe not built (run `make test`)")
+  if (!is.loaded("chart_probe_group_steps", PACKAGE = "chart_probe")) dyn.load(path)
+  d <- length(p0)
+  m <- length(samples)
+  r <- .C("chart_probe_group_steps", as.double(p0), as.integer(d),
+          as.double(k), as.integer(unlist(samples)), as.double(n),
+          as.integer(m), y = double(m), Q = double(m), terms = double(d * m),
+          E = double(d * m), O = double(d * m), NAOK = TRUE,
+          PACKAGE = "chart_probe")
+  list(y = r$y, Q = r$Q, terms = matrix(r$terms, d), E = matrix(r$E, d),
+       O = matrix(r$O, d))
+}

@@ -1,0 +1,121 @@
+% Written by hand in roxygen2's style; keep in step with R/catCusum.R.
+\name{catCusum}
+\alias{catCusum}
+\title{Run the category CUSUM chart on data}
+\description{
+Applies the category CUSUM chart with allowance \code{k} and control limit
+\code{h} to process data: one categorical observation per time point, a
+sample of observations per time point (counts), or measurements categorised
+by boundaries. It returns the chart's statistic at every time point, the
+signals, and every category's term of the distance, so that the categories
+that drove a signal can be seen. The in-control probabilities are given or
+estimated from in-control reference data.
+}
+\usage{
+catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
+         restart = FALSE)
+}
+\arguments{
+  \item{x}{the data, one time point after the other: category labels (a
+    factor, a character vector, or whole numbers 1 to \eqn{d}), one
+    observation per time point; or a numeric matrix or data frame of counts
+    with one row per time point and one column per category (rows may
+    differ in their totals, each at least 1); or, with \code{breaks},
+    numeric measurements. A time series (\code{\link{ts}}) keeps its time
+    for printing and plotting.}
+  \item{p0}{the in-control category probabilities: every entry \eqn{> 0},
+    summing to 1, one per category. Give either \code{p0} or
+    \code{reference}.}
+  \item{k}{allowance: a single finite number \eqn{\ge 0}.}
+  \item{h}{control limit: a single finite number \eqn{\ge 0}; the chart
+    signals at a time point whose statistic exceeds \code{h}.}
+  \item{reference}{in-control data in any of the forms of \code{x} (and
+    categorised by the same \code{breaks}): \code{p0} is then estimated as
+    the share of each category in it. Every category must occur at least
+    once.}
+  \item{levels}{the category names, in order, for character or integer
+    labels (integer labels index them), or names for the categories that
+    \code{breaks} makes.}
+  \item{breaks}{boundaries for numeric measurements, strictly increasing
+    (see \code{\link{catBreaks}}): a value falls into category \eqn{j} when
+    \code{breaks[j - 1] < x <= breaks[j]}, so \eqn{d} is
+    \code{length(breaks) + 1}.}
+  \item{restart}{after a signal, \code{FALSE} (the default) stops the chart
+    there; \code{TRUE} restarts it from rest at the next time point and
+    monitors on, so that every signal of a long series is found.}
+}
+\details{
+The categories and their order come from the factor levels of \code{x},
+else \code{levels}, the column names of counts, \code{names(p0)}, or the
+levels of a factor \code{reference}, in that order; every other of these
+that is given must name the same categories in the same order (a factor
+\code{reference} is matched by its values). Without names the categories are
+1 to \eqn{d}, with \eqn{d} the length of \code{p0}, the number of columns of
+counts, or the largest integer label.
+
+With \eqn{n_t} observations (counts \eqn{g}) at time \eqn{t} the chart
+computes, from its scaled sums \eqn{O_i} and \eqn{E_i} (0 at the start),
+\deqn{Q_t = \sum_{i=1}^d \frac{(O_i - E_i + g_i - n_t p_{0i})^2}{E_i + n_t p_{0i}}.}{Q_t = sum_i (O_i - E_i + g_i - n_t p0_i)^2 / (E_i + n_t p0_i).}
+If \eqn{Q_t \le k} both sums return to 0 (a reset) and the statistic is 0;
+otherwise the statistic is \eqn{Q_t - k} and both sums, after adding
+\eqn{g} and \eqn{n_t p_0}{n_t p0}, are shrunk by \eqn{(Q_t - k)/Q_t}. With
+one observation per time point (\eqn{n_t = 1}) this is the chart whose run
+lengths \code{\link{getARL}} simulates, to the last bit; a limit designed
+with \code{\link{hSearch}} for an in-control ARL applies to such data
+directly.
+
+The contribution of category \eqn{i} at time \eqn{t} is its term of
+\eqn{Q_t}; the terms of a time point sum to its distance. A large
+contribution means the category was seen much more or much less often than
+expected since the last reset (\code{summary} tells which).
+
+Every argument is checked before the chart runs; bad input (a label outside
+the categories, NA anywhere, negative or non-whole counts, a row of zeros,
+counts whose columns do not match \code{p0}, a reference with an empty
+category, boundaries that do not increase) stops with an error that names
+the argument and the position. Nothing is dropped. The chart runs in
+compiled code; no random numbers are used.
+}
+\value{
+An object of class \code{"dorvikCusum"}: a list with components
+  \item{statistic}{the statistic at every time point (\code{NA} after the
+    signal where the chart stopped).}
+  \item{signals}{the time points (positions in \code{x}, integer) of the
+    signals.}
+  \item{contributions}{a time point \eqn{\times}{x} category matrix of the
+    terms of the distance (\code{NA} after a stop).}
+  \item{distance}{the distance \eqn{Q_t} at every time point.}
+  \item{time}{the time of every point: \code{time(x)} for a time series,
+    else \code{1:T}.}
+  \item{n}{the sample size at every time point for counts, else
+    \code{NULL}.}
+  \item{labels, counts}{the data as category numbers (one observation per
+    time point) or as an integer count matrix; the other is \code{NULL}.}
+  \item{p0}{the in-control probabilities, named by category.}
+  \item{k, h, restart, breaks}{the arguments.}
+  \item{restarts}{the time points at which the chart restarted from rest.}
+  \item{stopped}{the time point where the chart stopped, or \code{NA}.}
+  \item{categories}{the category names.}
+  \item{reference}{for an estimated \code{p0}: \code{size} (observations in
+    the reference) and \code{counts} (per category); else \code{NULL}.}
+}
+\seealso{
+\code{\link{print.dorvikCusum}} (print, summary and plot),
+\code{\link{catBreaks}} (categorising measurements), \code{\link{hSearch}}
+(designing the limit), and the vignette
+\code{vignette("catCusum", package = "dorvik")}.
+}
+\examples{
+# Annual flow of the Nile: three categories from the reference years
+ref <- window(Nile, end = 1897)
+b <- catBreaks(ref, 3)
+fit <- catCusum(window(Nile, start = 1898), k = 0.5, h = 5,
+                reference = ref, breaks = b, restart = TRUE)
+fit
+summary(fit)
+plot(fit)
+
+# Grouped data: counts of three categories in samples of varying size
+counts <- rbind(c(5, 3, 2), c(4, 4, 1), c(9, 1, 0), c(8, 1, 1))
+catCusum(counts, p0 = c(0.5, 0.3, 0.2), k = 1, h = 6)$statistic
+}

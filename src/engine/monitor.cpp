@@ -1,0 +1,121 @@
+// The chart applied to data: one step per time point, on the chart of the
+// simulation (its grouped step; with one observation per time point it is
+// the simulation's step bit for bit). All storage is R's, so an interrupt
+// loses nothing; no random numbers are used.
+#define R_NO_REMAP
+#include <climits>
+#include <R.h>
+#include <Rinternals.h>
+
+#include "../chart/category_cusum.h"
+#include "routines.h"
+
+namespace {
+
+constexpr R_xlen_t kInterruptEvery = R_xlen_t(1) << 20;
+
+}  // namespace
+
+// x: integer labels 1..d (one observation per time point), or an integer
+// d x T matrix of counts (column t the sample at time t, at least one
+// observation). p0: d doubles; k, h: doubles; restart: logical, whether the
+// chart restarts from rest after a signal (else it stops there).
+// Returns list(statistic, distance, contributions (T x d), signals), the
+// first three NA after the time point where the chart stopped.
+extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
+{
+    if (TYPEOF(p0) != REALSXP || XLENGTH(p0) < 1 || XLENGTH(p0) > 1 << 20)
+        Rf_error("'p0' must be a non-empty double vector");
+    if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(h) != REALSXP ||
+        XLENGTH(h) != 1 || TYPEOF(restart) != LGLSXP || XLENGTH(restart) != 1)
+        Rf_error("'k' and 'h' must be doubles, 'restart' a logical");
+    if (TYPEOF(x) != INTSXP) Rf_error("'x' must be an integer vector or matrix");
+    const int d = static_cast<int>(XLENGTH(p0));
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    const bool grouped = !Rf_isNull(dim);
+    R_xlen_t T = XLENGTH(x);
+    if (grouped) {
+        if (XLENGTH(dim) != 2 || INTEGER(dim)[0] != d)
+            Rf_error("a count matrix 'x' must have one row per category");
+        T = INTEGER(dim)[1];
+    }
+    if (T > INT_MAX) Rf_error("'x' has more than %d time points", INT_MAX);
+    const int* xv = INTEGER(x);
+    // Refuse what would make a step undefined before any output is made.
+    for (R_xlen_t t = 0; t < T; ++t) {
+        if (grouped) {
+            double n = 0.0;
+            for (int i = 0; i < d; ++i) {
+                const int c = xv[t * d + i];
+                if (c == NA_INTEGER || c < 0) Rf_error("'x' has a bad count at time %lld", (long long)(t + 1));
+                n += c;
+            }
+            if (n <= 0.0) Rf_error("'x' has no observation at time %lld", (long long)(t + 1));
+        } else if (xv[t] == NA_INTEGER || xv[t] < 1 || xv[t] > d) {
+            Rf_error("'x' has a label outside 1..%d at time %lld", d, (long long)(t + 1));
+        }
+    }
+
+    const double kk = REAL(k)[0], hh = REAL(h)[0];
+    const bool again = LOGICAL(restart)[0] == TRUE;
+    SEXP stat = PROTECT(Rf_allocVector(REALSXP, T));
+    SEXP dist = PROTECT(Rf_allocVector(REALSXP, T));
+    SEXP contrib = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(T), d));
+    double* y = REAL(stat);
+    double* q = REAL(dist);
+    double* c = REAL(contrib);
+    double* work = reinterpret_cast<double*>(
+        R_alloc(dorvik::CategoryCusum::workspaceSize(d), sizeof(double)));
+    double* terms = reinterpret_cast<double*>(R_alloc(d, sizeof(double)));
+    int* one = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
+    int* at = reinterpret_cast<int*>(R_alloc(T > 0 ? T : 1, sizeof(int)));
+    for (int i = 0; i < d; ++i) one[i] = 0;
+
+    dorvik::CategoryCusum chart(d, REAL(p0), kk, work);
+    chart.restart();
+    R_xlen_t nSignals = 0, t = 0;
+    for (; t < T; ++t) {
+        double yt;
+        if (grouped) {
+            const int* g = xv + t * d;
+            double n = 0.0;
+            for (int i = 0; i < d; ++i) n += g[i];
+            yt = chart.step(g, n, terms);
+        } else {
+            const int label = xv[t] - 1;
+            one[label] = 1;
+            yt = chart.step(one, 1.0, terms);
+            one[label] = 0;
+        }
+        y[t] = yt;
+        q[t] = chart.distance();
+        for (int i = 0; i < d; ++i) c[t + T * i] = terms[i];
+        if (!(yt <= hh)) {  // a signal; NaN signals too
+            at[nSignals++] = static_cast<int>(t + 1);
+            if (!again) { ++t; break; }
+            chart.restart();
+        }
+        if ((t + 1) % kInterruptEvery == 0) R_CheckUserInterrupt();
+    }
+    for (R_xlen_t s = t; s < T; ++s) {
+        y[s] = NA_REAL;
+        q[s] = NA_REAL;
+        for (int i = 0; i < d; ++i) c[s + T * i] = NA_REAL;
+    }
+
+    SEXP sig = PROTECT(Rf_allocVector(INTSXP, nSignals));
+    for (R_xlen_t s = 0; s < nSignals; ++s) INTEGER(sig)[s] = at[s];
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
+    SET_VECTOR_ELT(out, 0, stat);
+    SET_VECTOR_ELT(out, 1, dist);
+    SET_VECTOR_ELT(out, 2, contrib);
+    SET_VECTOR_ELT(out, 3, sig);
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
+    SET_STRING_ELT(names, 0, Rf_mkChar("statistic"));
+    SET_STRING_ELT(names, 1, Rf_mkChar("distance"));
+    SET_STRING_ELT(names, 2, Rf_mkChar("contributions"));
+    SET_STRING_ELT(names, 3, Rf_mkChar("signals"));
+    Rf_setAttrib(out, R_NamesSymbol, names);
+    UNPROTECT(6);
+    return out;
+}

@@ -1,0 +1,221 @@
+# catCusum() on data: against the simulation's chart (through the probe),
+# restart after a signal, contributions, p0 from a reference, the forms of x.
+
+oneHot <- function(labels, d) lapply(labels, function(j) replace(integer(d), j, 1L))
+
+test_that("labels give the statistics of the simulation's chart, bit for bit, in every form", {
+  set.seed(17)
+  p0 <- c(a = .15, b = .25, c = .6)
+  labels <- sample(3, 2000, replace = TRUE)
+  chart <- chartSteps(p0, k = .8, oneHot(labels, 3))
+  expect_true(any(chart$y == 0) && max(chart$y) > 5)
+  forms <- list(integer = labels, double = as.numeric(labels),
+                character = c("a", "b", "c")[labels],
+                factor = factor(c("a", "b", "c")[labels], levels = c("a", "b", "c")),
+                counts = do.call(rbind, oneHot(labels, 3)))
+  for (f in names(forms)) {
+    res <- catCusum(forms[[f]], p0 = p0, k = .8, h = 1e6)
+    expect_identical(res$statistic, chart$y, label = f)
+    expect_identical(res$signals, integer(0), label = f)
+  }
+})
+
+test_that("grouped data follow the chart's grouped step, terms included", {
+  p0 <- c(.5, .3, .2)
+  counts <- rbind(c(2, 1, 0), c(0, 0, 1), c(3, 2, 1), c(1, 0, 0), c(0, 4, 1),
+                  c(10, 0, 0))
+  chart <- chartGroupSteps(p0, k = 1, lapply(seq_len(nrow(counts)), function(i) counts[i, ]))
+  res <- catCusum(counts, p0 = p0, k = 1, h = 1e6)
+  expect_identical(res$statistic, chart$y)
+  expect_identical(res$distance, chart$Q)
+  expect_identical(unname(res$contributions), t(chart$terms))
+  expect_identical(res$n, rowSums(counts))
+  # a data frame of the same counts is the same chart
+  df <- as.data.frame(counts)
+  expect_identical(catCusum(df, p0 = setNames(p0, names(df)), k = 1, h = 1e6)$statistic,
+                   res$statistic)
+})
+
+test_that("contributions sum to the distance, and the statistic is the distance less k", {
+  set.seed(5)
+  x <- rbind(t(rmultinom(300, 7, c(.2, .3, .5))), t(rmultinom(100, 7, c(.4, .3, .3))))
+  res <- catCusum(x, p0 = c(.2, .3, .5), k = 2, h = 1e6)
+  sums <- apply(res$contributions, 1, function(tm) Reduce(`+`, tm, 0))
+  expect_identical(sums, res$distance)
+  expect_identical(res$statistic, ifelse(res$distance <= 2, 0, res$distance - 2))
+  expect_true(any(res$statistic == 0) && any(res$statistic > 0))
+})
+
+test_that("after a signal the chart stops, or restarts from rest and finds every signal", {
+  set.seed(3)
+  p0 <- rep(.25, 4)
+  x <- c(sample(4, 200, TRUE), sample(4, 200, TRUE, prob = c(.7, .1, .1, .1)))
+  all <- catCusum(x, p0 = p0, k = .5, h = 6, restart = TRUE)
+  expect_gt(length(all$signals), 2L)
+  # Independently: a fresh chart on the data after each signal signals
+  # first where the restarted chart signals next.
+  at <- 0L; found <- integer(0)
+  repeat {
+    rest <- catCusum(x[(at + 1L):length(x)], p0 = p0, k = .5, h = 6)
+    if (!length(rest$signals)) break
+    at <- at + rest$signals; found <- c(found, at)
+    if (at == length(x)) break
+  }
+  expect_identical(all$signals, found)
+  # from rest after the first signal: a fresh chart up to the second
+  first <- all$signals[1L]; second <- all$signals[2L]
+  fresh <- catCusum(x[(first + 1L):length(x)], p0 = p0, k = .5, h = 1e6)
+  expect_identical(all$statistic[(first + 1L):second],
+                   fresh$statistic[seq_len(second - first)])
+  expect_identical(all$restarts, all$signals[all$signals < length(x)] + 1L)
+
+  stop <- catCusum(x, p0 = p0, k = .5, h = 6)
+  expect_identical(stop$signals, first)
+  expect_identical(stop$stopped, first)
+  expect_identical(stop$statistic[seq_len(first)], all$statistic[seq_len(first)])
+  expect_true(all(is.na(stop$statistic[-seq_len(first)])))
+  expect_true(all(is.na(stop$contributions[-seq_len(first), ])))
+})
+
+test_that("p0 from a reference: the category shares, its size, and the same chart", {
+  ref <- factor(c("lo", "hi", "mid", "lo", "lo", "mid", "hi", "lo"),
+                levels = c("lo", "mid", "hi"))
+  x <- factor(c("hi", "hi", "lo", "mid", "hi"), levels = c("lo", "mid", "hi"))
+  res <- catCusum(x, k = .2, h = 3, reference = ref)
+  expect_identical(res$p0, c(lo = 4, mid = 2, hi = 2) / 8)
+  expect_identical(res$reference$size, 8)
+  expect_identical(res$reference$counts, c(lo = 4, mid = 2, hi = 2))
+  expect_identical(res$statistic, catCusum(x, p0 = c(.5, .25, .25), k = .2, h = 3)$statistic)
+  # grouped reference, labels to monitor
+  grouped <- catCusum(x, k = .2, h = 3, reference = rbind(c(3, 1, 1), c(1, 1, 1)))
+  expect_identical(unname(grouped$p0), c(4, 2, 2) / 8)
+  expect_error(catCusum(x, k = .2, h = 3, reference = ref[ref != "mid"]),
+               "'reference' has no observation in category \"mid\"")
+})
+
+test_that("breaks at the reference's quantiles make equally likely categories", {
+  ref <- c(7, 1, 12, 4, 9, 2, 11, 5, 3, 10, 6, 8)   # 1..12 shuffled
+  b <- catBreaks(ref, 4)
+  expect_identical(b, c(3.75, 6.5, 9.25))            # (1 + 11 p)-th order statistic
+  cut <- catCut(ref, b)
+  expect_identical(levels(cut), c("<=3.75", "(3.75,6.5]", "(6.5,9.25]", ">9.25"))
+  expect_identical(as.vector(table(cut)), c(3L, 3L, 3L, 3L))
+  expect_identical(as.integer(catCut(c(3.75, 3.76, 9.25, 100, -Inf), b)),
+                   c(1L, 2L, 3L, 4L, 1L))            # right-closed intervals
+  x <- c(0, 10, 11, 12, 5, 13)
+  res <- catCusum(x, k = .5, h = 4, reference = ref, breaks = b)
+  expect_identical(res$p0, setNames(rep(.25, 4), levels(cut)))
+  expect_identical(res$statistic,
+                   catCusum(as.integer(catCut(x, b)), p0 = rep(.25, 4), k = .5, h = 4)$statistic)
+  expect_error(catBreaks(c(1, 1, 1, 1, 1, 2, 3), 3),
+               "'reference' has too many ties for d = 3 .* 1/3 and 2/3 quantiles are both 1")
+})
+
+test_that("a time series keeps its time, and summary() diagnoses the signal", {
+  # By hand: from rest a label 1 or 2 has distance .9 + .6 = 1.5 <= k (a
+  # reset), a label 3 has 3.2 + .8 = 4 (statistic 2.4); a second 3 then
+  # gives .64 + .64 + 5.12 = 6.4, statistic 4.8 > h.
+  x <- ts(c(1, 2, 1, 3, 3, 3), start = 2001)
+  res <- catCusum(x, p0 = c(.4, .4, .2), k = 1.6, h = 4)
+  expect_identical(res$time, as.numeric(2001:2006))
+  expect_identical(res$statistic[1:3], c(0, 0, 0))
+  expect_equal(res$statistic[4:5], c(2.4, 4.8))
+  expect_equal(res$distance[5], 6.4)
+  s <- res$signals
+  expect_identical(s, 5L)
+  dg <- summary(res)$details[[1L]]
+  expect_identical(c(dg$from, dg$to), c(4L, s))
+  expect_identical(dg$table["observed", ], c(`1` = 0, `2` = 0, `3` = 1))
+  expect_identical(dg$table["contribution", ], res$contributions[s, ])
+  out <- capture.output(print(res))
+  expect_match(out, sprintf("Signal at time point %d \\(%d\\)", s, 2000L + s), all = FALSE)
+  expect_match(capture.output(print(summary(res))), "since the last reset: time points 4\\.\\.",
+               all = FALSE)
+})
+
+test_that("plot() draws both panels and leaves the graphics state as it was", {
+  pdf(NULL)
+  on.exit(dev.off())
+  set.seed(2)
+  x <- c(sample(3, 60, TRUE), sample(3, 60, TRUE, prob = c(.8, .1, .1)))
+  before <- par("mfrow", "mar")
+  for (r in c(FALSE, TRUE)) {
+    res <- catCusum(x, p0 = rep(1 / 3, 3), k = .5, h = 4, restart = r)
+    expect_invisible(plot(res))
+  }
+  expect_identical(par("mfrow", "mar"), before)
+  expect_invisible(plot(catCusum(1:3, p0 = rep(1 / 3, 3), k = .5, h = 40)))
+})
+
+test_that("bad input is refused, naming the argument, before anything is computed", {
+  p0 <- c(a = .5, b = .3, c = .2)
+  cases <- list(
+    list(quote(catCusum(c("a", "z", "b"), p0 = p0, k = 1, h = 5)),
+         "'x' has a label outside the categories \\(a, b, c\\) at position 2: \"z\""),
+    list(quote(catCusum(c(1, 2, 4), p0 = p0, k = 1, h = 5)),
+         "'x' has a label outside the categories 1..3 at position 3: 4"),
+    list(quote(catCusum(c(1, 2.5), p0 = p0, k = 1, h = 5)),
+         "position 2: 2.5 \\(measurements need 'breaks'"),
+    list(quote(catCusum(c(1, NA, 2), p0 = p0, k = 1, h = 5)),
+         "'x' must not contain NA; entry 2 is NA"),
+    list(quote(catCusum(rbind(c(1, 0, 2), c(0, -1, 1)), p0 = unname(p0), k = 1, h = 5)),
+         "'x' must hold whole counts >= 0; row 2, column 2 is -1"),
+    list(quote(catCusum(rbind(c(1, 0, 2), c(0, 1.5, 1)), p0 = unname(p0), k = 1, h = 5)),
+         "'x' must hold whole counts >= 0; row 2, column 2 is 1.5"),
+    list(quote(catCusum(rbind(c(1, 0, 2), c(0, 0, 0)), p0 = unname(p0), k = 1, h = 5)),
+         "'x' has a row of all zeros \\(row 2\\)"),
+    list(quote(catCusum(rbind(c(1, NA, 2)), p0 = unname(p0), k = 1, h = 5)),
+         "'x' must not contain NA; row 1, column 2 is NA"),
+    list(quote(catCusum(rbind(c(1, 0), c(0, 1)), p0 = unname(p0), k = 1, h = 5)),
+         "'x' must have one column of counts per category \\(3: 1, 2, 3\\); it has 2"),
+    list(quote(catCusum(cbind(a = 1, c = 2, b = 3), p0 = p0, k = 1, h = 5)),
+         "The names of 'p0' \\(a, b, c\\) do not match the categories given by the column names of 'x' \\(a, c, b\\)"),
+    list(quote(catCusum(data.frame(a = 1, b = "2", c = 3), p0 = p0, k = 1, h = 5)),
+         "'x' must hold counts in numeric columns; column 2 \\(b\\)"),
+    list(quote(catCusum(c("a", "b"), p0 = unname(p0), k = 1, h = 5)),
+         "character labels in 'x' need their categories: give 'levels'"),
+    list(quote(catCusum(1:3, p0 = c(.5, .5, 0), k = 1, h = 5)),
+         "'p0' must have every entry > 0"),
+    list(quote(catCusum(1:3, p0 = c(.5, .5), k = 1, h = 5)),
+         "'x' has a label outside the categories 1..2 at position 3"),
+    list(quote(catCusum(factor(c("a", "b")), p0 = p0, k = 1, h = 5)),
+         "The names of 'p0' \\(a, b, c\\) do not match the categories given by the levels of 'x' \\(a, b\\)"),
+    list(quote(catCusum(1:3, p0 = p0, reference = 1:3, k = 1, h = 5)),
+         "give either 'p0' .* or 'reference' .*, not both"),
+    list(quote(catCusum(1:3, k = 1, h = 5)), "not neither"),
+    list(quote(catCusum(c("a", NA), k = 1, h = 5, reference = c("a", "b"), levels = c("a", "b"))),
+         "'x' must not contain NA; entry 2 is NA"),
+    list(quote(catCusum(1:2, k = 1, h = 5, reference = c(1, NA, 2))),
+         "'reference' must not contain NA; entry 2 is NA"),
+    list(quote(catCusum(c(1.5, 2), k = 1, h = 5, reference = c(1, 2, 3), breaks = c(1, 3, 2))),
+         "'breaks' must be strictly increasing; entry 3 \\(2\\) is not above entry 2 \\(3\\)"),
+    list(quote(catCusum(c(1.5, 2), k = 1, h = 5, reference = c(1, 2, 3), breaks = c(1, NA))),
+         "'breaks' must contain finite numbers only; entry 2 is NA"),
+    list(quote(catCusum(c(1.5, NaN), k = 1, h = 5, reference = c(1, 2, 3), breaks = 2)),
+         "'x' must not contain NA; entry 2 is NaN"),
+    list(quote(catCusum(factor("a"), k = 1, h = 5, reference = c(1, 2, 3), breaks = 2)),
+         "'x' must be a numeric vector of measurements, since 'breaks' is given"),
+    list(quote(catCusum(1:3, p0 = p0, k = -1, h = 5)), "'k' must be a single finite number >= 0"),
+    list(quote(catCusum(1:3, p0 = p0, k = 1, h = NA)), "'h' must be a single finite number >= 0"),
+    list(quote(catCusum(1:3, p0 = p0, k = 1, h = 5, restart = NA)), "'restart' must be TRUE or FALSE"),
+    list(quote(catCusum(1:3, p0 = p0, k = 1, h = 5, levels = c("a", "a", "b"))),
+         "'levels' must name each category once; \"a\" appears twice"),
+    list(quote(catCut(c(1, 2), breaks = c(2, 2))), "'breaks' must be strictly increasing"),
+    list(quote(catBreaks(c(1, NA, 3), 2)), "'reference' must not contain NA; entry 2 is NA"),
+    list(quote(catBreaks(1:10, 1)), "'d' must be a single whole number from 2"))
+  for (cs in cases) {
+    expect_error(eval(cs[[1L]]), cs[[2L]], label = deparse(cs[[1L]]))
+  }
+})
+
+test_that("a long path is drawn through the extremes of every stretch", {
+  set.seed(8)
+  y <- cumsum(rnorm(1e5))
+  idx <- dorvik:::.thinPath(y, bins = 100L)
+  expect_false(is.unsorted(idx, strictly = TRUE))
+  expect_lte(length(idx), 202L)
+  bin <- floor((seq_along(y) - 1) * (100 / length(y)))
+  expect_identical(tapply(y[idx], bin[idx], max), tapply(y, bin, max))
+  expect_identical(tapply(y[idx], bin[idx], min), tapply(y, bin, min))
+  expect_identical(dorvik:::.thinPath(y[1:300], bins = 100L), 1:300)
+})

@@ -1,9 +1,11 @@
 # arlCurve(): the estimated ARL at every h in [0, hMax] from one set of runs.
 # Its help page is man/arlCurve.Rd (written by hand; keep the two in step).
-arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, cl = NULL) {
+arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
+                     cl = NULL) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  checkAllowance(k, p0, "k")
+  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+  checkAllowance(k, p0, "k", n = n)
   checkSameLength(p1, p0, "p1", "p0")
   p1 <- checkProb(p1, "p1", allowZero = TRUE)
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
@@ -12,13 +14,13 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, cl = NULL) {
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   if (!is.null(cl)) .checkCluster(cl)
 
-  runs <- .runs(k, p0, p1, tau, nRep, cl = cl)
+  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, size = n)
   runs$continue(hMax)
-  curve <- .newCurve(.runsCurve(runs), runs, k, p0, p1, hMax)
+  curve <- .newCurve(.runsCurve(runs), runs, k, p0, p1, hMax, n)
   at <- .pieceAt(curve, hMax)
   if (curve$capped[at] > 0L) {
     warning(sprintf(paste0(
-      "%d of %d runs reached the cap of %d observations at h = %s; the ARL ",
+      "%d of %d runs reached the cap of %d time points at h = %s; the ARL ",
       "there is underestimated"), curve$capped[at], curve$n[at], .runCap,
       format(hMax, digits = 7)), call. = FALSE)
   }
@@ -26,8 +28,10 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, cl = NULL) {
 }
 
 # The classed curve, valid on [0, hMax].
-.newCurve <- function(cv, runs, k, p0, p1, hMax) {
+# size: observations per time point (the argument n of the design functions;
+# the curve's own n counts the runs used on each piece).
+.newCurve <- function(cv, runs, k, p0, p1, hMax, size = 1L) {
   structure(c(cv, list(hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau,
-                       nRep = runs$nRep, nObs = runs$nObs())),
+                       nRep = runs$nRep, size = size, nObs = runs$nObs())),
             class = "dorvikCurve")
 }

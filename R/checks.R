@@ -20,9 +20,10 @@
 #       as double without attributes.
 #   checkFlag(x, name)
 #       a single TRUE or FALSE; returned as logical.
-#   checkAllowance(k, p0, name, index = FALSE)
-#       every allowance in k below (1 - min(p0)) / min(p0), the largest
-#       statistic one observation can give from rest (p0 checked already);
+#   checkAllowance(k, p0, name, index = FALSE, n = 1L)
+#       every allowance in k below n (1 - min(p0)) / min(p0), the largest
+#       statistic one time point of n observations can give from rest (p0
+#       checked already);
 #       index = TRUE names the first entry refused. Returns k.
 #
 # Constants: .runCap (25001L), the observations after which a run ends
@@ -152,8 +153,8 @@ checkFlag <- function(x, name) {
 # The largest statistic one observation can give from rest is
 # (1 - p) / p for the least likely category; an allowance at or above it
 # resets the chart at every step, so that it never signals.
-checkAllowance <- function(k, p0, name, index = FALSE) {
-  kMax <- (1 - min(p0)) / min(p0)
+checkAllowance <- function(k, p0, name, index = FALSE, n = 1L) {
+  kMax <- n * (1 - min(p0)) / min(p0)
   bad <- which(k >= kMax)
   if (length(bad) > 0L) {
     got <- if (index) {
@@ -161,12 +162,17 @@ checkAllowance <- function(k, p0, name, index = FALSE) {
     } else {
       paste("got", .numberText(k[bad[1L]]))
     }
+    what <- if (n == 1L) {
+      "one observation can give from rest ((1 - p) / p for the least likely category of 'p0')"
+    } else {
+      sprintf(paste0("a sample of n = %d can give from rest (n (1 - p) / p ",
+                     "for the least likely category of 'p0')"), n)
+    }
     stop(sprintf(paste0(
-      "'%s' must %s below %s, the largest statistic one observation can ",
-      "give from rest ((1 - p) / p for the least likely category of 'p0'); ",
+      "'%s' must %s below %s, the largest statistic %s; ",
       "with an allowance at or above it the chart resets at every step and ",
       "never signals; %s"), name, if (index) "have every entry" else "be",
-      .numberText(kMax), got), call. = FALSE)
+      .numberText(kMax), what, got), call. = FALSE)
   }
   invisible(k)
 }

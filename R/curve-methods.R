@@ -17,9 +17,10 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 }
 
 .curveHeader <- function(x) {
-  sprintf(paste0("Category CUSUM ARL curve: k = %s, d = %d, tau = %d, ",
-                 "h in [0, %s]\n%d runs, %s observations simulated; %s"),
+  sprintf(paste0("Category CUSUM ARL curve: k = %s, d = %d, tau = %d, %s",
+                 "h in [0, %s]\n%d runs, %s time points simulated; %s"),
           format(x$k, digits = 6), length(x$p0), x$tau,
+          if (x$size > 1L) sprintf("n = %d per time point, ", x$size) else "",
           format(x$hMax, digits = 6), x$nRep, format(x$nObs, big.mark = ","),
           if (identical(x$p1, x$p0)) "in control (p1 = p0)" else "out of control (p1 != p0)")
 }
@@ -38,14 +39,14 @@ print.dorvikCurve <- function(x, digits = 4L, ...) {
   invisible(x)
 }
 
-summary.dorvikCurve <- function(object, n = 11L, ...) {
+summary.dorvikCurve <- function(object, points = 11L, ...) {
   steps <- which(object$atom & object$h <= object$hMax)
   firstOf <- steps[!duplicated(object$cluster[steps])]
   jumps <- data.frame(h = object$h[firstOf],
                       below = object$ARL[pmax(firstOf - 1L, 1L)],
                       above = object$ARL[vapply(firstOf, function(j)
                         max(which(object$cluster == object$cluster[j])), 1L)])
-  structure(list(header = .curveHeader(object), table = .curveTable(object, n),
+  structure(list(header = .curveHeader(object), table = .curveTable(object, points),
                  steps = jumps, pieces = sum(object$h <= object$hMax)),
             class = "summary.dorvikCurve")
 }

@@ -1,7 +1,8 @@
 # The engine library's run sets, for the package's own functions.
 #
 # A run set holds nRep runs of the chart (allowance k, reference p0, draws
-# from p0 before the change point tau and from p1 from it on), each simulated
+# from p0 before the change point tau and from p1 from it on; one
+# observation or a sample of `size` per time point), each simulated
 # until its statistic first exceeds a level hMax. .runsContinue() raises
 # hMax, continuing every run that has not yet passed it, on R's generator
 # (loaded once, stored on every way out). The records of the runs (level,
@@ -11,9 +12,11 @@
 # attributes native symbols to the first library NAMESPACE loads (dorvik),
 # and the address form is the one it accepts for the second.
 
-.runsNew <- function(k, p0, p1, tau, nRep) {
+# size: observations per time point; a time point of size > 1 is one
+# rmultinom(1, size, p) sample and the chart's grouped step.
+.runsNew <- function(k, p0, p1, tau, nRep, size = 1L) {
   .Call(C_dorvik_runs_new$address, as.double(p0), as.double(p1), as.double(k),
-        as.integer(tau), as.integer(nRep))
+        as.integer(tau), as.integer(nRep), as.integer(size))
 }
 
 # Continues the first nRuns runs (all of them for NA) to hMax; returns the

@@ -4,9 +4,9 @@
 # page is man/hSearch.Rd (written by hand; keep the two in step).
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
-                    cl = NULL, progress = .progressDefault()) {
+                    n = 1, cl = NULL, progress = .progressDefault()) {
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
-                     Uh = Uh, tol = tol, maxProbes = maxProbes)
+                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
@@ -39,17 +39,19 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       format(if (nrow(history)) history$arl0[nrow(history)] else NA, digits = 6)),
     arlBelow = NA_real_, stepAt = NA_real_, nProbes = nrow(history),
     nObs = if (is.null(curve)) 0 else curve$nObs, k = s$k, p0 = s$p0,
-    nRep = s$nRep, tol = s$tol, maxProbes = s$maxProbes, curve = curve),
+    nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
+    curve = curve),
     class = "dorvikHSearch")
 }
 
 # Checks every argument of a search for h before anything is simulated and
 # returns them in the types the search uses.
 .hSearchSetup <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-                          tol = NULL, maxProbes = 50) {
+                          tol = NULL, maxProbes = 50, n = 1) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  checkAllowance(k, p0, "k")
+  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+  checkAllowance(k, p0, "k", n = n)
   arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
@@ -69,7 +71,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
   maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
   list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
-       maxProbes = maxProbes)
+       maxProbes = maxProbes, n = n)
 }
 
 # The next level of the climb from the current one, hMax, where the
@@ -127,7 +129,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     levels <- c(levels, hMax)
     if (!is.null(state)) {
       state$levels <- levels
-      state$curve <- .newCurve(curve, runs, s$k, s$p0, s$p0, hMax)
+      state$curve <- .newCurve(curve, runs, s$k, s$p0, s$p0, hMax, s$n)
     }
     A <- curve$ARL[.pieceAt(curve, hMax)]
     if (!is.null(onLevel)) onLevel(A)
@@ -166,9 +168,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # when the target cannot be reached. seeds: chunk streams for a cluster.
 .hSearchRun <- function(s, cl = NULL, onLevel = NULL, seeds = NULL,
                         state = NULL) {
-  runs <- .runs(s$k, s$p0, s$p0, 0L, s$nRep, cl = cl, seeds = seeds)
+  runs <- .runs(s$k, s$p0, s$p0, 0L, s$nRep, cl = cl, seeds = seeds,
+                size = s$n)
   climb <- .climb(runs, s, onLevel, state)
-  curve <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax)
+  curve <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax, s$n)
   at <- function(h) curve$ARL[.pieceAt(curve, h)]
 
   inv <- .invertCurve(curve, s$arl0, from = s$Lh)
@@ -242,7 +245,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     exact = !inv$step, status = status, message = message,
     arlBelow = inv$below, stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
-    nRep = s$nRep, tol = s$tol, maxProbes = s$maxProbes, curve = curve),
+    nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
+    curve = curve),
     class = "dorvikHSearch")
 }
 

@@ -8,7 +8,7 @@
 kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
-                    nRep = 10000, tau = 0, ..., cl = NULL,
+                    nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
                     progress = .progressDefault()) {
   # Every argument is checked, for every k, before the first draw.
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
@@ -17,7 +17,8 @@ kSearch <- function(p0, p1, arl0 = 370,
   arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   kValues <- checkNumbers(kValues, "kValues", lower = 0)
-  checkAllowance(kValues, p0, "kValues", index = TRUE)
+  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+  checkAllowance(kValues, p0, "kValues", index = TRUE, n = n)
   if (anyDuplicated(kValues)) {
     i <- anyDuplicated(kValues)
     stop(sprintf("'kValues' must not repeat a value; entry %d repeats %s", i,
@@ -39,8 +40,8 @@ kSearch <- function(p0, p1, arl0 = 370,
       call. = FALSE)
   }
   setups <- lapply(kValues, function(k) {
-    do.call(.hSearchSetup, c(list(k = k, p0 = p0, arl0 = arl0, nRep = nRep),
-                             dots))
+    do.call(.hSearchSetup, c(list(k = k, p0 = p0, arl0 = arl0, nRep = nRep,
+                                  n = n), dots))
   })
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
@@ -50,14 +51,14 @@ kSearch <- function(p0, p1, arl0 = 370,
   # for the in-control runs and one for the out-of-control runs.
   streams <- .kStreams(nRep, cl)
 
-  n <- length(kValues)
-  bar <- .searchBar(progress, arl0, steps = n)
+  nK <- length(kValues)
+  bar <- .searchBar(progress, arl0, steps = nK)
   on.exit(bar$close(), add = TRUE)
-  rows <- vector("list", n)
-  searches <- vector("list", n)
+  rows <- vector("list", nK)
+  searches <- vector("list", nK)
   done <- 0L
   out <- tryCatch({
-    for (i in seq_len(n)) {
+    for (i in seq_len(nK)) {
       streams$start()
       step <- i
       searches[i] <- list(tryCatch(
@@ -66,13 +67,13 @@ kSearch <- function(p0, p1, arl0 = 370,
                       function(A) bar$update(A, step)),
         error = function(e) conditionMessage(e)))
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
-                         streams$outOfControl)
+                         streams$outOfControl, n)
       done <- i
     }
     NULL
   }, interrupt = function(e) "interrupted")
 
-  .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
+  .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
            interrupted = identical(out, "interrupted"))
 }
 
@@ -96,13 +97,13 @@ kSearch <- function(p0, p1, arl0 = 370,
 # One row of the history: the search's h and arl0, and arl1 at that h from
 # nRep out-of-control runs. A failed search (its error message instead of a
 # result) gives a row flagged as not reaching the target.
-.kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds) {
+.kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds, n = 1L) {
   if (is.character(search)) {
     return(data.frame(k = k, h = NA_real_, arl0 = NA_real_, SE0 = NA_real_,
                       arl1 = NA_real_, SE1 = NA_real_, reached = FALSE,
                       exact = FALSE, capped1 = NA_integer_, nObs = 0))
   }
-  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds)
+  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n)
   runs$continue(search$h)
   curve <- .runsCurve(runs)
   j <- .pieceAt(curve, search$h)
@@ -113,7 +114,7 @@ kSearch <- function(p0, p1, arl0 = 370,
 }
 
 .kResult <- function(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
-                     interrupted) {
+                     n, interrupted) {
   fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
   if (done == 0L) {
     stop("kSearch() was interrupted before its first allowance was done",
@@ -186,7 +187,7 @@ kSearch <- function(p0, p1, arl0 = 370,
     arl1 = history$arl1[best], SE1 = history$SE1[best],
     history = history[, names(history) != "nObs"],
     searches = searches, target = arl0, p0 = p0, p1 = p1, nRep = nRep,
-    tau = tau, message = message, interrupted = interrupted,
+    tau = tau, n = n, message = message, interrupted = interrupted,
     nObs = sum(history$nObs)),
     class = "dorvikKSearch")
 }

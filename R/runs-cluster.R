@@ -7,7 +7,7 @@
 # built on them, are the same for any number of workers.
 .clusterChunk <- 1000L
 
-.runsOnCluster <- function(cl, k, p0, p1, tau, nRep, seeds = NULL) {
+.runsOnCluster <- function(cl, k, p0, p1, tau, nRep, seeds = NULL, size = 1L) {
   sizes <- .chunkSizes(nRep, .clusterChunk)
   if (is.null(seeds)) seeds <- .chunkSeeds(length(sizes))
   offsets <- c(0L, cumsum(sizes)[-length(sizes)])
@@ -25,7 +25,7 @@
   }
   ready <- onCluster(parallel::clusterApply(
     cl, perWorker, stub, token = token, k = k, p0 = p0, p1 = p1, tau = tau,
-    .version = version, .op = ".workerRunsSetup"))
+    size = size, .version = version, .op = ".workerRunsSetup"))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
 
   records <- list(level = double(0L), time = integer(0L), run = integer(0L))
@@ -55,10 +55,10 @@
 # each chunk's stream between continuations.
 .workerRuns <- new.env(parent = emptyenv())
 
-.workerRunsSetup <- function(chunks, token, k, p0, p1, tau, where) {
+.workerRunsSetup <- function(chunks, token, k, p0, p1, tau, size, where) {
   rm(list = ls(.workerRuns, all.names = TRUE), envir = .workerRuns)
   sets <- lapply(chunks, function(ch) {
-    list(ptr = .runsNew(k, p0, p1, tau, ch$size), seed = ch$seed,
+    list(ptr = .runsNew(k, p0, p1, tau, ch$size, size), seed = ch$seed,
          offset = ch$offset, sent = 0L)
   })
   assign(token, sets, envir = .workerRuns)

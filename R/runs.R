@@ -2,12 +2,13 @@
 # nRuns) raises the level of the first nRuns runs (all for NA; returns the
 # time points it simulated), records() gives
 # every record so far as list(level, time, run), nObs() the time points
-# simulated in all. On a cluster the runs live on the workers in chunks
+# simulated in all; size is the number of observations per time point. On a
+# cluster the runs live on the workers in chunks
 # (see runs-cluster.R); serially in one engine run set on the session's
 # generator.
-.runs <- function(k, p0, p1, tau, nRep, cl = NULL, seeds = NULL) {
-  if (!is.null(cl)) return(.runsOnCluster(cl, k, p0, p1, tau, nRep, seeds))
-  ptr <- .runsNew(k, p0, p1, tau, nRep)
+.runs <- function(k, p0, p1, tau, nRep, cl = NULL, seeds = NULL, size = 1L) {
+  if (!is.null(cl)) return(.runsOnCluster(cl, k, p0, p1, tau, nRep, seeds, size))
+  ptr <- .runsNew(k, p0, p1, tau, nRep, size)
   list(continue = function(hMax, nRuns = NA_integer_) .runsContinue(ptr, hMax, nRuns),
        records = function() .runsRecords(ptr),
        nObs = function() .runsObservations(ptr),

@@ -16,13 +16,13 @@ set of \code{nRep} simulated runs. The result is a step function of
 plotted, and inverted exactly (as \code{\link{hSearch}} does).
 }
 \usage{
-arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, cl = NULL)
+arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL)
 
 \method{predict}{dorvikCurve}(object, h, level = 0.95, ...)
 
 \method{print}{dorvikCurve}(x, digits = 4L, ...)
 
-\method{summary}{dorvikCurve}(object, n = 11L, ...)
+\method{summary}{dorvikCurve}(object, points = 11L, ...)
 
 \method{plot}{dorvikCurve}(x, level = 0.95, target = NULL,
      main = "Estimated ARL curve", xlab = "h", ylab = "ARL (log scale)",
@@ -35,13 +35,20 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, cl = NULL)
     observation can give from rest (see \code{\link{hSearch}}).}
   \item{hMax}{the largest control limit of the curve: a single finite number
     \eqn{\ge 0}.}
+  \item{n}{observations per time point (grouped data): a single whole
+    number \eqn{\ge 1}. Each time point is one sample of size \code{n},
+    drawn with \code{\link[stats]{rmultinom}}, and the chart's expected
+    accumulator grows by \code{n * p0}; run lengths are counted in time
+    points. With \code{n = 1} (the default) the chart of single
+    observations. The allowance must lie below \code{n} times the bound for
+    one observation.}
   \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
   \item{object, x}{a result of \code{arlCurve}.}
   \item{h}{control limits at which to evaluate the curve.}
   \item{level}{confidence level of the pointwise normal intervals.}
   \item{digits}{significant digits printed.}
-  \item{n}{number of control limits, evenly spaced over
+  \item{points}{number of control limits, evenly spaced over
     \eqn{[0, h_{max}]}{[0, hMax]}, in the summary's table.}
   \item{target}{an ARL to mark with a horizontal line, or \code{NULL}.}
   \item{main, xlab, ylab, col, band}{title, axis labels, colour of the
@@ -101,13 +108,14 @@ given by
   \item{hEnd}{the curve is determined for \eqn{h <}{h <} \code{hEnd}, the
     least level above \code{hMax} where a run paused.}
 and the inputs \code{hMax}, \code{k}, \code{p0}, \code{p1}, \code{tau},
-\code{nRep}, and \code{nObs}, the observations simulated.
+\code{nRep}, \code{size} (the argument \code{n}), and \code{nObs}, the
+time points simulated.
 
 \code{predict} returns a data frame with columns \code{h}, \code{ARL},
 \code{SE}, \code{lower}, \code{upper} (the pointwise interval), \code{n}
 and \code{capped}; \code{NA} where the curve is not determined (below 0 and
 from \code{hEnd} on). \code{print} shows a table at nine control limits;
-\code{summary} one at \code{n}, with the largest true steps; \code{plot}
+\code{summary} one at \code{points}, with the largest true steps; \code{plot}
 draws ARL against \code{h} on a log scale as the step function it is, with
 its pointwise band. \code{print} and \code{plot} return \code{x}
 invisibly.

@@ -12,7 +12,7 @@ curve is then inverted exactly.
 }
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-        tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, cl = NULL,
+        tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = .progressDefault())
 }
 \arguments{
@@ -36,6 +36,10 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     errors' worth, \eqn{1.5/\sqrt{nRep}}{1.5 / sqrt(nRep)}.}
   \item{maxProbes}{the most levels the runs may be continued to: a whole
     number \eqn{\ge 2}.}
+  \item{n}{observations per time point, for grouped data (see
+    \code{\link{arlCurve}}): the chart is designed for a target ARL in time
+    points. A single whole number \eqn{\ge 1}; with \code{n = 1} (the
+    default) every result is that of the chart of single observations.}
   \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
@@ -124,7 +128,7 @@ An object of class \code{"dorvikHSearch"}, a list with components
     target, and for a step its level.}
   \item{nProbes, nObs}{the rows of \code{history}, and the observations
     simulated.}
-  \item{k, p0, nRep, tol, maxProbes}{the inputs used.}
+  \item{k, p0, nRep, n, tol, maxProbes}{the inputs used.}
   \item{curve}{the final in-control curve, an \code{\link{arlCurve}}
     object.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's

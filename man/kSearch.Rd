@@ -15,7 +15,8 @@ not swamped by noise. The result is the \code{k} with the least
 \usage{
 kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
-        nRep = 10000, tau = 0, ..., cl = NULL, progress = .progressDefault())
+        nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
+        progress = .progressDefault())
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
@@ -34,6 +35,10 @@ kSearch(p0, p1, arl0 = 370,
     25000 (see \code{\link{getARL}}).}
   \item{\dots}{arguments passed on, by name, to every \code{\link{hSearch}}:
     \code{Lh}, \code{Uh}, \code{tol}, \code{maxProbes}.}
+  \item{n}{observations per time point, for grouped data (see
+    \code{\link{arlCurve}}); \code{arl0} and \code{arl1} are then in time
+    points. A single whole number \eqn{\ge 1}; the default 1 is the chart of
+    single observations.}
   \item{cl}{a cluster for all runs, or \code{NULL} (the default: serial);
     see \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows one
@@ -112,7 +117,7 @@ An object of class \code{"dorvikKSearch"}, a list with components
     \code{capped1} (out-of-control runs that reached the cap).}
   \item{searches}{the \code{\link{hSearch}} result for every allowance, in
     the order of \code{history}, or the text of its error.}
-  \item{target, p0, p1, nRep, tau}{the inputs used.}
+  \item{target, p0, p1, nRep, tau, n}{the inputs used.}
   \item{message}{\code{NA}, or the text of the warning given.}
   \item{interrupted}{\code{TRUE} for a partial result.}
   \item{nObs}{observations simulated in all.}

@@ -29,7 +29,9 @@ dorvik::RunSet* runSet(SEXP ptr)
 
 }  // namespace
 
-extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep)
+// size: observations per time point (1, or a sample drawn by rmultinom).
+extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
+                                SEXP size)
 {
     if (TYPEOF(p0) != REALSXP || TYPEOF(p1) != REALSXP ||
         XLENGTH(p1) != XLENGTH(p0) || XLENGTH(p0) < 1 || XLENGTH(p0) > INT_MAX)
@@ -38,13 +40,16 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep)
         XLENGTH(tau) != 1 || TYPEOF(nRep) != INTSXP || XLENGTH(nRep) != 1 ||
         INTEGER(nRep)[0] < 0)
         Rf_error("'k' must be a double, 'tau' and 'nRep' integers");
+    if (TYPEOF(size) != INTSXP || XLENGTH(size) != 1 || INTEGER(size)[0] < 1)
+        Rf_error("'size' must be an integer >= 1");
     SEXP ptr = PROTECT(R_MakeExternalPtr(nullptr, Rf_install("dorvik_run_set"),
                                          R_NilValue));
     R_RegisterCFinalizerEx(ptr, freeRunSet, TRUE);
     dorvik::RunSet* rs = nullptr;
     try {
         rs = new dorvik::RunSet(static_cast<int>(XLENGTH(p0)), INTEGER(nRep)[0],
-                                REAL(p0), REAL(p1), REAL(k)[0], INTEGER(tau)[0]);
+                                REAL(p0), REAL(p1), REAL(k)[0], INTEGER(tau)[0],
+                                INTEGER(size)[0]);
     } catch (const std::bad_alloc&) {
         rs = nullptr;
     }

@@ -18,8 +18,8 @@
 namespace dorvik {
 
 RunSet::RunSet(int nCat, int nRuns, const double* p0_, const double* p1_,
-               double k_, int tau_)
-    : d(nCat), nRep(nRuns), tau(tau_), k(k_), p0(p0_, p0_ + nCat),
+               double k_, int tau_, int size_)
+    : d(nCat), nRep(nRuns), tau(tau_), size(size_), k(k_), p0(p0_, p0_ + nCat),
       p1(p1_, p1_ + nCat), E(static_cast<std::size_t>(nCat) * nRuns, 0.0),
       O(static_cast<std::size_t>(nCat) * nRuns, 0.0), y(nRuns, 0.0),
       top(nRuns, 0.0), m(nRuns, 0), capped(nRuns, 0), observations(0.0)
@@ -53,7 +53,7 @@ SEXP continueRuns(void* data)
 {
     Continuation* c = static_cast<Continuation*>(data);
     RunSet& rs = *c->rs;
-    const int d = rs.d, tau = rs.tau;
+    const int d = rs.d, tau = rs.tau, n = rs.size;
     const double hMax = c->hMax;
     CategoryCusum& chart = *c->chart;
     const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
@@ -66,8 +66,15 @@ SEXP continueRuns(void* data)
             chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
             c->current = i;
             for (;;) {
-                (rs.m[i] < tau ? before : after).draw(c->rng, g);
-                const double y = chart.step(g);
+                const CategoryDraw& from = rs.m[i] < tau ? before : after;
+                double y;
+                if (n == 1) {
+                    from.draw(c->rng, g);
+                    y = chart.step(g);
+                } else {
+                    from.drawSize(c->rng, n, g);
+                    y = chart.step(g, static_cast<double>(n));
+                }
                 ++rs.m[i];
                 rs.observations += 1.0;
                 if (!(y <= rs.top[i])) {  // a new record; NaN signals at every h

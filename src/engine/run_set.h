@@ -14,15 +14,16 @@ namespace dorvik {
 
 struct RunSet {
     RunSet(int nCat, int nRuns, const double* p0, const double* p1, double k,
-           int tau);
+           int tau, int size);
 
     int d, nRep, tau;
+    int size;                   // observations per time point (a sample of size)
     double k;
     std::vector<double> p0, p1;
     std::vector<double> E, O;   // current accumulators, d per run
     std::vector<double> y;      // statistic after the last step
     std::vector<double> top;    // running maximum (level of the last record)
-    std::vector<int> m;         // time points taken
+    std::vector<int> m;         // time points taken (runs are counted in them)
     std::vector<unsigned char> capped;
     // Records in the order made: level, time and run (0-based). A run that
     // reaches the cap gets a last record of level +Inf at the cap, and a

@@ -98,3 +98,52 @@ test_that("arlCurve() refuses bad arguments by name, before any draw", {
   }
   expect_error(arlCurve(1, rep(0.2, 5)), "'hMax' is missing")
 })
+
+test_that("grouped data: a sample of n per time point, the chart's grouped step", {
+  # A plain reading of the grouped chart: the expected accumulator grows by
+  # n * p0, each time point is one rmultinom(1, n, p) sample (dyadic p, so
+  # R's rmultinom draws as the C one does).
+  groupedRun <- function(n, k, h, p0) {
+    d <- length(p0); O <- E <- numeric(d); m <- 0
+    repeat {
+      g <- as.vector(rmultinom(1, n, p0))
+      t <- (O - E) + g - n * p0
+      Q <- 0
+      for (term in (t * t) / (E + n * p0)) Q <- Q + term
+      if (Q <= k) { O <- E <- numeric(d); y <- 0 } else {
+        y <- Q - k; r <- y / Q; E <- (E + n * p0) * r; O <- (g + O) * r
+      }
+      m <- m + 1
+      if (m >= 25001 || y > h) return(m)
+    }
+  }
+  p0 <- c(0.5, 0.25, 0.25)
+  set.seed(41)
+  cv <- arlCurve(2, p0, hMax = 6, nRep = 40, n = 5)
+  set.seed(41)
+  rl <- vapply(1:40, function(i) groupedRun(5, 2, 6, p0), 0)
+  expect_identical(predict(cv, 6)$ARL, mean(rl))
+  expect_identical(cv$n, rep(40L, length(cv$n)))
+  expect_identical(cv$size, 5L)
+  expect_match(capture.output(print(cv))[1], "n = 5 per time point")
+  # n = 1 is the ungrouped chart; the allowance bound grows with n.
+  set.seed(42)
+  a <- arlCurve(0.5, p0, hMax = 3, nRep = 50, n = 1)
+  set.seed(42)
+  b <- arlCurve(0.5, p0, hMax = 3, nRep = 50)
+  expect_identical(a, b)
+  expect_error(arlCurve(1, p0, hMax = 3, nRep = 5, n = 0), "'n' must be a single whole number")
+  expect_error(arlCurve(3.5, p0, hMax = 3, nRep = 5), "'k' must be below 3")
+  set.seed(43)
+  expect_s3_class(arlCurve(3.5, p0, hMax = 3, nRep = 5, n = 2), "dorvikCurve")
+  # The searches take n too, and design in time points.
+  set.seed(44)
+  hs <- suppressWarnings(quietH(2, p0, arl0 = 50, nRep = 300, n = 5))
+  expect_identical(hs$n, 5L)
+  expect_gte(hs$arl0, 50)
+  set.seed(45)
+  ks <- suppressWarnings(kSearch(p0, c(0.25, 0.5, 0.25), arl0 = 40,
+                                 kValues = c(1, 3), nRep = 200, n = 4,
+                                 progress = FALSE))
+  expect_identical(ks$searches[[1]]$n, 4L)
+})

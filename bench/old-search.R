@@ -34,7 +34,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                           maxWiden = 10) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  .checkAllowance(k, p0, "k")
+  checkAllowance(k, p0, "k")
   arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
@@ -62,7 +62,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
        hTol = hTol, maxProbes = maxProbes, maxWiden = maxWiden)
 }
 
-# (.checkAllowance() comes from the package.)
+# (checkAllowance() comes from the package.)
 
 # Default upper end of the interval for h. In control the chart's distance
 # is a Pearson statistic of the (shrunk) cumulated counts against their
@@ -200,7 +200,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   kValues <- checkNumbers(kValues, "kValues", lower = 0)
-  .checkAllowance(kValues, p0, "kValues", index = TRUE)
+  checkAllowance(kValues, p0, "kValues", index = TRUE)
   if (anyDuplicated(kValues)) {
     i <- anyDuplicated(kValues)
     stop(sprintf("'kValues' must not repeat a value; entry %d repeats %s", i,

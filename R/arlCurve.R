@@ -16,7 +16,7 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
 
   runs <- .runs(k, p0, p1, tau, nRep, cl = cl, size = n)
   runs$continue(hMax)
-  curve <- .newCurve(.runsCurve(runs), runs, k, p0, p1, hMax, n)
+  curve <- .newCurve(runs$curve(), runs, k, p0, p1, hMax, n)
   at <- .pieceAt(curve, hMax)
   if (curve$capped[at] > 0L) {
     warning(sprintf(paste0(

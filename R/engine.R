@@ -33,3 +33,14 @@
 .runsObservations <- function(ptr) {
   .Call(C_dorvik_runs_observations$address, ptr)
 }
+
+# The curve of the first nRuns runs (all for NA), computed from the set's
+# records where they are (see curve.R for what it holds).
+.runsCurveOf <- function(ptr, nRuns = NA_integer_) {
+  .Call(C_dorvik_runs_curve$address, ptr, as.integer(nRuns), .atomTol, .atomRuns)
+}
+
+# Each run's running maximum (its last record's level; +Inf once capped).
+.runsTops <- function(ptr) {
+  .Call(C_dorvik_runs_tops$address, ptr)
+}

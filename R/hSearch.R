@@ -124,8 +124,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   nPilot <- if (runs$nRep >= 2L * .pilotMin) max(.pilotMin, runs$nRep %/% 16L) else 0L
   repeat {
     runs$continue(hMax)
-    rec <- runs$records()
-    curve <- .runsCurve(runs, rec = rec)
+    curve <- runs$curve()
+    tops <- runs$tops()
     levels <- c(levels, hMax)
     if (!is.null(state)) {
       state$levels <- levels
@@ -135,19 +135,20 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     if (!is.null(onLevel)) onLevel(A)
     if (A >= s$arl0 || curve$ARL[length(curve$ARL)] >= s$arl0) break
     if (!is.null(prev)) {
-      # The runs set going by the last step: a record in (previous, hMax].
-      moved <- length(unique(rec$run[rec$level > prev$h & rec$level <= hMax]))
+      # The runs set going by the last step: those that had paused at or
+      # below this level.
+      moved <- sum(prev$tops <= hMax)
       if (moved > 0L) gain <- (A - prev$A) * runs$nRep / moved * (A / prev$A)
     }
-    pending <- rec$level[rec$level > hMax & is.finite(rec$level)]
+    pending <- tops[tops > hMax & is.finite(tops)]
     if (length(pending) == 0L || hMax >= s$Uh || length(levels) >= s$maxProbes) break
-    prev <- list(h = hMax, A = A)
+    prev <- list(h = hMax, A = A, tops = tops)
     # With a pilot the forecast may reach past the aim: the pilot decides.
     reach <- if (nPilot > 0L && A >= 2) .pilotReach * s$arl0 else s$arl0
     nextH <- min(.nextLevel(curve, hMax, A, reach, pending, gain), s$Uh)
     if (nPilot > 0L && A >= 2) {
       runs$continue(nextH, nPilot)
-      pilot <- .runsCurve(runs, nPilot)
+      pilot <- runs$curve(nPilot)
       Ap <- pilot$ARL[.pieceAt(pilot, hMax)]
       inv <- .invertCurve(pilot, min(s$arl0, 2 * A) * Ap / A, from = hMax)
       if (!is.null(inv) && is.finite(Ap) && Ap > 0) {

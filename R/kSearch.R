@@ -105,7 +105,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n)
   runs$continue(search$h)
-  curve <- .runsCurve(runs)
+  curve <- runs$curve()
   j <- .pieceAt(curve, search$h)
   data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
              arl1 = curve$ARL[j], SE1 = curve$SE[j], reached = TRUE,

@@ -46,6 +46,17 @@
       added
     },
     records = function() records,
+    curve = function(nRuns = NULL) {
+      if (is.null(nRuns)) return(.curveFromRecords(records, nRep, tau))
+      keep <- records$run <= nRuns
+      .curveFromRecords(lapply(records, `[`, keep), nRuns, tau)
+    },
+    tops = function() {
+      # Records come in time order per run: the last one is its maximum.
+      tops <- numeric(nRep)
+      tops[records$run] <- records$level
+      tops
+    },
     nObs = function() nObs,
     nRep = nRep, tau = tau)
 }

@@ -5,8 +5,9 @@
 # arl0 = 200 and 370 and several seeds: the observations a search simulates
 # (in units of arl0 x nRep) and the relative error of the in-control ARL at
 # the h it returns, checked by an independent getARL() with 10 x nRep runs.
-# Then kSearch with the default grid (time, both searches), and the two
-# examples that misled the old searches.
+# Then kSearch with the default grid (time, both searches, at the given nRep
+# and at the default 10000), and the two examples that misled the old
+# searches.
 #   R_LIBS=.lib Rscript bench/search.R [nRep [seeds]]     (defaults 2000, 3)
 library(dorvik)
 old <- new.env(parent = asNamespace("dorvik"))
@@ -70,11 +71,20 @@ if (nrow(st) > 0L) {
 
 cat("\nkSearch, default grid, d = 5, p1 = (0.4, 0.15, 0.15, 0.15, 0.15), arl0 = 370\n")
 p0 <- rep(0.2, 5); p1 <- c(0.4, 0.15, 0.15, 0.15, 0.15)
-set.seed(5); tNew <- elapsed(kn <- suppressWarnings(kSearch(p0, p1, nRep = nRep, progress = FALSE)))
-set.seed(5); tOld <- elapsed(ko <- suppressWarnings(old$kSearch(p0, p1, nRep = nRep, progress = FALSE)))
-cat(sprintf("  curve %.1f s, probes %.1f s: ratio %.2f; best k %.3f vs %.3f\n",
-            tNew, tOld, tNew / tOld, kn$k, ko$k))
-
+set.seed(5); invisible(suppressWarnings(kSearch(p0, p1, nRep = 200, progress = FALSE)))
+set.seed(5); invisible(suppressWarnings(old$kSearch(p0, p1, nRep = 200, progress = FALSE)))
+for (n in unique(c(nRep, 10000))) {
+  tNew <- tOld <- oNew <- oOld <- numeric(0)
+  for (s in 1:2) {
+    set.seed(s); tNew[s] <- elapsed(kn <- suppressWarnings(kSearch(p0, p1, nRep = n, progress = FALSE)))
+    set.seed(s); tOld[s] <- elapsed(ko <- suppressWarnings(old$kSearch(p0, p1, nRep = n, progress = FALSE)))
+    oNew[s] <- kn$nObs; oOld[s] <- ko$nObs
+  }
+  cat(sprintf(paste0("  nRep = %5d: curve %.2f s, probes %.2f s: time ratio %.2f ",
+                     "(observations %.2f); best k %.3f vs %.3f\n"),
+              n, mean(tNew), mean(tOld), sum(tNew) / sum(tOld), sum(oNew) / sum(oOld),
+              kn$k, ko$k))
+}
 cat("\nThe examples\n")
 set.seed(1)
 ex1 <- suppressWarnings(kSearch(c(.9, .1), c(.8, .2), nRep = 2000, progress = FALSE))

@@ -11,6 +11,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include "curve.h"
 #include "routines.h"
 
 namespace {
@@ -55,13 +56,16 @@ extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
         TYPEOF(run) != INTSXP || XLENGTH(time) != XLENGTH(level) ||
         XLENGTH(run) != XLENGTH(level))
         Rf_error("records must be level (double), time and run (integer) of one length");
-    const R_xlen_t n = XLENGTH(level);
-    const int N = Rf_asInteger(nRep), T = Rf_asInteger(tau);
-    const double tol = Rf_asReal(atomTol);
-    const int minRuns = Rf_asInteger(atomRuns);
-    const double* L = REAL(level);
-    const int* t = INTEGER(time);
-    const int* r = INTEGER(run);
+    return dorvik::curveOf(REAL(level), INTEGER(time), INTEGER(run),
+                           XLENGTH(level), Rf_asInteger(nRep), Rf_asInteger(tau),
+                           Rf_asReal(atomTol), Rf_asInteger(atomRuns));
+}
+
+namespace dorvik {
+
+SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
+             int T, double tol, int minRuns)
+{
     if (N < 1) Rf_error("'nRep' must be >= 1");
 
     // Stable counting sort by run: each run's records in the order made,
@@ -97,24 +101,34 @@ extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
             if (L[a] < hEnd) ++nEvents;
         }
     }
-    // Events: (record, next record of the same run) below hEnd, by level.
-    int* from = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
-    int* to = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
-    int* order = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
+    // Events: (record, next record of the same run) below hEnd, by level
+    // (ties in the order made), sorted as flat pairs for speed.
+    struct Event {
+        double level;
+        int seq, from, to;
+    };
+    const R_xlen_t nAlloc = nEvents > 0 ? nEvents : 1;
+    Event* ev = reinterpret_cast<Event*>(R_alloc(nAlloc, sizeof(Event)));
     R_xlen_t e = 0;
     for (int k = 0; k < N; ++k) {
         for (int j = start[k]; j < start[k + 1] - 1; ++j) {
             if (L[byRun[j]] < hEnd) {
-                from[e] = byRun[j];
-                to[e] = byRun[j + 1];
-                order[e] = static_cast<int>(e);
+                ev[e] = Event{L[byRun[j]], static_cast<int>(e), byRun[j], byRun[j + 1]};
                 ++e;
             }
         }
     }
-    std::sort(order, order + nEvents, [&](int a, int b) {
-        return L[from[a]] < L[from[b]] || (L[from[a]] == L[from[b]] && a < b);
+    std::sort(ev, ev + nEvents, [](const Event& a, const Event& b) {
+        return a.level < b.level || (a.level == b.level && a.seq < b.seq);
     });
+    int* from = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
+    int* to = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
+    int* order = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
+    for (R_xlen_t i = 0; i < nEvents; ++i) {
+        from[i] = ev[i].from;
+        to[i] = ev[i].to;
+        order[i] = static_cast<int>(i);
+    }
 
     // Clusters of nearly equal levels, and the distinct runs in each.
     int* cluster = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
@@ -185,3 +199,5 @@ extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
     UNPROTECT(1);
     return out;
 }
+
+}  // namespace dorvik

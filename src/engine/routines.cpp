@@ -2,10 +2,12 @@
 // level, read its records. A run set lives behind an external pointer whose
 // finalizer frees it, so nothing is lost when R drops it or a call fails.
 #define R_NO_REMAP
+#include <algorithm>
 #include <new>
 #include <R.h>
 #include <Rinternals.h>
 
+#include "curve.h"
 #include "routines.h"
 #include "run_set.h"
 #include "run_set_continue.h"
@@ -101,8 +103,46 @@ extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
     return out;
 }
 
+// The curve of the first nRuns runs (all for NA), from the set's records
+// without copying them to R; the arguments after nRuns as for dorvik_curve.
+extern "C" SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol,
+                                  SEXP atomRuns)
+{
+    dorvik::RunSet* rs = runSet(ptr);
+    int N = Rf_asInteger(nRuns);
+    if (N == NA_INTEGER || N > rs->nRep) N = rs->nRep;
+    const R_xlen_t total = static_cast<R_xlen_t>(rs->level.size());
+    R_xlen_t n = 0;
+    for (R_xlen_t i = 0; i < total; ++i) n += rs->run[i] < N;
+    double* L = reinterpret_cast<double*>(R_alloc(n > 0 ? n : 1, sizeof(double)));
+    int* t = reinterpret_cast<int*>(R_alloc(n > 0 ? n : 1, sizeof(int)));
+    int* r = reinterpret_cast<int*>(R_alloc(n > 0 ? n : 1, sizeof(int)));
+    R_xlen_t j = 0;
+    for (R_xlen_t i = 0; i < total; ++i) {
+        if (rs->run[i] < N) {
+            L[j] = rs->level[i];
+            t[j] = rs->time[i];
+            r[j] = rs->run[i] + 1;
+            ++j;
+        }
+    }
+    return dorvik::curveOf(L, t, r, n, N, rs->tau, Rf_asReal(atomTol),
+                           Rf_asInteger(atomRuns));
+}
+
+// Each run's running maximum: the level of its last record (0 before its
+// first, +Inf once it reached the cap).
+extern "C" SEXP dorvik_runs_tops(SEXP ptr)
+{
+    dorvik::RunSet* rs = runSet(ptr);
+    SEXP out = PROTECT(Rf_allocVector(REALSXP, rs->nRep));
+    std::copy(rs->top.begin(), rs->top.end(), REAL(out));
+    UNPROTECT(1);
+    return out;
+}
+
 // Time points simulated in all.
 extern "C" SEXP dorvik_runs_observations(SEXP ptr)
 {
-    return Rf_ScalarReal(runSet(ptr)->observations);
+    return Rf_ScalarReal(runSet(ptr)->observations());
 }

@@ -22,8 +22,15 @@ RunSet::RunSet(int nCat, int nRuns, const double* p0_, const double* p1_,
     : d(nCat), nRep(nRuns), tau(tau_), size(size_), k(k_), p0(p0_, p0_ + nCat),
       p1(p1_, p1_ + nCat), E(static_cast<std::size_t>(nCat) * nRuns, 0.0),
       O(static_cast<std::size_t>(nCat) * nRuns, 0.0), y(nRuns, 0.0),
-      top(nRuns, 0.0), m(nRuns, 0), capped(nRuns, 0), observations(0.0)
+      top(nRuns, 0.0), m(nRuns, 0), capped(nRuns, 0)
 {
+}
+
+double RunSet::observations() const
+{
+    double total = 0.0;
+    for (int t : m) total += t;
+    return total;
 }
 
 namespace {
@@ -65,31 +72,38 @@ SEXP continueRuns(void* data)
             const std::size_t at = static_cast<std::size_t>(i) * d;
             chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
             c->current = i;
+            // The run's time and running maximum live in registers; they
+            // are stored after every observation (stores only), so that
+            // the set is consistent wherever an R error or interrupt jumps.
+            int m = rs.m[i];
+            double top = rs.top[i];
+            const bool grouped = n != 1;
             for (;;) {
-                const CategoryDraw& from = rs.m[i] < tau ? before : after;
+                const CategoryDraw& from = m < tau ? before : after;
                 double y;
-                if (n == 1) {
+                if (!grouped) {
                     from.draw(c->rng, g);
                     y = chart.step(g);
                 } else {
                     from.drawSize(c->rng, n, g);
                     y = chart.step(g, static_cast<double>(n));
                 }
-                ++rs.m[i];
-                rs.observations += 1.0;
-                if (!(y <= rs.top[i])) {  // a new record; NaN signals at every h
-                    rs.top[i] = std::isnan(y) ? kInf : y;
-                    record(rs, rs.top[i], rs.m[i], i);
+                ++m;
+                if (!(y <= top)) {  // a new record; NaN signals at every h
+                    top = std::isnan(y) ? kInf : y;
+                    record(rs, top, m, i);
                 }
-                if (rs.m[i] >= kRunCap) {
+                if (m >= kRunCap) {
                     rs.capped[i] = 1;
-                    if (rs.top[i] < kInf) {
-                        rs.top[i] = kInf;
+                    if (top < kInf) {
+                        top = kInf;
                         record(rs, kInf, kRunCap, i);
                     }
                 }
+                rs.m[i] = m;
+                rs.top[i] = top;
                 c->rng.tick();
-                if (rs.top[i] > hMax) break;
+                if (top > hMax) break;
             }
             chart.save(&rs.E[at], &rs.O[at]);
             rs.y[i] = chart.statistic();
@@ -124,12 +138,12 @@ double continueRunSet(RunSet& rs, double hMax, int nRuns)
     double* work = reinterpret_cast<double*>(
         R_alloc(CategoryCusum::workspaceSize(rs.d), sizeof(double)));
     CategoryCusum chart(rs.d, rs.p0.data(), rs.k, work);
-    Continuation c{&rs, hMax, nRuns, &chart, -1, rs.observations, false, {}};
+    Continuation c{&rs, hMax, nRuns, &chart, -1, rs.observations(), false, {}};
     SEXP cont = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(continueRuns, &c, finish, &c, cont);
     UNPROTECT(1);
     if (c.outOfMemory) Rf_error("out of memory while keeping the runs' records");
-    return rs.observations - c.before;
+    return rs.observations() - c.before;
 }
 
 }  // namespace dorvik

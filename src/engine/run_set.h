@@ -30,7 +30,9 @@ struct RunSet {
     // statistic that is not a number is a record of level +Inf.
     std::vector<double> level;
     std::vector<int> time, run;
-    double observations;        // time points simulated in all
+
+    // Time points simulated in all: every one is counted in its run's m.
+    double observations() const;
 };
 
 }  // namespace dorvik

@@ -251,14 +251,14 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     class = "dorvikHSearch")
 }
 
-# A progress bar over the climb, moving with log ARL towards the target (the
-# work of a level grows with its ARL), or nothing.
+# A progress bar over the climb, moving with the work done: a search has
+# simulated about nRep x ARL(level) observations, so the share of the work
+# is the ARL reached over the target. Or nothing.
 .searchBar <- function(progress, target, steps = 1L) {
   if (!progress) return(list(update = NULL, close = function() invisible()))
   pb <- utils::txtProgressBar(min = 0, max = 1, style = 3)
-  done <- 0
   list(update = function(A, step = 1L) {
-         frac <- min(1, log(max(A, 1)) / log(target))
+         frac <- min(1, max(A, 0) / target)
          utils::setTxtProgressBar(pb, (step - 1 + frac) / steps)
        },
        close = function() close(pb))

@@ -43,7 +43,7 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
-    that moves with the logarithm of the ARL reached, towards the target;
+    that moves with the work done (the ARL reached over the target);
     the default, \code{.progressDefault()}, shows it only in an interactive
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or

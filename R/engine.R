@@ -44,3 +44,9 @@
 .runsTops <- function(ptr) {
   .Call(C_dorvik_runs_tops$address, ptr)
 }
+
+# The estimate at each h: list(ARL, SE, n, capped), NA where some run has
+# not passed h; by a walk along each run's records (no sort).
+.runsAt <- function(ptr, h) {
+  .Call(C_dorvik_runs_at$address, ptr, as.double(h))
+}

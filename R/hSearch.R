@@ -23,7 +23,11 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # the runs at the last level completed, no h.
 .hSearchInterrupted <- function(s, state) {
   levels <- if (is.null(state$levels)) numeric(0L) else state$levels
-  curve <- state$curve
+  # The runs' curve as the interrupt left it (the run being continued was
+  # saved as it stood), given for the levels completed.
+  curve <- if (length(levels) && !is.null(state$runs)) {
+    .newCurve(state$runs$curve(), state$runs, s$k, s$p0, s$p0, state$hMax, s$n)
+  }
   pr <- if (is.null(curve)) NULL else predict.dorvikCurve(curve, levels)
   history <- data.frame(h = levels, arl0 = if (is.null(pr)) numeric(0L) else pr$ARL,
                         SE = if (is.null(pr)) numeric(0L) else pr$SE,
@@ -78,9 +82,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # estimated ARL is A < target; the aim is min(target, 2 A). Two forecasts,
 # the nearer one taken:
 # - ARL(h) grows roughly exponentially in h: extrapolate log ARL with the
-#   steepest of the slopes from the first h whose ARL exceeds A / 2, A / 4
-#   and A / 8 up to hMax (a slope read across a flat piece below a jump
-#   alone would overshoot);
+#   steepest of the slopes from the last three levels below (levels, arls:
+#   the levels so far and the ARL at each, final once passed) up to hMax; a
+#   slope read across a flat piece below a jump alone would overshoot, the
+#   steepest one does not;
 # - the runs' pending levels (each run's record above hMax, where it will
 #   resume) show how many runs a higher level sets going again; each of
 #   them is assumed to add as much as the runs set going by the last step
@@ -88,17 +93,13 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # A step always reaches the least pending level, so that it continues some
 # run. While the ARL is below 2, or no slope can be read, the level moves to
 # the median pending level, which costs little.
-.nextLevel <- function(curve, hMax, A, target, pending, gain = NA_real_) {
+.nextLevel <- function(levels, arls, hMax, A, target, pending, gain = NA_real_) {
   aim <- min(target, 2 * A)
   s <- -Inf
-  if (A >= 2) {
-    for (m in c(1.25, 2, 4, 8)) {
-      lo <- which(curve$ARL > A / m & curve$h < hMax * (1 - 0.01))
-      if (length(lo)) {
-        j <- lo[1L]
-        s <- max(s, log(A / curve$ARL[j]) / (hMax - curve$h[j]))
-      }
-    }
+  below <- which(levels < hMax * (1 - 0.01) & arls < A)
+  if (A >= 2 && length(below)) {
+    j <- utils::tail(below, 3L)
+    s <- max(log(A / arls[j]) / (hMax - levels[j]))
   }
   if (!(is.finite(s) && s > 0)) return(max(stats::median(pending), min(pending)))
   next1 <- hMax + log(aim / A) / s
@@ -108,32 +109,43 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 }
 
 # The climb: nRep in-control runs continued to a rising level until the
-# curve reaches the target (or the runs can go no higher). Each step is
-# forecast by .nextLevel(), then tried on a pilot, the first nRep / 16 runs:
-# they are continued to the forecast level first, and all runs then go to
-# the least level where the pilot's curve, scaled to the whole set's ARL at
-# the current level, reaches the aim. The pilot's runs are part of the set,
-# so only their overshoot beyond the chosen level is spent in vain.
-# Returns the final curve, the levels and the last one; onLevel(ARL) is
-# called after each level.
+# ARL at the level reaches the target (or the runs can go no higher). Each
+# step is forecast by .nextLevel(), then tried on a pilot, the first
+# nRep / 16 runs: they are continued to the forecast level first, and all
+# runs then go to the least level where the pilot's curve, scaled to the
+# whole set's ARL at the current level, reaches the aim. The pilot's runs
+# are part of the set, so only their overshoot beyond the chosen level is
+# spent in vain. Per level only the ARL there is computed (runs$at()); the
+# whole curve once, at the end. Returns the curve, the levels and the last
+# one; onLevel(ARL) is called after each level, and state keeps the levels
+# and the runs for an interrupted search.
 .climb <- function(runs, s, onLevel = NULL, state = NULL) {
-  levels <- numeric(0L)
+  levels <- arls <- numeric(0L)
   hMax <- s$Lh
   gain <- NA_real_
   prev <- NULL
   nPilot <- if (runs$nRep >= 2L * .pilotMin) max(.pilotMin, runs$nRep %/% 16L) else 0L
+  if (!is.null(state)) state$runs <- runs
   repeat {
     runs$continue(hMax)
-    curve <- runs$curve()
     tops <- runs$tops()
+    A <- runs$at(hMax)$ARL
     levels <- c(levels, hMax)
+    arls <- c(arls, A)
     if (!is.null(state)) {
       state$levels <- levels
-      state$curve <- .newCurve(curve, runs, s$k, s$p0, s$p0, hMax, s$n)
+      state$hMax <- hMax
     }
-    A <- curve$ARL[.pieceAt(curve, hMax)]
     if (!is.null(onLevel)) onLevel(A)
-    if (A >= s$arl0 || curve$ARL[length(curve$ARL)] >= s$arl0) break
+    if (A >= s$arl0) {
+      # Runs paused within rounding above the level (at an atom of the
+      # statistic): go past all of them, so that the piece holding the
+      # returned h is clear of the atom.
+      near <- tops[tops > hMax & tops <= hMax + .roundingGap * max(1, abs(hMax))]
+      if (length(near) == 0L) break
+      hMax <- max(near)
+      next
+    }
     if (!is.null(prev)) {
       # The runs set going by the last step: those that had paused at or
       # below this level.
@@ -145,7 +157,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     prev <- list(h = hMax, A = A, tops = tops)
     # With a pilot the forecast may reach past the aim: the pilot decides.
     reach <- if (nPilot > 0L && A >= 2) .pilotReach * s$arl0 else s$arl0
-    nextH <- min(.nextLevel(curve, hMax, A, reach, pending, gain), s$Uh)
+    nextH <- min(.nextLevel(levels, arls, hMax, A, reach, pending, gain), s$Uh)
     if (nPilot > 0L && A >= 2) {
       runs$continue(nextH, nPilot)
       pilot <- runs$curve(nPilot)
@@ -157,13 +169,16 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     }
     hMax <- nextH
   }
-  list(curve = curve, levels = levels, hMax = hMax)
+  list(curve = runs$curve(), levels = levels, hMax = hMax)
 }
 
 # Fewest runs of a pilot (see .climb()); smaller run sets climb without one.
 # The forecast a pilot tries may aim .pilotReach times past the target.
 .pilotMin <- 100L
 .pilotReach <- 1.2
+
+# Levels closer than this (relative) are one level up to rounding.
+.roundingGap <- 1e-9
 
 # Runs a checked search (from .hSearchSetup) and builds the result; stops
 # when the target cannot be reached. seeds: chunk streams for a cluster.

@@ -51,6 +51,11 @@
       keep <- records$run <= nRuns
       .curveFromRecords(lapply(records, `[`, keep), nRuns, tau)
     },
+    at = function(h) {
+      cv <- .curveFromRecords(records, nRep, tau)
+      i <- .pieceAt(cv, h)
+      list(ARL = cv$ARL[i], SE = cv$SE[i], n = cv$n[i], capped = cv$capped[i])
+    },
     tops = function() {
       # Records come in time order per run: the last one is its maximum.
       tops <- numeric(nRep)

@@ -2,7 +2,7 @@
 # nRuns) raises the level of the first nRuns runs (all for NA; returns the
 # time points it simulated), records() gives every record so far as
 # list(level, time, run), curve(nRuns) the curve of the first nRuns runs (all
-# for NULL), tops() each run's running maximum (the level where it paused;
+# for NULL), at(h) the estimate at each h (list(ARL, SE, n, capped)), tops() each run's running maximum (the level where it paused;
 # +Inf once capped), nObs() the time points simulated in all; size is the
 # number of observations per time point. On a cluster the runs live on the
 # workers in chunks (see runs-cluster.R); serially in one engine run set on
@@ -16,6 +16,7 @@
          .runsCurveOf(ptr, if (is.null(nRuns)) NA_integer_ else nRuns)
        },
        tops = function() .runsTops(ptr),
+       at = function(h) .runsAt(ptr, h),
        nObs = function() .runsObservations(ptr),
        nRep = nRep, tau = tau)
 }

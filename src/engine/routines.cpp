@@ -3,6 +3,7 @@
 // finalizer frees it, so nothing is lost when R drops it or a call fails.
 #define R_NO_REMAP
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <R.h>
 #include <Rinternals.h>
@@ -128,6 +129,54 @@ extern "C" SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol,
     }
     return dorvik::curveOf(L, t, r, n, N, rs->tau, Rf_asReal(atomTol),
                            Rf_asInteger(atomRuns));
+}
+
+// The estimate at each h (at most the level every run has passed): ARL, SE,
+// runs used and capped, from each run's first record above h (getARL's
+// formulas; runs shorter than tau left out). NA where some run has not
+// passed h.
+extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
+{
+    dorvik::RunSet* rs = runSet(ptr);
+    if (TYPEOF(h) != REALSXP) Rf_error("'h' must be double");
+    const R_xlen_t nh = XLENGTH(h);
+    const char* names[] = {"ARL", "SE", "n", "capped"};
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
+    SEXP nm = PROTECT(Rf_allocVector(STRSXP, 4));
+    for (int i = 0; i < 4; ++i) {
+        SET_VECTOR_ELT(out, i, Rf_allocVector(i < 2 ? REALSXP : INTSXP, nh));
+        SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
+    }
+    Rf_setAttrib(out, R_NamesSymbol, nm);
+    const int tau = rs->tau;
+    for (R_xlen_t q = 0; q < nh; ++q) {
+        const double hq = REAL(h)[q];
+        double n = 0, sum = 0, sumsq = 0, capped = 0;
+        bool known = hq >= 0;
+        for (int i = 0; i < rs->nRep && known; ++i) {
+            int j = rs->first[i];
+            while (j >= 0 && !(rs->level[j] > hq)) j = rs->next[j];
+            if (j < 0) {
+                known = false;
+                break;
+            }
+            const int t = rs->time[j];
+            if (t < tau) continue;
+            const double x = static_cast<double>(t) - tau;
+            n += 1;
+            sum += x;
+            sumsq += x * x;
+            capped += t == 25001;
+        }
+        const double a = sum / n;
+        REAL(VECTOR_ELT(out, 0))[q] = known && n > 0 ? a : NA_REAL;
+        REAL(VECTOR_ELT(out, 1))[q] =
+            known && n > 0 ? std::sqrt((sumsq / n - a * a) / n) : NA_REAL;
+        INTEGER(VECTOR_ELT(out, 2))[q] = known ? static_cast<int>(n) : NA_INTEGER;
+        INTEGER(VECTOR_ELT(out, 3))[q] = known ? static_cast<int>(capped) : NA_INTEGER;
+    }
+    UNPROTECT(2);
+    return out;
 }
 
 // Each run's running maximum: the level of its last record (0 before its

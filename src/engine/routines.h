@@ -11,6 +11,7 @@ SEXP dorvik_runs_records(SEXP ptr, SEXP from);
 SEXP dorvik_runs_observations(SEXP ptr);
 SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol, SEXP atomRuns);
 SEXP dorvik_runs_tops(SEXP ptr);
+SEXP dorvik_runs_at(SEXP ptr, SEXP h);
 SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep, SEXP tau,
                   SEXP atomTol, SEXP atomRuns);
 SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history);

@@ -22,7 +22,8 @@ RunSet::RunSet(int nCat, int nRuns, const double* p0_, const double* p1_,
     : d(nCat), nRep(nRuns), tau(tau_), size(size_), k(k_), p0(p0_, p0_ + nCat),
       p1(p1_, p1_ + nCat), E(static_cast<std::size_t>(nCat) * nRuns, 0.0),
       O(static_cast<std::size_t>(nCat) * nRuns, 0.0), y(nRuns, 0.0),
-      top(nRuns, 0.0), m(nRuns, 0), capped(nRuns, 0)
+      top(nRuns, 0.0), m(nRuns, 0), capped(nRuns, 0), first(nRuns, -1),
+      last(nRuns, -1)
 {
 }
 
@@ -51,9 +52,17 @@ struct Continuation {
 
 void record(RunSet& rs, double level, int time, int run)
 {
+    const int at = static_cast<int>(rs.level.size());
     rs.level.push_back(level);
     rs.time.push_back(time);
     rs.run.push_back(run);
+    rs.next.push_back(-1);
+    if (rs.last[run] >= 0) {
+        rs.next[rs.last[run]] = at;
+    } else {
+        rs.first[run] = at;
+    }
+    rs.last[run] = at;
 }
 
 SEXP continueRuns(void* data)

@@ -30,6 +30,9 @@ struct RunSet {
     // statistic that is not a number is a record of level +Inf.
     std::vector<double> level;
     std::vector<int> time, run;
+    // Each run's records as a chain in time order: its first and last
+    // record, and for every record the next one of the same run (-1: none).
+    std::vector<int> first, last, next;
 
     // Time points simulated in all: every one is counted in its run's m.
     double observations() const;

@@ -73,8 +73,16 @@ test_that("a true step across the target is reported, never noise", {
   expect_gt(res$arl0, 500)
   expect_lt(res$arlBelow, 250)
   expect_equal(res$stepAt, 5)
-  # Never the level of the atom: clear of all its runs' records.
+  # Never the level of the atom: clear of all its runs' records, inside a
+  # piece the runs determine.
   expect_gt(res$h, 5 * (1 + 1e-12))
+  expect_identical(predict(res$curve, res$h)$ARL, res$arl0)
+  # Also when the climb stops a rounding error below an atom (d = 5, k = 1:
+  # runs pause at 6 up to the last bits).
+  set.seed(201)
+  low <- suppressWarnings(quietH(1, rep(0.2, 5), arl0 = 40, nRep = 100))
+  expect_gt(low$h, 6 * (1 + 1e-9))
+  expect_identical(predict(low$curve, low$h)$ARL, low$arl0)
   # The same atom found with another seed: it is not noise.
   set.seed(52)
   again <- suppressWarnings(quietH(1, rep(1 / 3, 3), arl0 = 370, nRep = 500))

@@ -61,12 +61,13 @@ yet passed the new level is continued from where it paused, without losing
 an observation, so that the search simulates about as many observations as
 one set of runs at the target, \eqn{arl_0 \times nRep}{arl0 x nRep}. The
 next level is forecast from the slope of log ARL just below the current
-level (the steepest over the last doubling, quadrupling and eightfold rise,
-so that a flat piece below a jump does not mislead it) and from the runs'
-pending levels, limited to doubling the ARL; the forecast is tried on a
-pilot, the first \eqn{nRep/16}{nRep / 16} runs (at least 100; none for
-fewer than 200 runs), and all runs then go to the level where the pilot
-reaches the aim. The climb ends once the curve reaches the target.
+level (the steepest from the last three levels, so that a flat piece below
+a jump does not mislead it) and from the runs' pending levels, limited to
+doubling the ARL; the forecast is tried on a pilot, the first
+\eqn{nRep/16}{nRep / 16} runs (at least 100; none for fewer than 200
+runs), and all runs then go to the level where the pilot reaches the aim.
+The climb ends once the ARL at the level reaches the target (and past any
+runs paused within rounding of it, at an atom of the statistic).
 
 In trial runs (d = 5 and 10 equal categories, \code{k} from 5 to 75 percent
 of \eqn{d - 1}, \code{arl0} 200 and 370, \code{nRep = 2000}) a search

@@ -12,38 +12,8 @@
 #include <Rinternals.h>
 
 #include "curve.h"
+#include "r_list.h"
 #include "routines.h"
-
-namespace {
-
-constexpr int kRunCap = 25001;
-
-// A run length's share of the sums: runs of length >= tau only, counted
-// from tau.
-struct Sums {
-    double n = 0, sum = 0, sumsq = 0, capped = 0;
-    void add(int t, int tau, double sign)
-    {
-        if (t < tau) return;
-        const double x = static_cast<double>(t) - tau;
-        n += sign;
-        sum += sign * x;
-        sumsq += sign * x * x;
-        if (t == kRunCap) capped += sign;
-    }
-};
-
-SEXP newList(const char** names, int n)
-{
-    SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
-    SEXP nm = PROTECT(Rf_allocVector(STRSXP, n));
-    for (int i = 0; i < n; ++i) SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
-    Rf_setAttrib(out, R_NamesSymbol, nm);
-    UNPROTECT(2);
-    return out;
-}
-
-}  // namespace
 
 // level, time, run (1-based): the records; nRep runs, change point tau.
 // Levels within a relative atomTol of their neighbours form a cluster; a
@@ -87,7 +57,7 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
 
     // The curve is determined below the least last record of a run.
     double hEnd = R_PosInf;
-    Sums base;
+    dorvik::RunLengthSums base;
     R_xlen_t nEvents = 0;
     for (int k = 0; k < N; ++k) {
         const int first = byRun[start[k]], last = byRun[start[k + 1] - 1];
@@ -156,7 +126,7 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
 
     const char* names[] = {"h", "upper", "ARL", "SE", "n", "capped", "atom",
                            "cluster", "hEnd"};
-    SEXP out = PROTECT(newList(names, 9));
+    SEXP out = PROTECT(dorvik::namedList(names, 9));
     SEXP h = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 0, h);
     SEXP up = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 1, up);
     SEXP arl = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 2, arl);
@@ -167,7 +137,7 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
     SEXP cl = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 7, cl);
     SET_VECTOR_ELT(out, 8, Rf_ScalarReal(hEnd));
 
-    auto write = [&](R_xlen_t p, double lo, const Sums& s, int c) {
+    auto write = [&](R_xlen_t p, double lo, const dorvik::RunLengthSums& s, int c) {
         REAL(h)[p] = lo;
         INTEGER(cnt)[p] = static_cast<int>(s.n);
         INTEGER(cap)[p] = static_cast<int>(s.capped);
@@ -182,7 +152,7 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
         INTEGER(cl)[p] = c;
         LOGICAL(atom)[p] = c > 0 && distinct[c] >= minRuns;
     };
-    Sums s = base;
+    dorvik::RunLengthSums s = base;
     write(0, 0.0, s, 0);
     R_xlen_t p = 1;
     for (R_xlen_t i = 0; i < nEvents; ++i) {

@@ -6,6 +6,22 @@
 
 namespace dorvik {
 
+// Sums over run lengths t with getARL's formulas: runs of length >= tau
+// only, counted from tau; a run of 25001 (the cap) counts as capped. sign
+// -1 takes a run length out again.
+struct RunLengthSums {
+    double n = 0, sum = 0, sumsq = 0, capped = 0;
+    void add(int t, int tau, double sign = 1.0)
+    {
+        if (t < tau) return;
+        const double x = static_cast<double>(t) - tau;
+        n += sign;
+        sum += sign * x;
+        sumsq += sign * x * x;
+        if (t == 25001) capped += sign;
+    }
+};
+
 // Records level, time, run (runs numbered 1 .. N) of N runs with change
 // point T; returns list(h, upper, ARL, SE, n, capped, atom, cluster, hEnd).
 // Scratch memory from R_alloc; raises an R error for records that are not

@@ -8,6 +8,7 @@
 #include <Rinternals.h>
 
 #include "../chart/category_cusum.h"
+#include "r_list.h"
 #include "routines.h"
 
 namespace {
@@ -105,17 +106,12 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
 
     SEXP sig = PROTECT(Rf_allocVector(INTSXP, nSignals));
     for (R_xlen_t s = 0; s < nSignals; ++s) INTEGER(sig)[s] = at[s];
-    SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
+    const char* names[] = {"statistic", "distance", "contributions", "signals"};
+    SEXP out = PROTECT(dorvik::namedList(names, 4));
     SET_VECTOR_ELT(out, 0, stat);
     SET_VECTOR_ELT(out, 1, dist);
     SET_VECTOR_ELT(out, 2, contrib);
     SET_VECTOR_ELT(out, 3, sig);
-    SEXP names = PROTECT(Rf_allocVector(STRSXP, 4));
-    SET_STRING_ELT(names, 0, Rf_mkChar("statistic"));
-    SET_STRING_ELT(names, 1, Rf_mkChar("distance"));
-    SET_STRING_ELT(names, 2, Rf_mkChar("contributions"));
-    SET_STRING_ELT(names, 3, Rf_mkChar("signals"));
-    Rf_setAttrib(out, R_NamesSymbol, names);
-    UNPROTECT(6);
+    UNPROTECT(5);
     return out;
 }

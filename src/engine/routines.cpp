@@ -9,6 +9,7 @@
 #include <Rinternals.h>
 
 #include "curve.h"
+#include "r_list.h"
 #include "routines.h"
 #include "run_set.h"
 #include "run_set_continue.h"
@@ -91,16 +92,12 @@ extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
         INTEGER(time)[i] = rs->time[first + i];
         INTEGER(run)[i] = rs->run[first + i] + 1;
     }
-    SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
+    const char* names[] = {"level", "time", "run"};
+    SEXP out = PROTECT(dorvik::namedList(names, 3));
     SET_VECTOR_ELT(out, 0, level);
     SET_VECTOR_ELT(out, 1, time);
     SET_VECTOR_ELT(out, 2, run);
-    SEXP names = PROTECT(Rf_allocVector(STRSXP, 3));
-    SET_STRING_ELT(names, 0, Rf_mkChar("level"));
-    SET_STRING_ELT(names, 1, Rf_mkChar("time"));
-    SET_STRING_ELT(names, 2, Rf_mkChar("run"));
-    Rf_setAttrib(out, R_NamesSymbol, names);
-    UNPROTECT(5);
+    UNPROTECT(4);
     return out;
 }
 
@@ -141,41 +138,28 @@ extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
     if (TYPEOF(h) != REALSXP) Rf_error("'h' must be double");
     const R_xlen_t nh = XLENGTH(h);
     const char* names[] = {"ARL", "SE", "n", "capped"};
-    SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
-    SEXP nm = PROTECT(Rf_allocVector(STRSXP, 4));
-    for (int i = 0; i < 4; ++i) {
+    SEXP out = PROTECT(dorvik::namedList(names, 4));
+    for (int i = 0; i < 4; ++i)
         SET_VECTOR_ELT(out, i, Rf_allocVector(i < 2 ? REALSXP : INTSXP, nh));
-        SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
-    }
-    Rf_setAttrib(out, R_NamesSymbol, nm);
     const int tau = rs->tau;
     for (R_xlen_t q = 0; q < nh; ++q) {
         const double hq = REAL(h)[q];
-        double n = 0, sum = 0, sumsq = 0, capped = 0;
+        dorvik::RunLengthSums sums;
         bool known = hq >= 0;
         for (int i = 0; i < rs->nRep && known; ++i) {
             int j = rs->first[i];
             while (j >= 0 && !(rs->level[j] > hq)) j = rs->next[j];
-            if (j < 0) {
-                known = false;
-                break;
-            }
-            const int t = rs->time[j];
-            if (t < tau) continue;
-            const double x = static_cast<double>(t) - tau;
-            n += 1;
-            sum += x;
-            sumsq += x * x;
-            capped += t == 25001;
+            if (j < 0) known = false;
+            else sums.add(rs->time[j], tau);
         }
-        const double a = sum / n;
+        const double n = sums.n, a = sums.sum / n;
         REAL(VECTOR_ELT(out, 0))[q] = known && n > 0 ? a : NA_REAL;
         REAL(VECTOR_ELT(out, 1))[q] =
-            known && n > 0 ? std::sqrt((sumsq / n - a * a) / n) : NA_REAL;
+            known && n > 0 ? std::sqrt((sums.sumsq / n - a * a) / n) : NA_REAL;
         INTEGER(VECTOR_ELT(out, 2))[q] = known ? static_cast<int>(n) : NA_INTEGER;
-        INTEGER(VECTOR_ELT(out, 3))[q] = known ? static_cast<int>(capped) : NA_INTEGER;
+        INTEGER(VECTOR_ELT(out, 3))[q] = known ? static_cast<int>(sums.capped) : NA_INTEGER;
     }
-    UNPROTECT(2);
+    UNPROTECT(1);
     return out;
 }
 

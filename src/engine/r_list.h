@@ -1,0 +1,22 @@
+// A named list for the engine's results: allocated with its names, its
+// elements still to be set (unprotected on return, like Rf_allocVector).
+#ifndef DORVIK_R_LIST_H
+#define DORVIK_R_LIST_H
+
+#include <Rinternals.h>
+
+namespace dorvik {
+
+inline SEXP namedList(const char* const* names, int n)
+{
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+    SEXP nm = PROTECT(Rf_allocVector(STRSXP, n));
+    for (int i = 0; i < n; ++i) SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
+    Rf_setAttrib(out, R_NamesSymbol, nm);
+    UNPROTECT(2);
+    return out;
+}
+
+}  // namespace dorvik
+
+#endif

@@ -82,10 +82,11 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # estimated ARL is A < target; the aim is min(target, 2 A). Two forecasts,
 # the nearer one taken:
 # - ARL(h) grows roughly exponentially in h: extrapolate log ARL with the
-#   steepest of the slopes from the last three levels below (levels, arls:
-#   the levels so far and the ARL at each, final once passed) up to hMax; a
-#   slope read across a flat piece below a jump alone would overshoot, the
-#   steepest one does not;
+#   steepest of the slopes from the levels below within the last eightfold
+#   rise of the ARL, or else the last level below (levels, arls: the levels
+#   so far and the ARL at each, final once passed), up to hMax; a slope read
+#   across a flat piece below a jump alone would overshoot, the steepest one
+#   does not;
 # - the runs' pending levels (each run's record above hMax, where it will
 #   resume) show how many runs a higher level sets going again; each of
 #   them is assumed to add as much as the runs set going by the last step
@@ -98,7 +99,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   s <- -Inf
   below <- which(levels < hMax * (1 - 0.01) & arls < A)
   if (A >= 2 && length(below)) {
-    j <- utils::tail(below, 3L)
+    # Every level within the last eightfold rise, and at least the last one.
+    j <- union(below[arls[below] >= A / 8], utils::tail(below, 1L))
     s <- max(log(A / arls[j]) / (hMax - levels[j]))
   }
   if (!(is.finite(s) && s > 0)) return(max(stats::median(pending), min(pending)))

@@ -61,8 +61,8 @@ yet passed the new level is continued from where it paused, without losing
 an observation, so that the search simulates about as many observations as
 one set of runs at the target, \eqn{arl_0 \times nRep}{arl0 x nRep}. The
 next level is forecast from the slope of log ARL just below the current
-level (the steepest from the last three levels, so that a flat piece below
-a jump does not mislead it) and from the runs' pending levels, limited to
+level (the steepest from the levels within the last eightfold rise of the
+ARL, so that a flat piece below a jump does not mislead it) and from the runs' pending levels, limited to
 doubling the ARL; the forecast is tried on a pilot, the first
 \eqn{nRep/16}{nRep / 16} runs (at least 100; none for fewer than 200
 runs), and all runs then go to the level where the pilot reaches the aim.

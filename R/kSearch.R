@@ -105,11 +105,10 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n)
   runs$continue(search$h)
-  curve <- runs$curve()
-  j <- .pieceAt(curve, search$h)
+  at <- runs$at(search$h)          # the one value needed, without the curve
   data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
-             arl1 = curve$ARL[j], SE1 = curve$SE[j], reached = TRUE,
-             exact = search$exact, capped1 = curve$capped[j],
+             arl1 = at$ARL, SE1 = at$SE, reached = TRUE,
+             exact = search$exact, capped1 = at$capped,
              nObs = search$nObs + runs$nObs())
 }
 

@@ -3,6 +3,16 @@
 // package library.
 #include "../../src/chart/category_cusum.cpp"
 
+// Copies the chart's current E and O (nCat each) to E and O.
+static void recordAccumulators(const dorvik::CategoryCusum& chart, int d,
+                               double* E, double* O)
+{
+    for (int i = 0; i < d; ++i) {
+        E[i] = chart.expected(i);
+        O[i] = chart.observed(i);
+    }
+}
+
 // Feeds nObs observations (column-major nCat x nObs counts) to a fresh chart
 // and records y, E and O (nCat x nObs each) after every step.
 extern "C" void chart_probe_steps(double* p0, int* nCat, double* k, int* obs,
@@ -14,11 +24,9 @@ extern "C" void chart_probe_steps(double* p0, int* nCat, double* k, int* obs,
     dorvik::CategoryCusum chart(d, p0, *k, work);
     chart.restart();
     for (int s = 0; s < *nObs; ++s) {
-        y[s] = chart.step(obs + static_cast<long>(s) * d);
-        for (int i = 0; i < d; ++i) {
-            E[static_cast<long>(s) * d + i] = chart.expected(i);
-            O[static_cast<long>(s) * d + i] = chart.observed(i);
-        }
+        const long at = static_cast<long>(s) * d;
+        y[s] = chart.step(obs + at);
+        recordAccumulators(chart, d, E + at, O + at);
     }
 }
 
@@ -39,9 +47,6 @@ extern "C" void chart_probe_group_steps(double* p0, int* nCat, double* k,
         const long at = static_cast<long>(s) * d;
         y[s] = chart.step(obs + at, n[s], terms + at);
         Q[s] = chart.distance();
-        for (int i = 0; i < d; ++i) {
-            E[at + i] = chart.expected(i);
-            O[at + i] = chart.observed(i);
-        }
+        recordAccumulators(chart, d, E + at, O + at);
     }
 }

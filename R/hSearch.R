@@ -208,27 +208,27 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                      "choose a smaller 'arl0'"), .runCap,
               format(max(curve$ARL, na.rm = TRUE), digits = 6))
     }
-    stop(sprintf("the target arl0 = %s cannot be reached: %s",
-                 format(s$arl0), why), call. = FALSE)
+    .unreachable(sprintf("the target arl0 = %s cannot be reached: %s",
+                         format(s$arl0), why))
   }
   j <- inv$piece
   if (is.na(inv$below) && at(s$Lh) > s$arl0 * (1 + s$tol) && s$Lh == 0) {
-    stop(sprintf(paste0(
+    .unreachable(sprintf(paste0(
       "the target arl0 = %s cannot be reached: the in-control ARL at h = 0 ",
       "is already %s; choose a larger 'arl0' or a smaller 'k'"),
-      format(s$arl0), format(at(0), digits = 6)), call. = FALSE)
+      format(s$arl0), format(at(0), digits = 6)))
   }
   # Capped runs count as 25001 observations, so the estimate is low by about
   # the capped share; beyond the tolerance the target cannot be shown.
   capShare <- curve$capped[j] / curve$n[j]
   if (capShare > s$tol) {
-    stop(sprintf(paste0(
+    .unreachable(sprintf(paste0(
       "the target arl0 = %s cannot be reached: at h = %s already %d of %d ",
       "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
       "this large is underestimated by more than the tolerance tol = %s; ",
       "choose a smaller 'arl0'"), format(s$arl0), format(inv$h, digits = 6),
       curve$capped[j], curve$n[j], .runCap, format(curve$ARL[j], digits = 6),
-      format(s$tol, digits = 3)), call. = FALSE)
+      format(s$tol, digits = 3)))
   }
 
   # A true step (an atom of the statistic) that crosses the target by more
@@ -266,6 +266,15 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     curve = curve),
     class = "dorvikHSearch")
+}
+
+# The error of a search whose target cannot be reached: an error of class
+# "dorvikUnreachable", so that callers that can carry on without this one
+# search (kSearch() over allowances, the bootstrap over replicates) catch
+# this condition and no other.
+.unreachable <- function(message) {
+  stop(structure(class = c("dorvikUnreachable", "error", "condition"),
+                 list(message = message, call = NULL)))
 }
 
 # A progress bar over the climb, moving with the work done: a search has

@@ -65,7 +65,7 @@ kSearch <- function(p0, p1, arl0 = 370,
         .hSearchRun(setups[[i]], cl = cl, seeds = streams$inControl,
                     onLevel = if (!is.null(bar$update))
                       function(A) bar$update(A, step)),
-        error = function(e) conditionMessage(e)))
+        dorvikUnreachable = function(e) conditionMessage(e)))
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
                          streams$outOfControl, n)
       done <- i

@@ -33,9 +33,9 @@ print.dorvikReferenceSize <- function(x, digits = 3, ...) {
 .referenceSentence <- function(r, x) {
   f <- function(v) format(signif(v, 3), big.mark = ",")
   first <- sprintf(paste0(
-    "With m = %s, 10%% of plug-in charts have ARL0 below %s and %s%% are ",
-    "below the target %s"), format(r$m), f(r$q10), format(round(100 * r$below)),
-    format(x$arl0))
+    "With m = %s, 10%% of plug-in charts have ARL0 below %s, and %s%% more ",
+    "than 10%% below the target %s"), format(r$m), f(r$q10),
+    format(round(100 * r$below90)), format(x$arl0))
   arl1 <- if (!is.null(x$p1) && is.finite(r$arl1Plugin) && r$arl1Plugin > 0) {
     change <- 100 * (r$arl1Adjusted / r$arl1Plugin - 1)
     sprintf(" at an ARL1 %s%% %s (%s against %s)", format(round(abs(change))),

@@ -25,6 +25,7 @@ only <- if (length(args) >= 4L) args[4L] else ""
 cases <- list(
   list(name = "d3 smooth", p0 = c(.5, .3, .2), k = 0.2, arl0 = 100, m = c(200, 300, 1000)),
   list(name = "d3 step", p0 = c(.6, .3, .1), k = 0.5, arl0 = 100, m = c(200, 300, 1000)),
+  list(name = "d3 equal", p0 = rep(1/3, 3), k = 0.25, arl0 = 100, m = c(100, 300)),
   list(name = "d5", p0 = c(.3, .25, .2, .15, .1), k = 1, arl0 = 370, m = c(100, 500, 2000)),
   list(name = "d3 rare", p0 = c(.72, .25, .03), k = 1, arl0 = 200, m = c(200, 1000),
        pseudo = 0.5))

@@ -125,22 +125,28 @@ target: with 100 reference observations of 5 categories, three charts in
 four give more false alarms than asked for. With \code{reference} the
 limit is chosen so that the true in-control ARL of the chart built on the
 estimate is at least \code{arl0} with probability \code{coverage} over the
-reference sample (a guaranteed conditional performance). The chart is held
-at the estimate \eqn{\hat p}{p^} (the chart that will be run), and only
-the law of the data is drawn: \code{nBoot} references of \eqn{m}
-observations from \eqn{\hat p}{p^}, each estimated by the same rule as the
-user's, give laws \eqn{P^*}{P*}; for each, one climb of \code{nRepBoot}
-runs finds the limit at which the chart at \eqn{\hat p}{p^} has in-control
-ARL \code{arl0} when the data follow \eqn{P^*}{P*}. The returned
-\code{h} is the \code{coverage} quantile of these limits (the
+reference sample (a guaranteed conditional performance), by a parametric
+bootstrap of the reference in the scale of the in-control ARL at the
+estimate. With the estimate \eqn{\hat p}{p^} standing in for the truth,
+each of \code{nBoot} replicates draws a reference of \eqn{m} observations
+from \eqn{\hat p}{p^} and estimates it by the user's own rule, giving a
+chart \eqn{p^*}{p*}. One climb of \code{nRepBoot} runs finds the limit
+\eqn{h^*}{h*} that chart needs for the target when the data follow
+\eqn{\hat p}{p^}; a second set of runs gives the in-control ARL the same
+chart shows at \eqn{h^*}{h*} when the data follow its own estimate. Their
+ratio to the target says how much higher than the target the ARL at the
+estimate must be. The returned \code{h} is where the plug-in runs' curve
+(chart and data at \eqn{\hat p}{p^}) reaches the target times the
+\code{coverage} quantile of the ratios (the
 \eqn{\lceil coverage \times nBoot \rceil}{ceiling(coverage x nBoot)}-th
-smallest), and never below the plug-in limit \code{hPlugin}. Every
-replicate runs on the same random numbers as the plug-in search (the
-chart is the same), so that Monte Carlo noise does not widen the spread of
-the limits, and the steps of the statistic stay where they are. A
-replicate with an empty category is a real possibility with a rare
-category; it is a law under which that category does not occur, handled
-like any other (their number is \code{emptyBoot}).
+smallest, \code{ratio} in the result), by the same exact inversion as the
+plug-in limit, so that it lies above the steps of the statistic, which
+move with every estimate. A bootstrap reference whose estimate gives no
+chart (an empty category without a pseudo-count, or an allowance at or
+above the bound of its estimate) is drawn again, as the user would have had
+to collect another reference; \code{redrawnBoot} counts them. With a
+pseudo-count an empty category is a chart like any other
+(\code{emptyBoot} counts them).
 
 The guarantee is approximate: the bootstrap stands in for the unknown
 truth. In trials (\code{bench/coverage.R}; d = 3 and 5, a category as rare
@@ -195,12 +201,18 @@ and \code{stepAt} describe the plug-in search. The result also has
     ARL at the estimate; \code{messagePlugin} the plug-in search's notes.}
   \item{coverage, nBoot, nRepBoot, pseudo}{the bootstrap's settings.}
   \item{m, counts}{the reference's size and its counts per category.}
-  \item{boot}{a data frame with one row per replicate: its limit \code{h}
-    (\code{Inf} where its target cannot be reached), \code{arl0} and
-    \code{SE} there under its law, \code{step} (a true step at its limit),
-    \code{reached}, and \code{empty} (its reference had an empty
-    category).}
-  \item{emptyBoot}{the number of replicates with an empty category.}
+  \item{ratio}{the coverage quantile of the replicates' ratios: the
+    adjusted limit's in-control ARL at the estimate is at least
+    \code{ratio * target}.}
+  \item{boot}{a data frame with one row per replicate: its chart's limit
+    \code{h} for the target with the data from the estimate (\code{Inf}
+    where it cannot be reached), \code{arl0} and \code{SE} there;
+    \code{arlOwn}, the chart's in-control ARL at \code{h} with the data
+    from its own estimate, and \code{ratio} = \code{arlOwn / target};
+    \code{reached}, \code{capped} (runs at the cap in \code{arlOwn}), and
+    \code{empty} (its reference had an empty category).}
+  \item{emptyBoot, redrawnBoot}{the replicates with an empty category, and
+    the bootstrap references drawn again.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's
 hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
 }

@@ -86,10 +86,10 @@ runLengths.dorvikRunLengths <- function(x, ...) x
 }
 
 # h checked against the curve's range: the run lengths are known on
-# [0, hEnd), where every run has passed h.
+# [0, hEnd), where every run has passed h (hEnd > hMax).
 .checkCurveH <- function(x, h, single = FALSE) {
   h <- if (single) checkNumber(h, "h", lower = 0) else checkNumbers(h, "h", lower = 0)
-  out <- which(!(h < x$hEnd & h <= x$hMax))
+  out <- which(!(h < x$hEnd))
   if (length(out)) {
     stop(sprintf(paste0("'h' must lie in the curve's range [0, %s]; %s is ",
                         "%s"), format(x$hMax, digits = 7),
@@ -147,7 +147,8 @@ pRunLength <- function(x, m, h = NULL, level = 0.95) {
   p <- hits / n
   mid <- (p + z^2 / (2 * n)) / (1 + z^2 / n)
   half <- z / (1 + z^2 / n) * sqrt(p * (1 - p) / n + z^2 / (4 * n^2))
-  list(lower = pmax(0, mid - half), upper = pmin(1, mid + half))
+  list(lower = ifelse(hits == 0, 0, pmax(0, mid - half)),
+       upper = ifelse(hits == n, 1, pmin(1, mid + half)))
 }
 
 # Run-length quantiles with distribution-free intervals: the order

@@ -149,6 +149,8 @@ kSearch <- function(p0, p1, arl0 = 370,
         collapse = "; "), goal$arg), call. = FALSE)
   }
   best <- usable[which.min(history$arl1[usable])]
+  # Only the chosen allowance keeps its runs' paths (12 bytes a record).
+  for (i in setdiff(which(history$reached), best)) searches[[i]]$curve$paths <- NULL
 
   message <- character(0)
   if (interrupted) {

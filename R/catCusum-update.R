@@ -3,7 +3,7 @@
 # so that the result is the one a single call on all the data gives: the
 # same statistic, signals, restarts and contributions, bit for bit. A chart
 # can thus run batch by batch and be kept between batches with saveRDS().
-# Help page: man/catCusum.Rd.
+# Help page: man/update.dorvikCusum.Rd.
 
 update.dorvikCusum <- function(object, newdata, ...) {
   if (...length()) {

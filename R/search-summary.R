@@ -1,6 +1,6 @@
 # summary() of hSearch() and kSearch() results: what was asked, what was
 # found with its precision, how it ended and what it cost. Help page:
-# man/print.dorvikHSearch.Rd.
+# man/summary.dorvikHSearch.Rd.
 
 summary.dorvikHSearch <- function(object, level = 0.95, ...) {
   ci <- if (is.finite(object$arl0)) {

@@ -175,9 +175,11 @@ kSearch <- function(p0, p1, arl0 = 370,
   steps <- history$reached & !history$exact
   if (any(steps)) {
     message <- c(message, sprintf(paste0(
-      "for k = %s the in-control ARL jumps across the target by a true step; ",
-      "the smallest h above it is used (arl0 above the target)"),
-      fmtK(history$k[steps])))
+      "for k = %s the in-control %s jumps across the target by a true step; ",
+      "the smallest h %s is used (%s)"),
+      fmtK(history$k[steps]), goal$what,
+      if (is.null(within)) "above it" else "that meets it",
+      if (is.null(within)) "arl0 above the target" else sprintf("%s below alpha", goal$what)))
   }
   if (any(history$capped1 > 0L, na.rm = TRUE)) {
     message <- c(message, sprintf(paste0(

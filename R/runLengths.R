@@ -177,9 +177,8 @@ pRunLength <- function(x, m, h = NULL, level = 0.95) {
   checkWhole(type, "type", lower = 1, upper = 9)
 }
 
-.rlProbs <- c(0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95)
 
-quantile.dorvikCurve <- function(x, probs = .rlProbs, h, level = 0.95,
+quantile.dorvikCurve <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95), h, level = 0.95,
                                  type = 1, ...) {
   if (missing(h)) stop("'h' is missing: give the control limits", call. = FALSE)
   type <- .checkQuantileArgs(probs, level, type)
@@ -187,12 +186,12 @@ quantile.dorvikCurve <- function(x, probs = .rlProbs, h, level = 0.95,
                         level = level, type = type))
 }
 
-quantile.dorvikARL <- function(x, probs = .rlProbs, level = 0.95, type = 1, ...) {
+quantile.dorvikARL <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95), level = 0.95, type = 1, ...) {
   type <- .checkQuantileArgs(probs, level, type)
   .rlQuantiles(runLengths(x), probs, level, type)
 }
 
-quantile.dorvikRunLengths <- function(x, probs = .rlProbs, level = 0.95,
+quantile.dorvikRunLengths <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95), level = 0.95,
                                       type = 1, ...) {
   type <- .checkQuantileArgs(probs, level, type)
   .rlQuantiles(x, probs, level, type)

@@ -23,8 +23,7 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     interval = ci, level = level, status = object$status, message = object$message,
     levels = max(nrow(object$history) - is.finite(object$h), 0L),
     nObs = object$nObs,
-    cost = object$nObs / (if (is.finite(object$arl0)) object$arl0 else object$target) /
-      object$nRep,
+    cost = object$nObs / object$arl0 / object$nRep,
     quantiles = if (!is.null(rl)) quantile(rl, c(0.05, 0.25, 0.5), level = level),
     first = if (!is.null(rl)) mean(rl$lengths <= 1)),
     class = "summary.dorvikHSearch")
@@ -64,9 +63,9 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
                   format(q$quantile[3L]), format(100 * x$first, digits = 3)))
     }
   }
-  cat(sprintf("%d levels; %s time points simulated (%s x target x nRep)\n",
+  cat(sprintf("%d levels; %s time points simulated%s\n",
               x$levels, format(x$nObs, big.mark = ","),
-              format(x$cost, digits = 3)))
+              if (is.finite(x$cost)) sprintf(" (%s x arl0 x nRep)", format(x$cost, digits = 3)) else ""))
   if (!is.na(x$message)) writeLines(strwrap(paste("Note:", x$message)))
   invisible(x)
 }

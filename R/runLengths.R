@@ -178,7 +178,9 @@ pRunLength <- function(x, m, h = NULL, level = 0.95) {
 }
 
 
-quantile.dorvikCurve <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95), h, level = 0.95,
+quantile.dorvikCurve <- function(x,
+                                 probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+                                 h, level = 0.95,
                                  type = 1, ...) {
   if (missing(h)) stop("'h' is missing: give the control limits", call. = FALSE)
   type <- .checkQuantileArgs(probs, level, type)
@@ -186,12 +188,15 @@ quantile.dorvikCurve <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0
                         level = level, type = type))
 }
 
-quantile.dorvikARL <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95), level = 0.95, type = 1, ...) {
+quantile.dorvikARL <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+                               level = 0.95, type = 1, ...) {
   type <- .checkQuantileArgs(probs, level, type)
   .rlQuantiles(runLengths(x), probs, level, type)
 }
 
-quantile.dorvikRunLengths <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95), level = 0.95,
+quantile.dorvikRunLengths <- function(x,
+                                      probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+                                      level = 0.95,
                                       type = 1, ...) {
   type <- .checkQuantileArgs(probs, level, type)
   .rlQuantiles(x, probs, level, type)

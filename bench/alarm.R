@@ -17,7 +17,8 @@ cases <- list(
   list(k = 1, p0 = rep(0.2, 5), within = 50, alpha = 0.05),
   list(k = 0.5, p0 = rep(0.1, 10), within = 200, alpha = 0.3),
   list(k = 0.3, p0 = c(0.6, 0.3, 0.1), within = 20, alpha = 0.1),
-  list(k = 0.05, p0 = c(0.9, 0.05, 0.05), within = 100, alpha = 0.1))
+  list(k = 0.05, p0 = c(0.9, 0.05, 0.05), within = 100, alpha = 0.1),
+  list(k = 0.2, p0 = c(0.9, 0.07, 0.03), within = 50, alpha = 0.05))
 cat(sprintf("nRep = %d, %d seeds per case; cost in arl0 x nRep of the h found\n\n", nRep, seeds))
 cat(sprintf("%-24s %6s %6s | %7s %8s %6s %6s | %6s %6s | %6s\n", "p0 / k", "within",
             "alpha", "h", "arl0", "cost", "sec", "cost", "sec", "ratio"))

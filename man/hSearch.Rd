@@ -123,8 +123,10 @@ its history has a column \code{falseAlarm}; its class is
 \code{c("dorvikAlarmSearch", "dorvikHSearch")}, whose
 \code{\link[=plot.dorvikAlarmSearch]{plot}} draws the probability against
 \code{h}. The cost is that of an ARL search for the same \code{h}
-(\code{bench/alarm.R}: 1.02 times \eqn{arl_0 \times nRep}{arl0 x nRep} on
-average, max 1.07).
+(\code{bench/alarm.R}: 1.06 times \eqn{arl_0 \times nRep}{arl0 x nRep} on
+average; 1.03 times the cost of \code{hSearch(arl0 = )} for the same chart
+and seed on average, 1.56 at most, where the last level landed on a large
+true step).
 
 \strong{Interrupts.} An interrupted search returns what it has, with
 \code{status = "interrupted"}: the levels so far and the curve of the runs,

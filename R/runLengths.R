@@ -40,9 +40,7 @@ runLengths.default <- function(x, ...) {
 # The run-length distribution of a curve at one h of [0, hMax].
 runLengths.dorvikCurve <- function(x, h, ...) {
   if (missing(h)) stop("'h' is missing: give the control limit", call. = FALSE)
-  h <- .checkCurveH(x, h, single = TRUE)
-  rl <- .lengthsAt(.pathsOf(x), h)
-  .newRunLengths(rl, h, x$k, x$p0, x$p1, x$tau, x$size, "arlCurve")
+  .curveRunLengths(x, .pathsOf(x), .checkCurveH(x, h, single = TRUE))
 }
 
 runLengths.dorvikHSearch <- function(x, h = x$h, ...) {
@@ -55,20 +53,22 @@ runLengths.dorvikHSearch <- function(x, h = x$h, ...) {
 }
 
 runLengths.dorvikARL <- function(x, ...) {
-  .newRunLengths(x$runLengths, x$h, x$k, x$p0, x$p1, 0L, 1L, "getARL",
-                 tau = x$tau)
+  .newRunLengths(x$runLengths, x$h, x$k, x$p0, x$p1, x$tau, 1L, "getARL")
 }
 
 runLengths.dorvikRunLengths <- function(x, ...) x
 
-# rl: run lengths at h of all runs, counted from the start (source
-# "arlCurve"), or the accepted ones counted from tau (source "getARL", tau
-# given separately). Keeps the accepted runs, counted from tau.
-.newRunLengths <- function(rl, h, k, p0, p1, tau0, size, source, tau = tau0) {
-  if (source == "arlCurve") {
-    if (anyNA(rl)) stop("the curve's runs do not determine every run length at this h", call. = FALSE)
-    rl <- rl[rl >= tau] - tau
-  }
+# The distribution of a curve at one checked h: its runs' lengths there,
+# counted from the start; those of length >= tau are accepted and counted
+# from tau, as getARL() counts them.
+.curveRunLengths <- function(x, paths, h) {
+  rl <- .lengthsAt(paths, h)
+  .newRunLengths(rl[rl >= x$tau] - x$tau, h, x$k, x$p0, x$p1, x$tau, x$size,
+                 "arlCurve")
+}
+
+# rl: the accepted run lengths, counted from tau.
+.newRunLengths <- function(rl, h, k, p0, p1, tau, size, source) {
   cap <- .runCap - tau
   structure(list(lengths = as.double(rl), h = h, k = k, p0 = p0, p1 = p1,
                  tau = tau, size = size, cap = cap, capped = sum(rl >= cap),
@@ -105,10 +105,7 @@ runLengths.dorvikRunLengths <- function(x, ...) x
     if (is.null(h)) stop("'h' is missing: give the control limits", call. = FALSE)
     h <- .checkCurveH(x, h)
     paths <- .pathsOf(x)
-    return(lapply(h, function(hh) {
-      .newRunLengths(.lengthsAt(paths, hh), hh, x$k, x$p0, x$p1, x$tau,
-                     x$size, "arlCurve")
-    }))
+    return(lapply(h, function(hh) .curveRunLengths(x, paths, hh)))
   }
   if (inherits(x, "dorvikHSearch")) {
     if (is.null(h)) h <- x$h

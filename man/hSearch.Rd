@@ -13,7 +13,8 @@ curve is then inverted exactly.
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
-        progress = .progressDefault(), within = NULL, alpha = NULL)
+        progress = .progressDefault(), reference = NULL, coverage = 0.9,
+        nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below

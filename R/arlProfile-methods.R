@@ -2,10 +2,11 @@
 
 print.dorvikProfile <- function(x, digits = 4L, ...) {
   a <- attributes(x)
+  taus <- unique(a$tau)
   cat(sprintf(paste0("Category CUSUM ARL profile: h = %s, k = %s, d = %d, ",
-                     "tau = %d, %d shifts on common random numbers, nRep = %d\n\n"),
+                     "tau = %s, %d shifts on common random numbers, nRep = %d\n\n"),
               format(a$h, digits = 6), format(a$k, digits = 6), length(a$p0),
-              a$tau, nrow(x), a$nRep))
+              if (length(taus) == 1L) format(taus) else "per shift", nrow(x), a$nRep))
   print(as.data.frame(unclass(x), stringsAsFactors = FALSE), digits = digits,
         row.names = FALSE)
   invisible(x)

@@ -22,7 +22,7 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
                    nShift, length(shift)), call. = FALSE)
     }
   }
-  tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  tau <- .checkTaus(tau, nShift)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   if (!is.null(cl)) .checkCluster(cl)
 
@@ -31,22 +31,23 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
   for (j in seq_len(nShift)) {
     start()
     sim <- if (is.null(cl)) {
-      .arlSerial(h, k, p0, p1[j, ], nRep, tau)
+      .arlSerial(h, k, p0, p1[j, ], nRep, tau[j])
     } else {
-      .arlCluster(cl, h, k, p0, p1[j, ], nRep, tau)
+      .arlCluster(cl, h, k, p0, p1[j, ], nRep, tau[j])
     }
     if (sim$gaveUp) {
       stop(sprintf(paste0(
         "for shift %d the simulation gave up: more than 500000 runs ended ",
         "before the change point tau = %d while fewer than 19 run lengths ",
-        "were collected; choose a larger 'h' or a smaller 'tau'"), j, tau),
+        "were collected; choose a larger 'h' or a smaller 'tau'"), j, tau[j]),
         call. = FALSE)
     }
-    rows[[j]] <- c(sim$ARL, sim$SE, sum(sim$runLengths == .runCap - tau))
+    rows[[j]] <- c(sim$ARL, sim$SE, sum(sim$runLengths == .runCap - tau[j]))
   }
   v <- do.call(rbind, rows)
   z <- stats::qnorm(0.975)
   out <- data.frame(index = seq_len(nShift), shift = if (is.null(shift)) NA_real_ else shift,
+                    tau = tau,
                     ARL = v[, 1L], SE = v[, 2L], lower = v[, 1L] - z * v[, 2L],
                     upper = v[, 1L] + z * v[, 2L], capped = as.integer(v[, 3L]),
                     inControl = apply(p1, 1L, function(p) all(p == p0)))
@@ -59,6 +60,17 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
   }
   structure(out, class = c("dorvikProfile", "data.frame"), h = h, k = k,
             p0 = p0, p1 = p1, tau = tau, nRep = nRep, shiftName = shiftName)
+}
+
+# One change point per shift: a single one for all, or one each.
+.checkTaus <- function(tau, nShift) {
+  if (!is.numeric(tau) || !(length(tau) %in% c(1L, nShift))) {
+    .refuse("tau", sprintf("be one change point, or one per shift (%d)", nShift), tau)
+  }
+  vapply(rep_len(seq_along(tau), nShift), function(j) {
+    checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
+               lower = 0, upper = .maxTau)
+  }, 0L)
 }
 
 # The shifts as a matrix, one row per shift: from a list of probability

@@ -19,7 +19,9 @@ arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL)
      main = NULL, col = "#0072B2", ...)
 }
 \arguments{
-  \item{h, k, p0, tau, nRep, cl}{as for \code{\link{getARL}}.}
+  \item{h, k, p0, nRep, cl}{as for \code{\link{getARL}}.}
+  \item{tau}{the change point, as for \code{\link{getARL}}: one for every
+    shift, or one per shift (a profile over the change point, say).}
   \item{p1}{the shifts: a list of probability vectors of the length of
     \code{p0}, or a matrix (or data frame) with one row per shift and one
     column per category. \code{p0} itself may be among them (the in-control
@@ -39,10 +41,12 @@ Every argument, every shift included, is checked before the first draw.
 
 \strong{Common random numbers.} Every shift starts from the generator's
 state at the call: shift \eqn{j}'s \code{ARL} and \code{SE} are exactly
-those of \code{getARL(h, k, p0, p1[[j]], nRep, tau, cl)} run from that
+those of \code{getARL(h, k, p0, p1[[j]], nRep, tau[j], cl)} run from that
 state (with \code{set.seed(s)} before each), so neighbouring shifts share
-their first random numbers and the profile is smoother than independent
-estimates. Afterwards \code{.Random.seed} is the state after the last
+their random numbers and the profile is smoother than independent
+estimates (\code{bench/profile.R}: the variance of the difference between
+two neighbouring shifts is 2.4 and 5.9 times smaller in two examples).
+Afterwards \code{.Random.seed} is the state after the last
 shift. On a cluster (\code{cl}) every shift uses the same chunk streams.
 
 Runs that reach the cap of 25001 observations count as 25001 (less
@@ -50,7 +54,8 @@ Runs that reach the cap of 25001 observations count as 25001 (less
 }
 \value{
 An object of class \code{c("dorvikProfile", "data.frame")}: one row per
-shift with \code{index}, \code{shift} (when given), \code{ARL}, \code{SE},
+shift with \code{index}, \code{shift} (when given), \code{tau},
+\code{ARL}, \code{SE},
 a normal 95\% interval \code{lower}, \code{upper}, \code{capped} (runs at
 the cap) and \code{inControl} (\code{p1} equal to \code{p0}); attributes
 \code{h}, \code{k}, \code{p0}, \code{p1} (the shifts as a matrix),

@@ -19,6 +19,15 @@ test_that("every shift's ARL is getARL() from the generator state at the call", 
   expect_identical(pr$inControl, c(TRUE, FALSE, FALSE))
   expect_identical(pr$shift, c(0, 0.15, 0.3))
   expect_equal(pr$upper - pr$ARL, qnorm(0.975) * pr$SE)
+  # One change point per shift: the profile over tau of one shift.
+  set.seed(64)
+  pt <- arlProfile(5, 0.5, p0, rep(p1[3], 3), tau = c(0, 10, 30), nRep = 300)
+  for (j in 1:3) {
+    set.seed(64)
+    g <- getARL(5, 0.5, p0, p1[[3]], nRep = 300, tau = c(0, 10, 30)[j])
+    expect_identical(pt$ARL[j], g$ARL)
+  }
+  expect_identical(pt$tau, c(0L, 10L, 30L))
   # A matrix of shifts, one per row, is the same profile.
   set.seed(61)
   pm <- arlProfile(5, 0.5, p0, do.call(rbind, p1), shift = c(0, 0.15, 0.3),
@@ -58,6 +67,10 @@ test_that("bad shifts are refused by name before any draw", {
   expect_error(arlProfile(5, 0.5, p0, list(p0), shift = 1:2),
                "'shift' must give one value per shift in 'p1' \\(1\\); got 2")
   expect_error(arlProfile(-1, 0.5, p0, list(p0)), "'h' must be")
+  expect_error(arlProfile(5, 0.5, p0, list(p0, p0, p0), tau = 1:2),
+               "'tau' must be one change point, or one per shift \\(3\\)")
+  expect_error(arlProfile(5, 0.5, p0, list(p0, p0), tau = c(1, -1)),
+               "'tau\\[2\\]' must be a single whole number from 0")
   expect_identical(.Random.seed, state)
 })
 

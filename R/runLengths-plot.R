@@ -39,8 +39,9 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   plot(xlim, c(0, 1), log = "x", type = "n", main = main, xlab = xlab,
        ylab = ylab, xaxt = "n", ...)
   .logAxis(xlim)
-  # The step function from m = 1 to the last signal, with its band.
-  xs <- c(m, max(m) * 1.0001)
+  # The step function from m = 1 to the last signal (on to the cap, where
+  # runs were capped), with its band.
+  xs <- c(m, if (x$capped > 0L) max(x$cap, max(m) * 1.0001) else max(m) * 1.0001)
   sx <- rep(xs, each = 2L)[-c(1L, 2L * length(xs))]
   polygon(c(sx, rev(sx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
           col = band, border = NA)

@@ -185,6 +185,14 @@ quantile.dorvikCurve <- function(x,
                         level = level, type = type))
 }
 
+quantile.dorvikHSearch <- function(x,
+                                   probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+                                   h = x$h, level = 0.95, type = 1, ...) {
+  type <- .checkQuantileArgs(probs, level, type)
+  do.call(rbind, lapply(.distributions(x, h), .rlQuantiles, probs = probs,
+                        level = level, type = type))
+}
+
 quantile.dorvikARL <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
                                level = 0.95, type = 1, ...) {
   type <- .checkQuantileArgs(probs, level, type)

@@ -10,6 +10,7 @@
 \alias{pRunLength}
 \alias{quantile.dorvikCurve}
 \alias{quantile.dorvikARL}
+\alias{quantile.dorvikHSearch}
 \alias{quantile.dorvikRunLengths}
 \alias{print.dorvikRunLengths}
 \alias{plot.dorvikRunLengths}
@@ -34,6 +35,8 @@ pRunLength(x, m, h = NULL, level = 0.95)
 
 \method{quantile}{dorvikCurve}(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
          h, level = 0.95, type = 1, ...)
+\method{quantile}{dorvikHSearch}(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+         h = x$h, level = 0.95, type = 1, ...)
 \method{quantile}{dorvikARL}(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
          level = 0.95, type = 1, ...)
 \method{quantile}{dorvikRunLengths}(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),

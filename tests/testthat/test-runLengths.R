@@ -116,6 +116,7 @@ test_that("an hSearch() result gives the distribution at its h", {
   expect_identical(d$h, hs$h)
   expect_equal(mean(d$lengths), hs$arl0, tolerance = 1e-13)
   expect_identical(pRunLength(hs, 10), pRunLength(hs$curve, 10, h = hs$h))
+  expect_identical(quantile(hs, 0.5), quantile(hs$curve, 0.5, h = hs$h))
 })
 
 test_that("the plot draws the distribution on a log axis, the capped share included", {

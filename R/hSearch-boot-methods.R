@@ -42,16 +42,17 @@
   h <- sort(x$boot$h[is.finite(x$boot$h)])
   share <- seq_along(h) / x$nBoot
   xlim <- range(h, x$h, x$hPlugin)
-  plot(xlim, c(0, 1.25), type = "n", xlab = xlab, yaxt = "n",
-       ylab = "share of replicates with a limit at or below h",
+  plot(xlim, c(0, 1), type = "n", xlab = xlab,
+       ylab = "share of replicates with a limit <= h",
        main = "Bootstrap replicates' limits")
-  axis(2, at = seq(0, 1, 0.25))
-  lines(c(xlim[1L], rep(h, each = 2L)), c(0, 0, rep(share[-length(share)], each = 2L), share[length(share)]), type = "s")
+  lines(c(xlim[1L], rep(h, each = 2L)),
+        c(0, 0, rep(share[-length(share)], each = 2L), share[length(share)]))
   graphics::rug(h, col = "grey50")
   abline(h = x$coverage, lty = 2, col = "red")
   abline(v = x$h, lty = 3, col = "blue")
   abline(v = x$hPlugin, lty = 3, col = "grey40")
-  legend("topleft", bty = "n", cex = 0.85, inset = 0.01,
+  # The ECDF rises at the left and stays high: the lower right is free.
+  legend("bottomright", bty = "n", cex = 0.85, inset = c(0.01, 0.06),
          legend = c(sprintf("%d replicates (ECDF, rug)", x$nBoot),
                     sprintf("coverage %s", format(x$coverage)),
                     sprintf("adjusted h = %s", format(x$h, digits = 6)),

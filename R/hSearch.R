@@ -257,12 +257,16 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       "is already %s; choose a larger 'arl0' or a smaller 'k'"),
       format(s$arl0), format(at(0), digits = 6)), atStart = TRUE)
   }
-  # Capped runs count as 25001 observations, so the estimate is low by about
-  # the capped share; beyond the tolerance (s$capTol where a caller needs
-  # only the limit, which capping can only make conservative) the target
-  # cannot be shown.
+  # Capped runs count as 25001 observations, so every estimate is a lower
+  # bound, low by about the capped share: the returned h is never too low,
+  # but where runs are capped below it the crossing of the target cannot be
+  # placed. Beyond the tolerance there (s$capTol where a caller needs only a
+  # conservative limit) the target cannot be shown. Runs capped only above
+  # the crossing, past a true step, leave it where it is.
   capShare <- curve$capped[j] / curve$n[j]
-  if (capShare > (if (is.null(s$capTol)) s$tol else s$capTol)) {
+  start <- if (curve$cluster[j] > 0L) min(which(curve$cluster == curve$cluster[j])) else j
+  capBelow <- if (start > 1L) curve$capped[start - 1L] / curve$n[start - 1L] else capShare
+  if (capBelow > (if (is.null(s$capTol)) s$tol else s$capTol)) {
     .unreachable(sprintf(paste0(
       "the target arl0 = %s cannot be reached: at h = %s already %d of %d ",
       "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",

@@ -62,8 +62,8 @@ estimateP0 <- function(reference, levels = NULL, breaks = NULL, pseudo = 0) {
 .isCountTable <- function(x) is.table(x) && length(dim(x)) == 1L
 
 # A one-way table of counts as a one-row count matrix with the categories as
-# column names: matched to cats (or levels) by name when it has names, by
-# position otherwise.
+# column names: matched to cats (or levels) by name when it has names (a
+# category it does not name has count 0), by position otherwise.
 .tableCounts <- function(x, name, cats, levels, breaks) {
   if (!is.null(breaks)) {
     .refuse(name, "be a numeric vector of measurements, since 'breaks' is given", x)
@@ -71,8 +71,10 @@ estimateP0 <- function(reference, levels = NULL, breaks = NULL, pseudo = 0) {
   want <- if (is.null(cats)) levels else cats
   nm <- names(x)
   if (is.null(want)) want <- if (is.null(nm)) as.character(seq_along(x)) else nm
-  if (!is.null(nm) && setequal(nm, want) && length(nm) == length(want)) {
-    x <- x[want]
+  if (!is.null(nm) && all(nm %in% want) && !anyDuplicated(nm)) {
+    # A table of the values seen (table() of labels) lacks the empty ones.
+    x <- stats::setNames(as.vector(x)[match(want, nm)], want)
+    x[is.na(x)] <- 0
   } else if (!is.null(nm) || length(x) != length(want)) {
     stop(sprintf("the names of '%s' (%s) do not match the categories (%s)",
                  name, .catList(if (is.null(nm)) seq_along(x) else nm),

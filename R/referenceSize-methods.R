@@ -33,9 +33,9 @@ print.dorvikReferenceSize <- function(x, digits = 3, ...) {
 .referenceSentence <- function(r, x) {
   f <- function(v) format(signif(v, 3), big.mark = ",")
   first <- sprintf(paste0(
-    "With m = %s, 10%% of plug-in charts have ARL0 below %s and %s%% are ",
-    "below the target %s"), format(r$m), f(r$q10), format(round(100 * r$below)),
-    format(x$arl0))
+    "With m = %s, 10%% of plug-in charts have ARL0 below %s, and %s%% more ",
+    "than 10%% below the target %s"), format(r$m), f(r$q10),
+    format(round(100 * r$below90)), format(x$arl0))
   arl1 <- if (!is.null(x$p1) && is.finite(r$arl1Plugin) && r$arl1Plugin > 0) {
     change <- 100 * (r$arl1Adjusted / r$arl1Plugin - 1)
     sprintf(" at an ARL1 %s%% %s (%s against %s)", format(round(abs(change))),
@@ -61,18 +61,18 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
   groups <- factor(x$samples$m[ok], levels = tab$m)
   values <- x$samples$arl0[ok]
   ylim <- range(values, tab$arl0Adjusted, x$arl0, na.rm = TRUE)
-  ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.3   # room for the legend
+  ylim[2L] <- ylim[2L] * max(4, (ylim[2L] / ylim[1L])^0.75)   # room for the legend
   graphics::boxplot(values ~ groups, log = "y", ylim = ylim,
                     xlab = "reference size m", ylab = "true in-control ARL (log scale)",
-                    main = if (is.null(main)) "In-control ARL of charts on an estimated p0" else main,
+                    main = if (is.null(main)) "True ARL0, p0 estimated" else main,
                     col = "grey90", border = "grey40", outcex = 0.6,
                     outcol = "grey50", ...)
   abline(h = x$arl0, lty = 2, col = "red")
   segments(seq_len(nrow(tab)) - 0.3, tab$q10, seq_len(nrow(tab)) + 0.3, tab$q10,
            col = "darkorange", lwd = 2)
   points(seq_len(nrow(tab)), tab$arl0Adjusted, pch = 19, col = "blue", cex = 1.2)
-  legend("topleft", bty = "n", cex = 0.85, inset = 0.01,
-         legend = c(sprintf("plug-in limit: %d references per m", x$nSamples),
+  legend("topleft", bty = "n", cex = 0.8, inset = 0.01,
+         legend = c(sprintf("plug-in limits, %d references per m", x$nSamples),
                     "10% of plug-in charts below this ARL0",
                     sprintf("target arl0 = %s", format(x$arl0)),
                     sprintf("adjusted limit (coverage %s), exact p0", format(x$coverage))),
@@ -83,11 +83,11 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
     lo <- c(tab$arl1Plugin - 1.96 * tab$SE1Plugin, tab$arl1Adjusted - 1.96 * tab$SE1Adjusted)
     hi <- c(tab$arl1Plugin + 1.96 * tab$SE1Plugin, tab$arl1Adjusted + 1.96 * tab$SE1Adjusted)
     ylim <- range(lo, hi, na.rm = TRUE)
-    ylim[2L] <- ylim[2L] + 0.3 * diff(ylim) + 1e-9
+    ylim[2L] <- ylim[2L] + 0.45 * diff(ylim) + 1e-9
     at <- seq_len(nrow(tab))
     plot(at, tab$arl1Plugin, type = "n", xlim = c(0.5, nrow(tab) + 0.5), ylim = ylim,
          xaxt = "n", xlab = "reference size m", ylab = "out-of-control ARL at p1",
-         main = "Detection: the price of the guarantee")
+         main = "ARL1: the price of the guarantee")
     axis(1, at = at, labels = tab$m)
     off <- 0.08
     arrows(at - off, tab$arl1Plugin - 1.96 * tab$SE1Plugin, at - off,

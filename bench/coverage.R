@@ -11,17 +11,21 @@
 # coverage; its binomial SE next to it), the share at least 90% of the
 # target, the median true ARL0 over the target, for both limits, and the
 # time per adjusted design.
-#   R_LIBS=.lib Rscript bench/coverage.R [samples [cores [nCheck]]]
-#                                                 (defaults 100, 4, 3000)
+#   R_LIBS=.lib Rscript bench/coverage.R [samples [cores [nCheck [case]]]]
+#                                 (defaults 100, 4, 3000, every case; case
+#                                  is a pattern matched to "name m", e.g.
+#                                  "d5 500")
 library(dorvik)
-args <- as.numeric(commandArgs(trailingOnly = TRUE))
-nSamples <- if (length(args) >= 1L) args[1L] else 100
-cores <- if (length(args) >= 2L) args[2L] else 4
-nCheck <- if (length(args) >= 3L) args[3L] else 3000
+args <- commandArgs(trailingOnly = TRUE)
+nSamples <- if (length(args) >= 1L) as.numeric(args[1L]) else 100
+cores <- if (length(args) >= 2L) as.numeric(args[2L]) else 4
+nCheck <- if (length(args) >= 3L) as.numeric(args[3L]) else 3000
+only <- if (length(args) >= 4L) args[4L] else ""
 
 cases <- list(
   list(name = "d3 smooth", p0 = c(.5, .3, .2), k = 0.2, arl0 = 100, m = c(200, 300, 1000)),
   list(name = "d3 step", p0 = c(.6, .3, .1), k = 0.5, arl0 = 100, m = c(200, 300, 1000)),
+  list(name = "d3 equal", p0 = rep(1/3, 3), k = 0.25, arl0 = 100, m = c(100, 300)),
   list(name = "d5", p0 = c(.3, .25, .2, .15, .1), k = 1, arl0 = 370, m = c(100, 500, 2000)),
   list(name = "d3 rare", p0 = c(.72, .25, .03), k = 1, arl0 = 200, m = c(200, 1000),
        pseudo = 0.5))
@@ -51,6 +55,7 @@ cat(sprintf("%-9s %5s %5s | %7s %5s %6s %7s | %7s %6s %7s | %6s %6s\n", "case",
             "s/des", "empty"))
 for (cs in cases) {
   for (m in cs$m) {
+    if (!grepl(only, paste(cs$name, m))) next
     rows <- parallel::mclapply(seq_len(nSamples), function(i) one(cs, m, i),
                                mc.cores = cores)
     bad <- vapply(rows, inherits, NA, "try-error")

@@ -47,7 +47,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   names(p0) <- cats
 
   engineX <- if (is.null(data$counts)) data$labels else t(data$counts)
-  res <- .Call(C_dorvik_monitor$address, engineX, unname(p0), k, h, restart)
+  res <- .Call(C_dorvik_monitor$address, engineX, unname(p0), k, h, restart, NULL)
   contributions <- res$contributions
   colnames(contributions) <- cats
   nT <- length(res$statistic)
@@ -67,7 +67,8 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                  time = data$time, n = data$n, labels = data$labels,
                  counts = data$counts, p0 = p0, k = k, h = h,
                  restart = restart, restarts = restarts, stopped = stopped,
-                 categories = cats, breaks = breaks, reference = ref),
+                 categories = cats, breaks = breaks, reference = ref,
+                 state = res$state),
             class = "dorvikCusum")
 }
 

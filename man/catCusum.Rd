@@ -109,9 +109,13 @@ An object of class \code{"dorvikCusum"}: a list with components
   \item{categories}{the category names.}
   \item{reference}{for an estimated \code{p0}: \code{size} (observations in
     the reference) and \code{counts} (per category); else \code{NULL}.}
+  \item{state}{the chart's state after its last time point (both
+    accumulators and the statistic), from which
+    \code{\link[=update.dorvikCusum]{update}} continues it.}
 }
 \seealso{
 \code{\link{print.dorvikCusum}} (print, summary and plot),
+\code{\link[=update.dorvikCusum]{update}} (continuing with new data),
 \code{\link{catBreaks}} (categorising measurements), \code{\link{hSearch}}
 (designing the limit), and the vignette
 \code{vignette("catCusum", package = "dorvik")}.

@@ -14,7 +14,7 @@ curve is then inverted exactly.
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = .progressDefault(), reference = NULL, coverage = 0.9,
-        nBoot = 200, nRepBoot = 1000, pseudo = 0)
+        nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -65,6 +65,12 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{pseudo}{with \code{reference}: the count added to every category
     before the shares are taken (see \code{\link{estimateP0}}); default 0,
     where every category must occur in the reference.}
+  \item{within, alpha}{a target on the false-alarm probability instead of
+    \code{arl0}: the smallest \code{h} whose in-control probability of a
+    signal within \code{within} time points, \eqn{P(RL \le within)}{P(RL
+    <= within)}, is at most \code{alpha}. \code{within} a single whole
+    number from 1 to 25000, \code{alpha} a single number in \eqn{(0, 1)};
+    both or neither, and not with \code{arl0}.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an
@@ -117,6 +123,27 @@ levels is still below it; the ARL at \eqn{h = 0} is already above it (by
 more than \code{tol}); or so many runs reach the cap of 25001 observations
 that the ARL estimate at the returned \code{h} is low by more than
 \code{tol}.
+
+\strong{A false-alarm target.} With \code{within} and \code{alpha} the runs
+climb as for an ARL target, each level aimed at the ARL that would bring
+\eqn{P(RL \le within)}{P(RL <= within)} down to \code{alpha} if the run
+length beyond the current level were geometric, until the probability at
+the level is at most \code{alpha}. \eqn{P(RL \le within)}{P(RL <= within)}
+is a non-increasing step function of \code{h} on the runs (see
+\code{\link{pRunLength}}), and it is inverted exactly on the same runs, with
+the same care at true steps (\code{status = "step"} where a step carries
+it past \code{alpha} by more than the relative \code{tol}). The result has
+the same fields, \code{arl0} the in-control ARL at the returned \code{h}
+from the same runs, and in addition \code{within}, \code{alpha},
+\code{falseAlarm} (the probability at \code{h}) and \code{falseAlarmSE};
+its history has a column \code{falseAlarm}; its class is
+\code{c("dorvikAlarmSearch", "dorvikHSearch")}, whose
+\code{\link[=plot.dorvikAlarmSearch]{plot}} draws the probability against
+\code{h}. The cost is that of an ARL search for the same \code{h}
+(\code{bench/alarm.R}: 1.06 times \eqn{arl_0 \times nRep}{arl0 x nRep} on
+average; 1.03 times the cost of \code{hSearch(arl0 = )} for the same chart
+and seed on average, 1.56 at most, where the last level landed on a large
+true step).
 
 \strong{Estimated p0.} In practice \code{p0} is estimated from a reference
 sample, and a chart designed at the estimate as if it were the truth (the
@@ -228,6 +255,11 @@ res
 res$history
 plot(res)
 # Across a true step: d = 3 equal categories, k = 1
+# On a false-alarm probability: at most 10\% of charts signal within 50
+set.seed(1)
+fa <- hSearch(k = 1, p0 = rep(0.25, 4), within = 50, alpha = 0.1, nRep = 400,
+              progress = FALSE)
+c(h = fa$h, P = fa$falseAlarm, arl0 = fa$arl0)
 set.seed(1)
 step <- suppressWarnings(hSearch(1, rep(1/3, 3), arl0 = 370, nRep = 400,
                                  progress = FALSE))

@@ -6,23 +6,30 @@ small <- function(...) {
                 nBoot = 50, nRep = 300, nRepBoot = 150, progress = FALSE, ...)
 }
 
-test_that("each plug-in design is hSearch() at the sample's estimate, checked at p0", {
+test_that("each design's true in-control ARL agrees with independent runs", {
   set.seed(21)
   rs <- suppressWarnings(small(m = 40))
-  # The references are drawn first; the first sample's search starts from
-  # the state after them.
-  set.seed(21)
-  counts <- rmultinom(12, 40, c(0.5, 0.3, 0.2))
-  first <- counts[, 1] / 40
-  plug <- suppressWarnings(hSearch(0.2, first, arl0 = 20, nRep = 300, progress = FALSE))
-  expect_identical(rs$samples$h[1], plug$h)
-  # Its true in-control ARL, with the data from p0, agrees with independent
-  # runs.
-  set.seed(3)
-  check <- getARL(plug$h, 0.2, first, p1 = c(0.5, 0.3, 0.2), nRep = 20000)
-  expect_lt(abs(rs$samples$arl0[1] - check$ARL),
-            4 * sqrt(check$SE^2 + (check$ARL / sqrt(300))^2))
+  expect_identical(dim(rs$references), c(12L, 3L))
+  expect_true(all(rowSums(rs$references) == 40))
   expect_identical(rs$table$charts, 12L)
+  # The first reference's chart at its plug-in and its adjusted limit, with
+  # the data from p0.
+  chart <- rs$references[1, ] / 40
+  one <- rs$samples[1, ]
+  expect_gt(one$hAdjusted, one$h)
+  for (what in c("plug-in", "adjusted")) {
+    h <- if (what == "plug-in") one$h else one$hAdjusted
+    arl <- if (what == "plug-in") one$arl0 else one$arl0Adjusted
+    set.seed(3)
+    check <- getARL(h, 0.2, chart, p1 = c(0.5, 0.3, 0.2), nRep = 20000)
+    expect_lt(abs(arl - check$ARL), 4 * sqrt(check$SE^2 + (check$ARL / sqrt(300))^2),
+              label = what)
+  }
+  # The plug-in limit is the chart's own search at its estimate: the ARL
+  # there, with the data from the estimate, is the target.
+  set.seed(4)
+  own <- getARL(one$h, 0.2, chart, nRep = 20000)
+  expect_lt(abs(own$ARL - 20), 4 * sqrt(own$SE^2 + (20 / sqrt(300))^2))
 })
 
 test_that("small references fall short of the target and the guarantee costs detection", {
@@ -37,9 +44,13 @@ test_that("small references fall short of the target and the guarantee costs det
   expect_true(all(tab$hAdjusted > tab$hPlugin))
   expect_true(all(tab$arl0Adjusted > tab$arl0Plugin))
   expect_true(all(tab$arl1Adjusted >= tab$arl1Plugin))
-  expect_gt(tab$hAdjusted[1] - tab$hPlugin[1], tab$hAdjusted[2] - tab$hPlugin[2])
+  expect_gt(tab$ratio[1], tab$ratio[2])
+  # The adjusted charts reach the target far more often than the plug-in ones.
+  expect_gt(tab$covered[1], mean(rs$samples$arl0[rs$samples$m == 30] >= 20) + 0.3)
+  expect_gt(tab$medianAdjusted[1], tab$median[1])
   out <- capture.output(print(rs))
   expect_match(out, "^With m = 30, 10% of plug-in charts have ARL0 below", all = FALSE)
+  expect_match(out, "adjusted charts .* reach it in [0-9]+% of references", all = FALSE)
   expect_match(out, "at an ARL1 [0-9]+% longer", all = FALSE)
   file <- tempfile(fileext = ".png")
   grDevices::png(file, width = 900, height = 420)
@@ -54,9 +65,8 @@ test_that("references without a category give no chart at pseudo = 0", {
   rs <- suppressWarnings(referenceSize(k = 0.2, p0 = c(0.9, 0.07, 0.03), m = 40,
                                        arl0 = 20, nSamples = 20, nBoot = 50,
                                        nRep = 200, nRepBoot = 100, progress = FALSE))
-  set.seed(8)
-  counts <- rmultinom(20, 40, c(0.9, 0.07, 0.03))
-  empty <- colSums(counts == 0) > 0
+  empty <- apply(rs$references == 0, 1, any)
+  expect_gt(sum(empty), 0L)
   expect_identical(rs$table$charts, sum(!empty))
   expect_identical(!is.na(rs$samples$refused), empty)
 })

@@ -33,9 +33,8 @@
   stub <- .workerFunction()
   version <- getNamespaceVersion("dorvik")[[1L]]
   token <- .nextToken()
-  onCluster <- function(expr) {
-    tryCatch(expr, error = function(e) stop(.clusterFailure(e), call. = FALSE))
-  }
+  .drainCluster(cl)
+  onCluster <- function(expr) .onCluster(cl, expr)
   ready <- onCluster(parallel::clusterCall(cl, stub, token = token, h = h,
                                            k = k, p0 = p0, p1 = p1, tau = tau,
                                            .version = version,
@@ -103,12 +102,19 @@
 
 # The message for an error of a cluster round. An error raised on a worker
 # comes back as "one node produced an error: ..." and already names the
-# host; anything else means the connection to a worker failed.
+# host; an error about a connection means the connection to a worker
+# failed; anything else (a time limit, say) stopped this session while the
+# workers computed, and their late results are drained at the next call
+# (see cluster-owed.R).
 .clusterFailure <- function(e) {
   msg <- conditionMessage(e)
-  if (!grepl("produced (an error|errors)", msg)) {
+  if (grepl("connection", msg, fixed = TRUE)) {
     msg <- paste0(msg, " (a worker stopped or the cluster was stopped; ",
                   "make a new cluster)")
+  } else if (!.remoteError(e)) {
+    msg <- paste0(msg, " (in this session, while the workers computed; ",
+                  "the cluster stays usable: the next call collects their ",
+                  "late results first)")
   }
   paste0("the clustered estimate failed: ", msg)
 }

@@ -13,14 +13,15 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   bar <- .searchBar(progress, s$arl0)
   on.exit(bar$close(), add = TRUE)
   state <- new.env(parent = emptyenv())
-  res <- tryCatch(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
-                  interrupt = function(e) .hSearchInterrupted(s, state))
+  res <- .keepStopped(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
+                      function() .hSearchInterrupted(s, state), "hSearch")
   if (!is.na(res$message)) warning(res$message, call. = FALSE)
   res
 }
 
-# The result of an interrupted search: the levels reached and the curve of
-# the runs at the last level completed, no h.
+# The partial result of a search stopped by an interrupt or an error (see
+# stoppedSearch()): the levels reached and the curve of the runs at the
+# last level completed, no h.
 .hSearchInterrupted <- function(s, state) {
   levels <- if (is.null(state$levels)) numeric(0L) else state$levels
   # The runs' curve as the interrupt left it (the run being continued was
@@ -36,9 +37,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     h = NA_real_, arl0 = NA_real_, SE = NA_real_, target = s$arl0,
     Lh = s$Lh, Uh = if (length(levels)) max(levels) else s$Lh,
     history = history, exact = FALSE, status = "interrupted",
-    message = sprintf(paste0(
-      "interrupted after %d levels (up to h = %s, ARL %s): no h was found; ",
-      "the levels and the curve so far are in the result"), length(levels),
+    message = NA_character_,
+    kept = sprintf(paste0(
+      "no h was found; the %d levels so far (up to h = %s, ARL %s) and the ",
+      "curve of the runs are kept"), length(levels),
       format(if (length(levels)) max(levels) else s$Lh, digits = 6),
       format(if (nrow(history)) history$arl0[nrow(history)] else NA, digits = 6)),
     arlBelow = NA_real_, stepAt = NA_real_, nProbes = nrow(history),
@@ -75,7 +77,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
   maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
   list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
-       maxProbes = maxProbes, n = n)
+       maxProbes = maxProbes, n = n, extraRuns = .extraRunsMax)
 }
 
 # The next level of the climb from the current one, hMax, where the
@@ -189,10 +191,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   runs <- .runs(s$k, s$p0, s$p0, 0L, s$nRep, cl = cl, seeds = seeds,
                 size = s$n)
   climb <- .climb(runs, s, onLevel, state)
-  curve <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax, s$n)
-  at <- function(h) curve$ARL[.pieceAt(curve, h)]
+  main <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax, s$n)
+  at <- function(h) main$ARL[.pieceAt(main, h)]
 
-  inv <- .invertCurve(curve, s$arl0, from = s$Lh)
+  inv <- .invertCurve(main, s$arl0, from = s$Lh)
   if (is.null(inv)) {
     top <- at(climb$hMax)
     why <- if (climb$hMax >= s$Uh) {
@@ -206,65 +208,95 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       sprintf(paste0("every run reached the cap of %d observations or ",
                      "signalled, and the in-control ARL is at most %s; ",
                      "choose a smaller 'arl0'"), .runCap,
-              format(max(curve$ARL, na.rm = TRUE), digits = 6))
+              format(max(main$ARL, na.rm = TRUE), digits = 6))
     }
     .unreachable(sprintf("the target arl0 = %s cannot be reached: %s",
                          format(s$arl0), why))
   }
-  j <- inv$piece
-  if (is.na(inv$below) && at(s$Lh) > s$arl0 * (1 + s$tol) && s$Lh == 0) {
+  if (is.na(inv$below) && at(s$Lh) > s$arl0 * (1 + s$tol)) {
     .unreachable(sprintf(paste0(
-      "the target arl0 = %s cannot be reached: the in-control ARL at h = 0 ",
-      "is already %s; choose a larger 'arl0' or a smaller 'k'"),
-      format(s$arl0), format(at(0), digits = 6)))
+      "the target arl0 = %s cannot be reached: the in-control ARL at %s is ",
+      "already %s; %s"), format(s$arl0),
+      if (s$Lh == 0) "h = 0" else sprintf("Lh = %s", format(s$Lh, digits = 7)),
+      format(at(s$Lh), digits = 6),
+      if (s$Lh == 0) "choose a larger 'arl0' or a smaller 'k'" else
+        "choose a smaller 'Lh'"))
   }
+  # Noise just below a jump past the target: more runs decide between the
+  # two pieces (see hSearch-resolve.R).
+  fin <- .resolveBelow(main, inv, runs, s, cl)
+  curve <- fin$curve
+  inv <- fin$inv
+  j <- inv$piece
   # Capped runs count as 25001 observations, so the estimate is low by about
   # the capped share; beyond the tolerance the target cannot be shown.
   capShare <- curve$capped[j] / curve$n[j]
   if (capShare > s$tol) {
     .unreachable(sprintf(paste0(
-      "the target arl0 = %s cannot be reached: at h = %s already %d of %d ",
-      "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
-      "this large is underestimated by more than the tolerance tol = %s; ",
-      "choose a smaller 'arl0'"), format(s$arl0), format(inv$h, digits = 6),
+      "the target arl0 = %s cannot be reached: %s%d of %d runs reach the cap ",
+      "of %d observations (ARL estimate %s), so an ARL this large is ",
+      "underestimated by more than the tolerance tol = %s; %s"),
+      format(s$arl0),
+      if (inv$step) sprintf(paste0(
+        "the in-control ARL jumps at h = %s, a true step of the chart's ",
+        "statistic, from %s to beyond the target, where already "),
+        format(inv$at, digits = 7), format(inv$below, digits = 5)) else
+        sprintf("at h = %s already ", format(inv$h, digits = 6)),
       curve$capped[j], curve$n[j], .runCap, format(curve$ARL[j], digits = 6),
-      format(s$tol, digits = 3)))
+      format(s$tol, digits = 3),
+      if (inv$step) paste0("no h gives an ARL near the target; choose another ",
+                           "'k' (with a smaller one the statistic takes more ",
+                           "values)") else "choose a smaller 'arl0'"))
   }
 
-  # A true step (an atom of the statistic) that crosses the target by more
-  # than the tolerance means the target cannot be hit; a smaller one is
-  # harmless.
-  inv$step <- inv$step && curve$ARL[j] > s$arl0 * (1 + s$tol)
+  # A true step (an atom of the statistic) across the target whose jump is
+  # more than the tolerance: the target cannot be hit exactly, even when the
+  # ARL above the step is within the tolerance of it.
+  past <- curve$ARL[j] > s$arl0 * (1 + s$tol)
+  coarse <- !inv$step && !is.na(inv$below) && past
+  inv$step <- inv$step && curve$ARL[j] > inv$below * (1 + s$tol)
   status <- if (inv$step) "step" else "converged"
-  message <- NA_character_
+  message <- fin$note
+  add <- function(text) {
+    message <<- if (is.na(message)) text else paste0(message, "; ", text)
+  }
   if (inv$step) {
-    message <- sprintf(paste0(
+    add(sprintf(paste0(
       "the in-control ARL jumps across the target arl0 = %s at h = %s, a ",
       "true step of the chart's statistic: it is %s below and %s above; the ",
       "smallest h at or above the target is returned (conservative)"),
       format(s$arl0), format(inv$at, digits = 7),
-      format(inv$below, digits = 5), format(curve$ARL[j], digits = 5))
+      format(inv$below, digits = 5), format(curve$ARL[j], digits = 5)))
+  } else if (coarse) {
+    # A jump of single runs' lengths past the target: too few runs.
+    add(sprintf(paste0(
+      "the in-control ARL estimate jumps from %s to %s at h = %s, past the ",
+      "target arl0 = %s by more than tol = %s, between the record levels of ",
+      "single runs: too few runs to place h; raise 'nRep'"),
+      format(inv$below, digits = 5), format(curve$ARL[j], digits = 5),
+      format(inv$at, digits = 7), format(s$arl0), format(s$tol, digits = 3)))
   }
   if (curve$capped[j] > 0L) {
-    note <- sprintf(paste0(
+    add(sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
       "its ARL estimate is low by about %s%%"), curve$capped[j], curve$n[j],
-      .runCap, format(100 * capShare, digits = 2))
-    message <- if (is.na(message)) note else paste0(message, "; ", note)
+      .runCap, format(100 * capShare, digits = 2)))
   }
 
-  probes <- c(climb$levels, inv$h)
-  pr <- predict.dorvikCurve(curve, probes)
-  history <- data.frame(h = probes, arl0 = pr$ARL, SE = pr$SE,
-                        capped = pr$capped)
+  # The history: the levels of the climb on the set's curve, then the
+  # returned h on the final one (with extra runs, see .resolveBelow()).
+  pr <- predict.dorvikCurve(main, climb$levels)
+  fr <- predict.dorvikCurve(curve, inv$h)
+  history <- data.frame(h = c(climb$levels, inv$h), arl0 = c(pr$ARL, fr$ARL),
+                        SE = c(pr$SE, fr$SE), capped = c(pr$capped, fr$capped))
   structure(list(
     h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = s$arl0,
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
-    exact = !inv$step, status = status, message = message,
+    exact = !inv$step && !coarse, status = status, message = message,
     arlBelow = inv$below, stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
-    curve = curve),
+    extraRuns = fin$extra, curve = curve),
     class = "dorvikHSearch")
 }
 

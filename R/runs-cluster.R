@@ -20,9 +20,8 @@
   stub <- .workerFunction()
   version <- getNamespaceVersion("dorvik")[[1L]]
   token <- .nextToken()
-  onCluster <- function(expr) {
-    tryCatch(expr, error = function(e) stop(.clusterFailure(e), call. = FALSE))
-  }
+  .drainCluster(cl)
+  onCluster <- function(expr) .onCluster(cl, expr)
   ready <- onCluster(parallel::clusterApply(
     cl, perWorker, stub, token = token, k = k, p0 = p0, p1 = p1, tau = tau,
     size = size, .version = version, .op = ".workerRunsSetup"))

@@ -179,3 +179,12 @@ extern "C" SEXP dorvik_runs_observations(SEXP ptr)
 {
     return Rf_ScalarReal(runSet(ptr)->observations());
 }
+
+// A check point for the session: a pending interrupt, or a time limit that
+// expired while R waited in C code that does not look at it (a socket wait),
+// is raised here, where no reply is half read.
+extern "C" SEXP dorvik_check_interrupt(void)
+{
+    R_CheckUserInterrupt();
+    return R_NilValue;
+}

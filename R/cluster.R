@@ -18,8 +18,8 @@
 #   serial path, and run lengths a chunk did not fill are NA.
 #
 # The inputs are checked already: h, k, p0, p1 as double, nRep and tau as
-# integer. Chunks are handed out with clusterApplyLB, so faster workers take
-# more chunks; the workers keep their chunks' run lengths and hand them over
+# integer. Chunks are handed out as clusterApplyLB() does (.clusterRoundLB),
+# so faster workers take more chunks; the workers keep their chunks' run lengths and hand them over
 # in one reply each at the end (see cluster-worker.R), and they are put back
 # in chunk order.
 .arlCluster <- function(cl, h, k, p0, p1, nRep, tau, chunkSize = 1000L) {
@@ -35,19 +35,15 @@
   token <- .nextToken()
   .drainCluster(cl)
   onCluster <- function(expr) .onCluster(cl, expr)
-  ready <- onCluster(parallel::clusterCall(cl, stub, token = token, h = h,
-                                           k = k, p0 = p0, p1 = p1, tau = tau,
-                                           .version = version,
-                                           .op = ".workerSetup"))
+  ready <- onCluster(.clusterRound(cl, stub, extra = list(
+    token = token, h = h, k = k, p0 = p0, p1 = p1, tau = tau,
+    .version = version, .op = ".workerSetup")))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
-  status <- onCluster(parallel::clusterApplyLB(cl, chunks, stub,
-                                               token = token,
-                                               .version = version,
-                                               .op = ".workerChunk"))
+  status <- onCluster(.clusterRoundLB(cl, stub, chunks, extra = list(
+    token = token, .version = version, .op = ".workerChunk")))
   .checkReplies(status, token, index = seq_along(chunks))
-  kept <- onCluster(parallel::clusterCall(cl, stub, token = token,
-                                          .version = version,
-                                          .op = ".workerCollect"))
+  kept <- onCluster(.clusterRound(cl, stub, extra = list(
+    token = token, .version = version, .op = ".workerCollect")))
   .checkReplies(kept, token)
 
   .poolChunks(.runsInChunkOrder(lapply(kept, `[[`, "runs"), length(chunks)),

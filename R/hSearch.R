@@ -131,6 +131,13 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   nPilot <- if (runs$nRep >= 2L * .pilotMin) max(.pilotMin, runs$nRep %/% 16L) else 0L
   if (!is.null(state)) state$runs <- runs
   repeat {
+    # The first runs go first (the same records as continuing all at once:
+    # the runs are continued in order), to see early whether the target is
+    # beyond the cap's reach.
+    if (nPilot > 0L) {
+      runs$continue(hMax, nPilot)
+      .capEarly(runs$curve(nPilot), s)
+    }
     runs$continue(hMax)
     tops <- runs$tops()
     A <- runs$at(hMax)$ARL
@@ -231,23 +238,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   # Capped runs count as 25001 observations, so the estimate is low by about
   # the capped share; beyond the tolerance the target cannot be shown.
   capShare <- curve$capped[j] / curve$n[j]
-  if (capShare > s$tol) {
-    .unreachable(sprintf(paste0(
-      "the target arl0 = %s cannot be reached: %s%d of %d runs reach the cap ",
-      "of %d observations (ARL estimate %s), so an ARL this large is ",
-      "underestimated by more than the tolerance tol = %s; %s"),
-      format(s$arl0),
-      if (inv$step) sprintf(paste0(
-        "the in-control ARL jumps at h = %s, a true step of the chart's ",
-        "statistic, from %s to beyond the target, where already "),
-        format(inv$at, digits = 7), format(inv$below, digits = 5)) else
-        sprintf("at h = %s already ", format(inv$h, digits = 6)),
-      curve$capped[j], curve$n[j], .runCap, format(curve$ARL[j], digits = 6),
-      format(s$tol, digits = 3),
-      if (inv$step) paste0("no h gives an ARL near the target; choose another ",
-                           "'k' (with a smaller one the statistic takes more ",
-                           "values)") else "choose a smaller 'arl0'"))
-  }
+  if (capShare > s$tol) .capUnreachable(s, curve, inv)
 
   # A true step (an atom of the statistic) across the target whose jump is
   # more than the tolerance: the target cannot be hit exactly, even when the
@@ -298,6 +289,45 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     extraRuns = fin$extra, curve = curve),
     class = "dorvikHSearch")
+}
+
+# The error of a target beyond the cap's reach: at the first piece at or
+# above the target (inv, on curve) more than tol of the runs reach the cap.
+# first: the runs were the first of the set only (see .capEarly()).
+.capUnreachable <- function(s, curve, inv, first = FALSE) {
+  j <- inv$piece
+  .unreachable(sprintf(paste0(
+    "the target arl0 = %s cannot be reached: %s%d of %s%d runs reach the cap ",
+    "of %d observations (ARL estimate %s), so an ARL this large is ",
+    "underestimated by more than the tolerance tol = %s; %s"),
+    format(s$arl0),
+    if (inv$step) sprintf(paste0(
+      "the in-control ARL jumps at h = %s, a true step of the chart's ",
+      "statistic, from %s to beyond the target, where already "),
+      format(inv$at, digits = 7), format(inv$below, digits = 5)) else
+      sprintf("at h = %s already ", format(inv$h, digits = 6)),
+    curve$capped[j], if (first) "the first " else "", curve$n[j], .runCap,
+    format(curve$ARL[j], digits = 6), format(s$tol, digits = 3),
+    if (inv$step) paste0("no h gives an ARL near the target; choose another ",
+                         "'k' (with a smaller one the statistic takes more ",
+                         "values)") else "choose a smaller 'arl0'"))
+}
+
+# The first runs of the set, continued to a level before the others, show
+# early that the target lies beyond the cap's reach (a step of the ARL from
+# below the target to far above it, say): so many of them reach the cap at
+# the first piece at or above the target that all runs would too (the
+# capped share's lower 3-sigma bound is past twice the tolerance). Then the
+# search stops there rather than take every run to the cap.
+.capEarly <- function(cv, s) {
+  inv <- .invertCurve(cv, s$arl0, from = s$Lh)
+  if (is.null(inv)) return(invisible())
+  m <- cv$n[inv$piece]
+  p <- cv$capped[inv$piece] / m
+  if (m >= .pilotMin / 2 && p - 3 * sqrt(p * (1 - p) / m) > 2 * s$tol) {
+    .capUnreachable(s, cv, inv, first = TRUE)
+  }
+  invisible()
 }
 
 # The error of a search whose target cannot be reached: an error of class

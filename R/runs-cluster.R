@@ -22,18 +22,18 @@
   token <- .nextToken()
   .drainCluster(cl)
   onCluster <- function(expr) .onCluster(cl, expr)
-  ready <- onCluster(parallel::clusterApply(
-    cl, perWorker, stub, token = token, k = k, p0 = p0, p1 = p1, tau = tau,
-    size = size, .version = version, .op = ".workerRunsSetup"))
+  ready <- onCluster(.clusterRound(cl, stub, perWorker, extra = list(
+    token = token, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
+    .version = version, .op = ".workerRunsSetup")))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
 
   records <- list(level = double(0L), time = integer(0L), run = integer(0L))
   nObs <- 0
   list(
     continue = function(hMax, nRuns = NA_integer_) {
-      replies <- onCluster(parallel::clusterCall(
-        cl, stub, token = token, hMax = hMax, nRuns = nRuns, .version = version,
-        .op = ".workerRunsContinue"))
+      replies <- onCluster(.clusterRound(cl, stub, extra = list(
+        token = token, hMax = hMax, nRuns = nRuns, .version = version,
+        .op = ".workerRunsContinue")))
       .checkReplies(replies, token)
       for (r in replies) {
         records$level <<- c(records$level, r$records$level)

@@ -81,7 +81,11 @@ error goes on as always in R, and the cluster stays usable: each worker
 finishes the piece it has, and the next call of a function of the package on
 that cluster first collects and drops those late results (with a message),
 waiting for a worker that is still busy. Other code that uses the cluster
-before then would read them instead of its own results.
+before then would read them instead of its own results. A reply is read
+as a whole, with interrupts held back until it is in; a time limit,
+though, is looked at by R while it waits for the pieces of a large reply,
+and one that expires just then leaves that connection out of step: the
+next call then says so and asks for a new cluster.
 }
 }
 \seealso{

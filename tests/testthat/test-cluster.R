@@ -319,17 +319,36 @@ test_that("a time limit or interrupt of this session leaves the cluster usable",
   set.seed(5)
   expect_identical(h, hSearch(1, p5, arl0 = 40, nRep = 1500, cl = workers(2),
                               progress = FALSE))
-  # A search stopped that way drains its workers too, and keeps its levels.
-  expect_error({
-    setTimeLimit(elapsed = 0.5, transient = TRUE)
-    hSearch(1, p5, arl0 = 5000, nRep = 20000, cl = cl, progress = FALSE)
-  }, "reached elapsed time limit")
-  setTimeLimit(cpu = Inf, elapsed = Inf)
-  expect_identical(stoppedSearch()$status, "interrupted")
-  set.seed(4)
-  expect_message(b <- arlCluster(cl, 4, 1, p5, p5, 500L, 0L, chunkSize = 100L),
-                 "collecting the late results")
-  expect_identical(b, a)
+})
+
+test_that("an interrupt of a clustered search leaves the cluster usable", {
+  skip_on_os("windows")
+  # In a child session: the interrupt comes while the workers continue the
+  # runs; the next calls drain their late replies and give what a new
+  # cluster gives.
+  res <- runChildAny(c(
+    "library(dorvik)",
+    "cl <- parallel::makeCluster(2)",
+    "invisible(parallel::clusterCall(cl, function(p) .libPaths(p), .libPaths()))",
+    "p5 <- rep(0.2, 5)",
+    "set.seed(1)",
+    selfInterrupt(1.5),
+    "caught <- tryCatch(hSearch(1, p5, arl0 = 5000, nRep = 40000, cl = cl,",
+    "                           progress = FALSE), interrupt = function(e) 'caught')",
+    "cat('END1', caught, stoppedSearch()$status, '\n')",
+    "set.seed(2)",
+    "a <- hSearch(1, p5, arl0 = 40, nRep = 1500, cl = cl, progress = FALSE)",
+    "fresh <- parallel::makeCluster(2)",
+    "invisible(parallel::clusterCall(fresh, function(p) .libPaths(p), .libPaths()))",
+    "set.seed(2)",
+    "b <- hSearch(1, p5, arl0 = 40, nRep = 1500, cl = fresh, progress = FALSE)",
+    "cat('END2', identical(a, b), '\n')",
+    "parallel::stopCluster(cl); parallel::stopCluster(fresh)"))
+  out <- res$out
+  expect_null(res$status)
+  expect_true("END1 caught interrupted " %in% out)
+  expect_true(any(grepl("collecting the late results of an interrupted call from 2 workers", out)))
+  expect_true("END2 TRUE " %in% out)
 })
 
 test_that("errors on a worker and a stopped cluster come back as errors", {

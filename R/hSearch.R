@@ -4,9 +4,11 @@
 # page is man/hSearch.Rd (written by hand; keep the two in step).
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
-                    n = 1, cl = NULL, progress = .progressDefault()) {
+                    n = 1, cl = NULL, progress = .progressDefault(),
+                    maxRL = 25001) {
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
-                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
+                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
+                     maxRL = maxRL)
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
@@ -53,12 +55,13 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # Checks every argument of a search for h before anything is simulated and
 # returns them in the types the search uses.
 .hSearchSetup <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-                          tol = NULL, maxProbes = 50, n = 1) {
+                          tol = NULL, maxProbes = 50, n = 1, maxRL = 25001) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   checkAllowance(k, p0, "k", n = n)
-  arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
+  maxRL <- checkMaxRL(maxRL)
+  arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   Lh <- checkNumber(Lh, "Lh", lower = 0)
@@ -77,7 +80,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
   maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
   list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
-       maxProbes = maxProbes, n = n, extraRuns = .extraRunsMax)
+       maxProbes = maxProbes, n = n, maxRL = maxRL, extraRuns = .extraRunsMax)
 }
 
 # The next level of the climb from the current one, hMax, where the
@@ -196,7 +199,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 .hSearchRun <- function(s, cl = NULL, onLevel = NULL, seeds = NULL,
                         state = NULL) {
   runs <- .runs(s$k, s$p0, s$p0, 0L, s$nRep, cl = cl, seeds = seeds,
-                size = s$n)
+                size = s$n, maxRL = .maxRL(s))
   climb <- .climb(runs, s, onLevel, state)
   main <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax, s$n)
   at <- function(h) main$ARL[.pieceAt(main, h)]
@@ -214,7 +217,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     } else {
       sprintf(paste0("every run reached the cap of %d observations or ",
                      "signalled, and the in-control ARL is at most %s; ",
-                     "choose a smaller 'arl0'"), .runCap,
+                     "choose a smaller 'arl0' or a larger 'maxRL'"), .maxRL(s),
               format(max(main$ARL, na.rm = TRUE), digits = 6))
     }
     .unreachable(sprintf("the target arl0 = %s cannot be reached: %s",
@@ -271,7 +274,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     add(sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
       "its ARL estimate is low by about %s%%"), curve$capped[j], curve$n[j],
-      .runCap, format(100 * capShare, digits = 2)))
+      .maxRL(s), format(100 * capShare, digits = 2)))
   }
 
   # The history: the levels of the climb on the set's curve, then the
@@ -306,12 +309,15 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       "statistic, from %s to beyond the target, where already "),
       format(inv$at, digits = 7), format(inv$below, digits = 5)) else
       sprintf("at h = %s already ", format(inv$h, digits = 6)),
-    curve$capped[j], if (first) "the first " else "", curve$n[j], .runCap,
+    curve$capped[j], if (first) "the first " else "", curve$n[j], .maxRL(s),
     format(curve$ARL[j], digits = 6), format(s$tol, digits = 3),
     if (inv$step) paste0("no h gives an ARL near the target; choose another ",
                          "'k' (with a smaller one the statistic takes more ",
-                         "values)") else "choose a smaller 'arl0'"))
+                         "values)") else "choose a smaller 'arl0' or a larger 'maxRL'"))
 }
+
+# The run cap of a checked search (one checked before maxRL was, 25001).
+.maxRL <- function(s) if (is.null(s$maxRL)) .runCap else s$maxRL
 
 # The first runs of the set, continued to a level before the others, show
 # early that the target lies beyond the cap's reach (a step of the ARL from

@@ -9,7 +9,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-                    progress = .progressDefault()) {
+                    progress = .progressDefault(), maxRL = 25001) {
   # Every argument is checked, for every k, before the first draw.
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   checkSameLength(p1, p0, "p1", "p0")
@@ -18,7 +18,8 @@ kSearch <- function(p0, p1, arl0 = 370,
     stop("'p1' equals 'p0': there is no shift to detect; give the shifted probabilities",
          call. = FALSE)
   }
-  arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
+  maxRL <- checkMaxRL(maxRL)
+  arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
                       lowerInclusive = FALSE, upperInclusive = FALSE)
   kValues <- checkNumbers(kValues, "kValues", lower = 0)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
@@ -45,7 +46,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   setups <- lapply(kValues, function(k) {
     do.call(.hSearchSetup, c(list(k = k, p0 = p0, arl0 = arl0, nRep = nRep,
-                                  n = n), dots))
+                                  n = n, maxRL = maxRL), dots))
   })
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
@@ -72,10 +73,11 @@ kSearch <- function(p0, p1, arl0 = 370,
                       function(A) bar$update(A, step)),
         dorvikUnreachable = function(e) conditionMessage(e)))
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
-                         streams$outOfControl, n)
+                         streams$outOfControl, n, maxRL)
       done <- i
     }
-    res <- .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n)
+    res <- .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
+                    maxRL = maxRL)
     # The pick's h, arl0 and arl1 from fresh runs, which took no part in
     # the choice: the allowance whose h came out low by chance also looks
     # quickest, so the choice's own values are biased.
@@ -85,7 +87,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   }, function() {
     if (done == 0L) return(NULL)
     .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
-             partial = TRUE)
+             partial = TRUE, maxRL = maxRL)
   }, "kSearch")
   if (!is.na(res$message)) warning(res$message, call. = FALSE)
   res
@@ -136,13 +138,15 @@ kSearch <- function(p0, p1, arl0 = 370,
 # One row of the history: the search's h and arl0, and arl1 at that h from
 # nRep out-of-control runs. A failed search (its error message instead of a
 # result) gives a row flagged as not reaching the target.
-.kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds, n = 1L) {
+.kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds, n = 1L,
+                  maxRL = .runCap) {
   if (is.character(search)) {
     return(data.frame(k = k, h = NA_real_, arl0 = NA_real_, SE0 = NA_real_,
                       arl1 = NA_real_, SE1 = NA_real_, reached = FALSE,
                       exact = FALSE, capped1 = NA_integer_, nObs = 0))
   }
-  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n)
+  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n,
+                maxRL = maxRL)
   runs$continue(search$h)
   at <- runs$at(search$h)          # the one value needed, without the curve
   data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
@@ -157,7 +161,7 @@ kSearch <- function(p0, p1, arl0 = 370,
 # partial result (the grid stopped half-way, see stoppedSearch()) may pick
 # none.
 .kResult <- function(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
-                     n, partial = FALSE) {
+                     n, partial = FALSE, maxRL = .runCap) {
   fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
   fmt <- function(x) format(x, digits = 4)
   history <- do.call(rbind, rows[seq_len(done)])
@@ -225,7 +229,7 @@ kSearch <- function(p0, p1, arl0 = 370,
     message <- c(message, sprintf(paste0(
       "for k = %s some out-of-control runs reached the cap of %d ",
       "observations; their arl1 is underestimated"),
-      fmtK(history$k[which(history$capped1 > 0L)]), .runCap))
+      fmtK(history$k[which(history$capped1 > 0L)]), maxRL))
   }
   # k = 0 is the least allowance there is: nothing lies beyond it.
   if (!partial && length(kValues) > 1L &&
@@ -242,7 +246,7 @@ kSearch <- function(p0, p1, arl0 = 370,
     arl1 = pick("arl1"), SE1 = pick("SE1"),
     history = history[, names(history) != "nObs"],
     searches = searches, search = NULL, fresh = FALSE, target = arl0,
-    p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n,
+    p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n, maxRL = maxRL,
     message = .joinMessages(message), interrupted = partial,
     nObs = sum(history$nObs),
     kept = if (partial) sprintf(paste0(
@@ -281,7 +285,8 @@ kSearch <- function(p0, p1, arl0 = 370,
       "low by the selection)"), format(res$k, digits = 4), search))
   } else {
     row <- fresh$run(2L, .kRow(res$k, search, res$p0, res$p1, res$tau,
-                               res$nRep, cl, fresh$outOfControl, res$n))
+                               res$nRep, cl, fresh$outOfControl, res$n,
+                               res$maxRL))
     res[c("h", "arl0", "SE0", "arl1", "SE1")] <-
       list(search$h, search$arl0, search$SE, row$arl1, row$SE1)
     res$search <- search

@@ -13,7 +13,7 @@ curve is then inverted exactly.
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
-        progress = .progressDefault())
+        progress = .progressDefault(), maxRL = 25001)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -22,13 +22,13 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     the chart resets at every step and never signals).}
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
   \item{arl0}{target in-control ARL: a single finite number \eqn{> 1} and
-    \eqn{< 25001} (the cap on a run's length).}
+    \eqn{<} \code{maxRL} (the cap on a run's length).}
   \item{nRep}{the number of runs: a single whole number \eqn{\ge 1}.}
   \item{Lh}{the smallest \code{h} considered: a single finite number
     \eqn{\ge 0}; the climb starts there.}
   \item{Uh}{the largest \code{h} the runs may be continued to: a single
     finite number \eqn{>} \code{Lh}, or \code{NULL} (the default: no
-    limit but the cap of 25001 observations per run).}
+    limit but the cap of \code{maxRL} time points per run).}
   \item{tol}{the largest share of capped runs tolerated at the returned
     \code{h} (such an estimate is low by about that share), and the least
     relative jump past the target that counts as a step (see Details). A
@@ -48,6 +48,14 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or
     \code{capture.output}.}
+  \item{maxRL}{the longest run simulated, in time points: a single whole
+    number \eqn{\ge 2}. A run that has not signalled by then ends there
+    and counts as \code{maxRL} (it is capped). The default, 25001, is the
+    cap of \code{\link{getARL}}, so results are those of the chart
+    \code{getARL} simulates; a larger one lets high in-control ARLs be
+    designed (memory and time stay in proportion to the observations
+    simulated; \code{bench/maxrl.R}: \code{hSearch} for
+    \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an
@@ -123,7 +131,7 @@ FALSE}.
 \code{"dorvikUnreachable"}) when the target cannot be reached: the ARL at
 \code{Uh} or after \code{maxProbes} levels is still below it; the ARL at
 \eqn{h = 0}, or at \code{Lh}, is already above it (by more than
-\code{tol}); or so many runs reach the cap of 25001 observations that the
+\code{tol}); or so many runs reach the cap of \code{maxRL} time points that the
 ARL estimate at the returned \code{h} is low by more than \code{tol}. When
 the last comes from a true step (the ARL jumps from below the target to
 beyond the cap's reach), the error says so: no \code{arl0} near the target

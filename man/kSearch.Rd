@@ -16,14 +16,14 @@ not swamped by noise. The result is the \code{k} with the least
 kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
         nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-        progress = .progressDefault())
+        progress = .progressDefault(), maxRL = 25001)
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
   \item{p1}{category probabilities after the change point, as for
     \code{\link{getARL}}.}
   \item{arl0}{target in-control ARL of every chart compared: a single finite
-    number \eqn{> 1} and \eqn{< 25001}.}
+    number \eqn{> 1} and \eqn{<} \code{maxRL}.}
   \item{kValues}{the allowances to compare: a non-empty numeric vector,
     finite, \eqn{\ge 0}, without repeats, every entry below the largest
     statistic one observation can give from rest (see
@@ -47,6 +47,9 @@ kSearch(p0, p1, arl0 = 370,
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or
     \code{capture.output}.}
+  \item{maxRL}{the longest run simulated, for the in-control and the
+    out-of-control runs alike (see \code{\link{hSearch}}); the default
+    25001 is \code{\link{getARL}}'s cap.}
 }
 \details{
 Every argument, including those passed on to \code{hSearch} for every

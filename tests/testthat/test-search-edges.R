@@ -124,3 +124,40 @@ test_that("the warnings of a grid name the right allowances; no shift is refused
   expect_error(kSearch(p0, p0, progress = FALSE),
                "'p1' equals 'p0': there is no shift to detect")
 })
+
+test_that("maxRL: runs continue past 25001, capped at maxRL, and the default is unchanged", {
+  p5 <- rep(0.2, 5)
+  # A run set with a short cap ends its unsignalled runs there, with the
+  # last record at +Inf, and the curve counts them as capped.
+  set.seed(7)
+  expect_warning(cv <- arlCurve(0.5, p5, hMax = 1e6, nRep = 20, maxRL = 50),
+                 "20 of 20 runs reached the cap of 50 time points")
+  at <- predict(cv, 1e6)
+  expect_identical(c(at$ARL, at$capped), c(50, 20))
+  expect_identical(cv$maxRL, 50L)
+  # The default is the cap of getARL(): the curve at hMax is getARL's.
+  set.seed(8)
+  a <- arlCurve(1, p5, hMax = 8, nRep = 300)
+  set.seed(8)
+  expect_identical(predict(a, 8)$ARL, getARL(8, 1, p5, nRep = 300)$ARL)
+  set.seed(8)
+  expect_identical(arlCurve(1, p5, hMax = 8, nRep = 300, maxRL = 25001), a)
+  # A target above 25001: refused by default, designed with a larger maxRL;
+  # no run is capped, and the longest runs go past 25001.
+  expect_error(quietH(1, p5, arl0 = 30000, nRep = 50),
+               "'arl0' must be .*< 25001")
+  set.seed(9)
+  hs <- quietH(1, p5, arl0 = 30000, nRep = 50, maxRL = 1e6)
+  expect_gte(hs$arl0, 30000)
+  expect_identical(predict(hs$curve, hs$h)$capped, 0L)
+  expect_identical(hs$curve$maxRL, 1000000L)
+  set.seed(9)
+  rs <- ns$.runsNew(1, p5, p5, 0L, 50L, 1L, 1e6)
+  ns$.runsContinue(rs, hs$h)
+  expect_gt(max(ns$.runsRecords(rs)$time), 25001L)
+  expect_error(quietH(1, p5, arl0 = 100, nRep = 50, maxRL = 1.5),
+               "'maxRL' must be")
+  expect_error(kSearch(p5, c(0.4, rep(0.15, 4)), arl0 = 300, nRep = 50,
+                       maxRL = 200, progress = FALSE),
+               "'arl0' must be .*< 200")
+})

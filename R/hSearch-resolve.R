@@ -12,13 +12,15 @@
 .extraRunsMax <- 8L
 
 # main: the set's curve; inv: its inversion (.invertCurve); runs: the set;
-# s: the checked search (s$extraRuns replaces .extraRunsMax). Returns
+# s: the checked search (s$extraRuns replaces .extraRunsMax; none for a
+# bootstrap replicate's search, s$law, which has a budget of its own). Returns
 # list(curve, inv, extra, note): the curve and inversion to report, the
 # extra runs made and a note for the warning (NA for none).
 .resolveBelow <- function(main, inv, runs, s, cl = NULL) {
   out <- list(curve = main, inv = inv, extra = 0L, note = NA_character_)
   b <- inv$belowPiece
-  budget <- (if (is.null(s$extraRuns)) .extraRunsMax else s$extraRuns) * s$nRep
+  budget <- if (!is.null(s$law)) 0 else
+    (if (is.null(s$extraRuns)) .extraRunsMax else s$extraRuns) * s$nRep
   if (is.na(b) || budget < 1 || !(main$ARL[inv$piece] > s$arl0 * (1 + s$tol))) {
     return(out)
   }
@@ -59,7 +61,8 @@
     if (est >= s$arl0) {
       # The piece below reaches the target: invert the curve of all runs.
       curve <- .newCurve(comb, list(tau = 0L, nRep = as.integer(N),
-                                    nObs = function() nObs, maxRL = .maxRL(s)),
+                                    nObs = function() nObs, maxRL = .maxRL(s),
+                                    records = function() all),
                          s$k, s$p0, s$p0, hb, s$n)
       return(list(curve = curve, inv = .invertCurve(curve, s$arl0, from = s$Lh),
                   extra = as.integer(extra), note = NA_character_))

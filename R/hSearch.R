@@ -5,9 +5,42 @@
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
                     n = 1, cl = NULL, progress = .progressDefault(),
+                    reference = NULL, coverage = 0.9, nBoot = 200,
+                    nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
                     maxRL = 25001) {
+  givenP0 <- !missing(p0) && !is.null(p0)
+  if (givenP0 == !is.null(reference)) {
+    stop(paste0("give either 'p0' (the in-control probabilities) or ",
+                "'reference' (in-control data to estimate them from), not ",
+                if (givenP0) "both" else "neither"), call. = FALSE)
+  }
+  if (!is.null(reference) && (!is.null(within) || !is.null(alpha))) {
+    stop(paste0("'within' and 'alpha' (a false-alarm target) apply to a ",
+                "given 'p0' only, not to a design from a reference sample"),
+         call. = FALSE)
+  }
+  if (!is.null(reference) && !missing(maxRL)) {
+    stop("'maxRL' applies to a given 'p0' only, not to a design from a reference sample",
+         call. = FALSE)
+  }
+  if (!is.null(reference)) {
+    return(.hSearchAdjusted(k = k, reference = reference, arl0 = arl0,
+                            nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
+                            maxProbes = maxProbes, n = n, cl = cl,
+                            progress = progress, coverage = coverage,
+                            nBoot = nBoot, nRepBoot = nRepBoot,
+                            pseudo = pseudo))
+  }
+  unused <- c(coverage = !missing(coverage), nBoot = !missing(nBoot),
+              nRepBoot = !missing(nRepBoot), pseudo = !missing(pseudo))
+  if (any(unused)) {
+    stop(sprintf(paste0("%s applies only to a design from a reference ",
+                        "sample: give 'reference' instead of 'p0'"),
+                 sQuote(names(unused)[unused][1L], FALSE)), call. = FALSE)
+  }
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
                      Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
+                     within = within, alpha = alpha, arl0Given = !missing(arl0),
                      maxRL = maxRL)
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
@@ -55,14 +88,18 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # Checks every argument of a search for h before anything is simulated and
 # returns them in the types the search uses.
 .hSearchSetup <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-                          tol = NULL, maxProbes = 50, n = 1, maxRL = 25001) {
+                          tol = NULL, maxProbes = 50, n = 1, within = NULL,
+                          alpha = NULL, arl0Given = TRUE, maxRL = 25001) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   checkAllowance(k, p0, "k", n = n)
   maxRL <- checkMaxRL(maxRL)
-  arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
-                      lowerInclusive = FALSE, upperInclusive = FALSE)
+  alarm <- !is.null(within) || !is.null(alpha)
+  if (!alarm) {
+    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
+                        lowerInclusive = FALSE, upperInclusive = FALSE)
+  }
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   Lh <- checkNumber(Lh, "Lh", lower = 0)
   if (is.null(Uh)) {
@@ -79,8 +116,9 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   tol <- checkNumber(tol, "tol", lower = 0, upper = 1,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
   maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
-  list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
-       maxProbes = maxProbes, n = n, maxRL = maxRL, extraRuns = .extraRunsMax)
+  s <- list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
+            maxProbes = maxProbes, n = n, maxRL = maxRL, extraRuns = .extraRunsMax)
+  .alarmSetup(s, within, alpha, arl0Given)   # hSearch-alarm.R
 }
 
 # The next level of the climb from the current one, hMax, where the
@@ -132,6 +170,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   gain <- NA_real_
   prev <- NULL
   nPilot <- if (runs$nRep >= 2L * .pilotMin) max(.pilotMin, runs$nRep %/% 16L) else 0L
+  told <- FALSE
   if (!is.null(state)) state$runs <- runs
   repeat {
     # The first runs go first (the same records as continuing all at once:
@@ -139,7 +178,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     # beyond the cap's reach.
     if (nPilot > 0L) {
       runs$continue(hMax, nPilot)
-      .capEarly(runs$curve(nPilot), s)
+      told <- .capEarly(runs$curve(nPilot), s, told)
     }
     runs$continue(hMax)
     tops <- runs$tops()
@@ -151,7 +190,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       state$hMax <- hMax
     }
     if (!is.null(onLevel)) onLevel(A)
-    if (A >= s$arl0) {
+    target <- .climbTarget(s, runs, hMax, A)    # s$arl0 unless on a false alarm
+    if (A >= target) {
       # Runs paused within rounding above the level (at an atom of the
       # statistic): go past all of them, so that the piece holding the
       # returned h is clear of the atom.
@@ -170,13 +210,13 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     if (length(pending) == 0L || hMax >= s$Uh || length(levels) >= s$maxProbes) break
     prev <- list(h = hMax, A = A, tops = tops)
     # With a pilot the forecast may reach past the aim: the pilot decides.
-    reach <- if (nPilot > 0L && A >= 2) .pilotReach * s$arl0 else s$arl0
+    reach <- if (nPilot > 0L && A >= 2) .pilotReach * target else target
     nextH <- min(.nextLevel(levels, arls, hMax, A, reach, pending, gain), s$Uh)
     if (nPilot > 0L && A >= 2) {
       runs$continue(nextH, nPilot)
       pilot <- runs$curve(nPilot)
       Ap <- pilot$ARL[.pieceAt(pilot, hMax)]
-      inv <- .invertCurve(pilot, min(s$arl0, 2 * A) * Ap / A, from = hMax)
+      inv <- .invertCurve(pilot, min(target, 2 * A) * Ap / A, from = hMax)
       if (!is.null(inv) && is.finite(Ap) && Ap > 0) {
         nextH <- max(min(nextH, pilot$h[inv$piece]), min(pending))
       }
@@ -198,10 +238,14 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # when the target cannot be reached. seeds: chunk streams for a cluster.
 .hSearchRun <- function(s, cl = NULL, onLevel = NULL, seeds = NULL,
                         state = NULL) {
-  runs <- .runs(s$k, s$p0, s$p0, 0L, s$nRep, cl = cl, seeds = seeds,
+  # The data's law: p0 itself, or (for the bootstrap of an adjusted limit)
+  # another law under the same chart.
+  law <- if (is.null(s$law)) s$p0 else s$law
+  runs <- .runs(s$k, s$p0, law, 0L, s$nRep, cl = cl, seeds = seeds,
                 size = s$n, maxRL = .maxRL(s))
   climb <- .climb(runs, s, onLevel, state)
-  main <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax, s$n)
+  main <- .newCurve(climb$curve, runs, s$k, s$p0, law, climb$hMax, s$n)
+  if (!is.null(s$within)) return(.alarmResult(s, main, climb))
   at <- function(h) main$ARL[.pieceAt(main, h)]
 
   inv <- .invertCurve(main, s$arl0, from = s$Lh)
@@ -230,7 +274,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       if (s$Lh == 0) "h = 0" else sprintf("Lh = %s", format(s$Lh, digits = 7)),
       format(at(s$Lh), digits = 6),
       if (s$Lh == 0) "choose a larger 'arl0' or a smaller 'k'" else
-        "choose a smaller 'Lh'"))
+        "choose a smaller 'Lh'"), atStart = TRUE)
   }
   # Noise just below a jump past the target: more runs decide between the
   # two pieces (see hSearch-resolve.R).
@@ -238,10 +282,14 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   curve <- fin$curve
   inv <- fin$inv
   j <- inv$piece
-  # Capped runs count as 25001 observations, so the estimate is low by about
-  # the capped share; beyond the tolerance the target cannot be shown.
+  # Capped runs count as maxRL time points, so every estimate is a lower
+  # bound, low by about the capped share: the returned h is never too low,
+  # but where runs are capped below it the crossing of the target cannot be
+  # placed. Beyond the tolerance there (s$capTol where a caller needs only a
+  # conservative limit) the target cannot be shown. Runs capped only above
+  # the crossing, past a true step, leave it where it is.
   capShare <- curve$capped[j] / curve$n[j]
-  if (capShare > s$tol) .capUnreachable(s, curve, inv)
+  if (.capBelow(curve, j) > .capTol(s)) .capUnreachable(s, curve, inv)
 
   # A true step (an atom of the statistic) across the target whose jump is
   # more than the tolerance: the target cannot be hit exactly, even when the
@@ -294,55 +342,79 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     class = "dorvikHSearch")
 }
 
-# The error of a target beyond the cap's reach: at the first piece at or
-# above the target (inv, on curve) more than tol of the runs reach the cap.
-# first: the runs were the first of the set only (see .capEarly()).
+# The capped share of the runs just below the crossing at piece j (below
+# the whole cluster of a true step; the piece itself when nothing is below).
+.capBelow <- function(curve, j) {
+  start <- if (curve$cluster[j] > 0L) min(which(curve$cluster == curve$cluster[j])) else j
+  if (start > 1L) curve$capped[start - 1L] / curve$n[start - 1L] else
+    curve$capped[j] / curve$n[j]
+}
+
+.capTol <- function(s) if (is.null(s$capTol)) s$tol else s$capTol
+
+# The error of a target beyond the cap's reach: where the curve (inv, on
+# curve) crosses the target more than the tolerance of the runs reach the
+# cap. first: the runs were the first of the set only (see .capEarly()).
 .capUnreachable <- function(s, curve, inv, first = FALSE) {
   j <- inv$piece
   .unreachable(sprintf(paste0(
-    "the target arl0 = %s cannot be reached: %s%d of %s%d runs reach the cap ",
-    "of %d observations (ARL estimate %s), so an ARL this large is ",
-    "underestimated by more than the tolerance tol = %s; %s"),
-    format(s$arl0),
-    if (inv$step) sprintf(paste0(
-      "the in-control ARL jumps at h = %s, a true step of the chart's ",
-      "statistic, from %s to beyond the target, where already "),
-      format(inv$at, digits = 7), format(inv$below, digits = 5)) else
-      sprintf("at h = %s already ", format(inv$h, digits = 6)),
-    curve$capped[j], if (first) "the first " else "", curve$n[j], .maxRL(s),
-    format(curve$ARL[j], digits = 6), format(s$tol, digits = 3),
-    if (inv$step) paste0("no h gives an ARL near the target; choose another ",
-                         "'k' (with a smaller one the statistic takes more ",
-                         "values)") else "choose a smaller 'arl0' or a larger 'maxRL'"))
+    "the target arl0 = %s cannot be reached: at h = %s already %d of %s%d ",
+    "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
+    "this large is underestimated by more than the tolerance tol = %s; ",
+    "choose a smaller 'arl0' or a larger 'maxRL'"), format(s$arl0),
+    format(inv$h, digits = 6), curve$capped[j], if (first) "the first " else "",
+    curve$n[j], .maxRL(s), format(curve$ARL[j], digits = 6),
+    format(.capTol(s), digits = 3)))
 }
 
 # The run cap of a checked search (one checked before maxRL was, 25001).
 .maxRL <- function(s) if (is.null(s$maxRL)) .runCap else s$maxRL
 
 # The first runs of the set, continued to a level before the others, show
-# early that the target lies beyond the cap's reach (a step of the ARL from
-# below the target to far above it, say): so many of them reach the cap at
-# the first piece at or above the target that all runs would too (the
-# capped share's lower 3-sigma bound is past twice the tolerance). Then the
-# search stops there rather than take every run to the cap.
-.capEarly <- function(cv, s) {
+# early what the whole set will show at the end:
+# - that the target lies beyond the cap's reach: so many of them reach the
+#   cap below the crossing of the target that all runs would too (the
+#   capped share's lower 3-sigma bound past twice the tolerance); the
+#   search then stops there rather than take every run to the cap;
+# - that the ARL jumps past the target at a true step into capped runs
+#   (from about 1 to far beyond the target at d - 1 - k, say, where every
+#   run's first observation lands): no h gives an ARL near the target, and
+#   the rest of the search only estimates the ARL above the step; a message
+#   says so at once, unless told already. Returns whether it was told.
+.capEarly <- function(cv, s, told = FALSE) {
+  if (!is.null(s$within)) return(told)
   inv <- .invertCurve(cv, s$arl0, from = s$Lh)
-  if (is.null(inv)) return(invisible())
-  m <- cv$n[inv$piece]
-  p <- cv$capped[inv$piece] / m
-  if (m >= .pilotMin / 2 && p - 3 * sqrt(p * (1 - p) / m) > 2 * s$tol) {
+  if (is.null(inv)) return(told)
+  j <- inv$piece
+  bound <- function(p, m) p - 3 * sqrt(p * (1 - p) / m)
+  below <- .capBelow(cv, j)
+  if (cv$n[j] >= .pilotMin / 2 && bound(below, cv$n[j]) > 2 * .capTol(s)) {
     .capUnreachable(s, cv, inv, first = TRUE)
   }
-  invisible()
+  above <- cv$capped[j] / cv$n[j]
+  if (!told && inv$step && bound(above, cv$n[j]) > 2 * s$tol &&
+      cv$ARL[j] > 2 * s$arl0) {
+    told <- TRUE
+    message(sprintf(paste0(
+      "the in-control ARL jumps at h = %s, a true step of the chart's ",
+      "statistic, from %s to beyond %s (%d of the first %d runs reach the ",
+      "cap of %d): no h gives an ARL near the target arl0 = %s with k = %s; ",
+      "the search goes on only to estimate the ARL above the step (another ",
+      "'k' avoids the step)"), format(inv$at, digits = 7),
+      format(inv$below, digits = 4), format(cv$ARL[j], digits = 4),
+      cv$capped[j], cv$n[j], .maxRL(s), format(s$arl0), format(s$k)))
+  }
+  told
 }
 
 # The error of a search whose target cannot be reached: an error of class
 # "dorvikUnreachable", so that callers that can carry on without this one
 # search (kSearch() over allowances, the bootstrap over replicates) catch
-# this condition and no other.
-.unreachable <- function(message) {
+# this condition and no other. atStart: the ARL is above the target already
+# at the lowest h (every h would do), rather than below it at the highest.
+.unreachable <- function(message, atStart = FALSE) {
   stop(structure(class = c("dorvikUnreachable", "error", "condition"),
-                 list(message = message, call = NULL)))
+                 list(message = message, call = NULL, atStart = atStart)))
 }
 
 # A progress bar over the climb, moving with the work done: a search has

@@ -9,18 +9,19 @@ kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-                    progress = .progressDefault(), maxRL = 25001) {
+                    progress = .progressDefault(), within = NULL,
+                    alpha = NULL, maxRL = 25001) {
   # Every argument is checked, for every k, before the first draw.
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   checkSameLength(p1, p0, "p1", "p0")
   p1 <- checkProb(p1, "p1", allowZero = TRUE)
-  if (all(p1 == p0)) {
-    stop("'p1' equals 'p0': there is no shift to detect; give the shifted probabilities",
-         call. = FALSE)
-  }
   maxRL <- checkMaxRL(maxRL)
-  arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
-                      lowerInclusive = FALSE, upperInclusive = FALSE)
+  alarm <- !is.null(within) || !is.null(alpha)    # on a false alarm, see hSearch-alarm.R
+  arl0Given <- !missing(arl0)
+  if (!alarm) {
+    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
+                        lowerInclusive = FALSE, upperInclusive = FALSE)
+  }
   kValues <- checkNumbers(kValues, "kValues", lower = 0)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   checkAllowance(kValues, p0, "kValues", index = TRUE, n = n)
@@ -46,8 +47,14 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   setups <- lapply(kValues, function(k) {
     do.call(.hSearchSetup, c(list(k = k, p0 = p0, arl0 = arl0, nRep = nRep,
-                                  n = n, maxRL = maxRL), dots))
+                                  n = n, within = within, alpha = alpha,
+                                  arl0Given = arl0Given, maxRL = maxRL), dots))
   })
+  if (alarm) arl0 <- setups[[1L]]$arl0    # the progress bar's scale
+  if (all(p1 == p0)) {
+    stop("'p1' equals 'p0': there is no shift to detect; give the shifted probabilities",
+         call. = FALSE)
+  }
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
@@ -77,6 +84,7 @@ kSearch <- function(p0, p1, arl0 = 370,
       done <- i
     }
     res <- .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
+                    within = setups[[1L]]$within, alpha = setups[[1L]]$alpha,
                     maxRL = maxRL)
     # The pick's h, arl0 and arl1 from fresh runs, which took no part in
     # the choice: the allowance whose h came out low by chance also looks
@@ -87,7 +95,8 @@ kSearch <- function(p0, p1, arl0 = 370,
   }, function() {
     if (done == 0L) return(NULL)
     .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
-             partial = TRUE, maxRL = maxRL)
+             partial = TRUE, within = setups[[1L]]$within,
+             alpha = setups[[1L]]$alpha, maxRL = maxRL)
   }, "kSearch")
   if (!is.na(res$message)) warning(res$message, call. = FALSE)
   res
@@ -161,11 +170,16 @@ kSearch <- function(p0, p1, arl0 = 370,
 # partial result (the grid stopped half-way, see stoppedSearch()) may pick
 # none.
 .kResult <- function(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
-                     n, partial = FALSE, maxRL = .runCap) {
+                     n, partial = FALSE, within = NULL, alpha = NULL,
+                     maxRL = .runCap) {
+  goal <- .goalText(arl0, within, alpha)
   fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
   fmt <- function(x) format(x, digits = 4)
   history <- do.call(rbind, rows[seq_len(done)])
   searches <- searches[seq_len(done)]
+  if (!is.null(within)) {
+    history$falseAlarm <- vapply(searches, function(x) if (is.list(x)) x$falseAlarm else NA_real_, 0)
+  }
   failed <- !history$reached
   reasons <- vapply(searches[failed], identity, "")
   # A chart that is slower after the shift than between its false alarms
@@ -177,10 +191,10 @@ kSearch <- function(p0, p1, arl0 = 370,
     slow <- which(history$slower)
     .noAllowance(sprintf(paste0(
       "no allowance of 'kValues' gives a chart with the target in-control ",
-      "ARL arl0 = %s and an estimate of arl1 below its own arl0: %s. Change ",
-      "'kValues' or 'arl0' (or 'tau', where every out-of-control run signals ",
-      "before it; or 'p1', for a shift that the chart cannot tell from noise)"),
-      format(arl0), paste(c(
+      "%s and an estimate of arl1 below its own arl0: %s. Change 'kValues' ",
+      "or '%s' (or 'tau', where every out-of-control run signals before it; ",
+      "or 'p1', for a shift that the chart cannot tell from noise)"),
+      goal$full, paste(c(
         if (any(failed)) sprintf("for k = %s, %s", fmt(history$k[failed]), reasons),
         if (any(history$reached & is.na(history$arl1)))
           sprintf("for k = %s every out-of-control run signalled before tau = %d",
@@ -189,9 +203,11 @@ kSearch <- function(p0, p1, arl0 = 370,
           sprintf(paste0("for k = %s the chart is slower after the shift than ",
                          "in control (arl1 %s, arl0 %s)"), fmtK(history$k[slow]),
                   fmtK(history$arl1[slow]), fmtK(history$arl0[slow]))),
-        collapse = "; ")))
+        collapse = "; "), goal$arg))
   }
   best <- if (length(usable)) usable[which.min(history$arl1[usable])] else NA_integer_
+  # Only the chosen allowance keeps its runs' paths (12 bytes a record).
+  for (i in setdiff(which(history$reached), best)) searches[[i]]$curve$paths <- NULL
 
   message <- character(0)
   if (partial) {
@@ -201,8 +217,8 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   if (any(failed)) {
     message <- c(message, paste0(sprintf(paste0(
-      "for k = %s the in-control ARL cannot be brought to the target ",
-      "arl0 = %s (%s)"), fmt(history$k[failed]), format(arl0), reasons),
+      "for k = %s the in-control %s cannot be brought to the target %s (%s)"),
+      fmt(history$k[failed]), goal$what, goal$target, reasons),
       collapse = "; "), "these allowances are never chosen")
   }
   early <- history$reached & is.na(history$arl1)
@@ -221,9 +237,11 @@ kSearch <- function(p0, p1, arl0 = 370,
   steps <- history$reached & !history$exact
   if (any(steps)) {
     message <- c(message, sprintf(paste0(
-      "for k = %s the in-control ARL jumps across the target by a true step; ",
-      "the smallest h above it is used (arl0 above the target)"),
-      fmtK(history$k[steps])))
+      "for k = %s the in-control %s jumps across the target by a true step; ",
+      "the smallest h %s is used (%s)"),
+      fmtK(history$k[steps]), goal$what,
+      if (is.null(within)) "above it" else "that meets it",
+      if (is.null(within)) "arl0 above the target" else sprintf("%s below alpha", goal$what)))
   }
   if (any(history$capped1 > 0L, na.rm = TRUE)) {
     message <- c(message, sprintf(paste0(
@@ -245,9 +263,10 @@ kSearch <- function(p0, p1, arl0 = 370,
     k = pick("k"), h = pick("h"), arl0 = pick("arl0"), SE0 = pick("SE0"),
     arl1 = pick("arl1"), SE1 = pick("SE1"),
     history = history[, names(history) != "nObs"],
-    searches = searches, search = NULL, fresh = FALSE, target = arl0,
-    p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n, maxRL = maxRL,
-    message = .joinMessages(message), interrupted = partial,
+    searches = searches, search = NULL, fresh = FALSE,
+    target = if (is.null(within)) arl0 else NA_real_, within = within,
+    alpha = alpha, p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n,
+    maxRL = maxRL, message = .joinMessages(message), interrupted = partial,
     nObs = sum(history$nObs),
     kept = if (partial) sprintf(paste0(
       "the allowances k = %s done so far are kept (the last one's search was ",
@@ -297,7 +316,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                                     format(res$k, digits = 4), search$message))
     }
   }
-  if (!is.na(res$arl1) && res$arl1 >= res$target) {
+  if (!is.na(res$arl1) && !is.na(res$target) && res$arl1 >= res$target) {
     message <- c(message, sprintf(paste0(
       "no allowance of the grid detects this shift sooner than the ",
       "false-alarm spacing asked for: the least arl1, %s at k = %s, is not ",

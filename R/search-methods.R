@@ -7,6 +7,7 @@ print.dorvikHSearch <- function(x, ...) {
   hist <- x$history
   .writeReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh),
                list(hist$h, hist$arl0))
+  if (isTRUE(x$adjusted)) .printAdjusted(x)
   invisible(x)
 }
 
@@ -25,6 +26,7 @@ print.dorvikKSearch <- function(x, ...) {
 plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
                                xlab = "h", ylab = "in-control ARL (log scale)",
                                ...) {
+  if (isTRUE(x$adjusted)) return(.plotAdjusted(x, main, xlab, ylab, ...))
   cv <- x$curve
   top <- max(x$history$h, x$h)
   keep <- cv$h <= top & cv$n > 0L

@@ -13,14 +13,17 @@ curve is then inverted exactly.
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
-        progress = .progressDefault(), maxRL = 25001)
+        progress = .progressDefault(), reference = NULL, coverage = 0.9,
+        nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
+        maxRL = 25001)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
     \eqn{(1 - p)/p} for the least likely category of \code{p0} (the largest
     statistic one observation can give from rest; with a larger allowance
     the chart resets at every step and never signals).}
-  \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
+  \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.
+    Give either \code{p0} or \code{reference}.}
   \item{arl0}{target in-control ARL: a single finite number \eqn{> 1} and
     \eqn{<} \code{maxRL} (the cap on a run's length).}
   \item{nRep}{the number of runs: a single whole number \eqn{\ge 1}.}
@@ -48,6 +51,27 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or
     \code{capture.output}.}
+  \item{reference}{in-control data to estimate \code{p0} from, in any form
+    \code{\link{estimateP0}} takes (category labels, a factor, a count
+    matrix or a one-way table of counts). The limit is then adjusted for
+    the estimation (see \sQuote{Estimated p0}).}
+  \item{coverage}{with \code{reference}: the probability, over the
+    reference sample, that the chart's true in-control ARL is at least
+    \code{arl0}. A single number in \eqn{(0, 1)}; default 0.9.}
+  \item{nBoot}{with \code{reference}: the bootstrap replicates, a whole
+    number of at least 50 and at least \eqn{5 / (1 - coverage)}{5 / (1 -
+    coverage)} (so that 5 replicates lie above the coverage quantile).}
+  \item{nRepBoot}{with \code{reference}: the runs of each replicate's
+    search, a whole number \eqn{\ge 100}.}
+  \item{pseudo}{with \code{reference}: the count added to every category
+    before the shares are taken (see \code{\link{estimateP0}}); default 0,
+    where every category must occur in the reference.}
+  \item{within, alpha}{a target on the false-alarm probability instead of
+    \code{arl0}: the smallest \code{h} whose in-control probability of a
+    signal within \code{within} time points, \eqn{P(RL \le within)}{P(RL
+    <= within)}, is at most \code{alpha}. \code{within} a single whole
+    number from 1 to 25000, \code{alpha} a single number in \eqn{(0, 1)};
+    both or neither, and not with \code{arl0}.}
   \item{maxRL}{the longest run simulated, in time points: a single whole
     number \eqn{\ge 2}. A run that has not signalled by then ends there
     and counts as \code{maxRL} (it is capped). The default, 25001, is the
@@ -55,7 +79,8 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     \code{getARL} simulates; a larger one lets high in-control ARLs be
     designed (memory and time stay in proportion to the observations
     simulated; \code{bench/maxrl.R}: \code{hSearch} for
-    \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).}
+    \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).
+    For a given \code{p0} only; \code{within} stays below 25001.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an
@@ -131,11 +156,79 @@ FALSE}.
 \code{"dorvikUnreachable"}) when the target cannot be reached: the ARL at
 \code{Uh} or after \code{maxProbes} levels is still below it; the ARL at
 \eqn{h = 0}, or at \code{Lh}, is already above it (by more than
-\code{tol}); or so many runs reach the cap of \code{maxRL} time points that the
-ARL estimate at the returned \code{h} is low by more than \code{tol}. When
-the last comes from a true step (the ARL jumps from below the target to
-beyond the cap's reach), the error says so: no \code{arl0} near the target
-works for this \code{k}.
+\code{tol}); or so many runs reach the cap of \code{maxRL} time points where the ARL
+crosses the target that its estimate there is low by more than
+\code{tol}. That shows on the first runs of the set (the pilot, see
+above) before the others are continued, and the search stops then. Runs
+capped only above a true step across the target leave the step where it
+is: the ARL jumps from below the target to beyond the cap's reach (from 1
+to thousands where every run's first observation gives the statistic
+\eqn{d - 1 - k}{d - 1 - k}, with equal \code{p0}), no \code{arl0} near the
+target works for this \code{k}, and a message says so as soon as the first
+runs show it, while the others are continued to estimate the ARL above.
+
+\strong{A false-alarm target.} With \code{within} and \code{alpha} the runs
+climb as for an ARL target, each level aimed at the ARL that would bring
+\eqn{P(RL \le within)}{P(RL <= within)} down to \code{alpha} if the run
+length beyond the current level were geometric, until the probability at
+the level is at most \code{alpha}. \eqn{P(RL \le within)}{P(RL <= within)}
+is a non-increasing step function of \code{h} on the runs (see
+\code{\link{pRunLength}}), and it is inverted exactly on the same runs, with
+the same care at true steps (\code{status = "step"} where a step carries
+it past \code{alpha} by more than the relative \code{tol}). The result has
+the same fields, \code{arl0} the in-control ARL at the returned \code{h}
+from the same runs, and in addition \code{within}, \code{alpha},
+\code{falseAlarm} (the probability at \code{h}) and \code{falseAlarmSE};
+its history has a column \code{falseAlarm}; its class is
+\code{c("dorvikAlarmSearch", "dorvikHSearch")}, whose
+\code{\link[=plot.dorvikAlarmSearch]{plot}} draws the probability against
+\code{h}. The cost is that of an ARL search for the same \code{h}
+(\code{bench/alarm.R}: 1.06 times \eqn{arl_0 \times nRep}{arl0 x nRep} on
+average; 1.03 times the cost of \code{hSearch(arl0 = )} for the same chart
+and seed on average, 1.56 at most, where the last level landed on a large
+true step).
+
+\strong{Estimated p0.} In practice \code{p0} is estimated from a reference
+sample, and a chart designed at the estimate as if it were the truth (the
+plug-in limit) has a true in-control ARL that is often far below the
+target: with 100 reference observations of 5 categories, three charts in
+four give more false alarms than asked for. With \code{reference} the
+limit is chosen so that the true in-control ARL of the chart built on the
+estimate is at least \code{arl0} with probability \code{coverage} over the
+reference sample (a guaranteed conditional performance), by a parametric
+bootstrap of the reference in the scale of the in-control ARL at the
+estimate. With the estimate \eqn{\hat p}{p^} standing in for the truth,
+each of \code{nBoot} replicates draws a reference of \eqn{m} observations
+from \eqn{\hat p}{p^} and estimates it by the user's own rule, giving a
+chart \eqn{p^*}{p*}. One climb of \code{nRepBoot} runs finds the limit
+\eqn{h^*}{h*} that chart needs for the target when the data follow
+\eqn{\hat p}{p^}; a second set of runs gives the in-control ARL the same
+chart shows at \eqn{h^*}{h*} when the data follow its own estimate. Their
+ratio to the target says how much higher than the target the ARL at the
+estimate must be. The returned \code{h} is where the plug-in runs' curve
+(chart and data at \eqn{\hat p}{p^}) reaches the target times the
+\code{coverage} quantile of the ratios (the
+\eqn{\lceil coverage \times nBoot \rceil}{ceiling(coverage x nBoot)}-th
+smallest, \code{ratio} in the result), by the same exact inversion as the
+plug-in limit, so that it lies above the steps of the statistic, which
+move with every estimate. A bootstrap reference whose estimate gives no
+chart (an empty category without a pseudo-count, or an allowance at or
+above the bound of its estimate) is drawn again, as the user would have had
+to collect another reference; \code{redrawnBoot} counts them. With a
+pseudo-count an empty category is a chart like any other
+(\code{emptyBoot} counts them).
+
+The guarantee is approximate: the bootstrap stands in for the unknown
+truth. In trials (\code{bench/coverage.R}; d = 3 and 5, a category as rare
+as 0.03, a limit just above a step of the statistic, reference sizes 200 to
+2000) the achieved coverage at nominal 0.9 was 0.84 to 0.93, with a median
+true in-control ARL 1.2 to 1.6 times the target; it falls short for small
+references of many categories (0.75 for d = 5 and \eqn{m = 100}) and for
+categories seen only a few times in the reference. Where the plug-in
+limit's ARL is already close enough (large references), the adjustment is
+small. \code{\link{referenceSize}} shows, before the reference is
+collected, how the plug-in design's true in-control ARL spreads for a
+given reference size and what the guarantee costs in detection.
 
 \strong{Interrupts and errors.} An interrupt (Ctrl-C) or an error such as
 a time limit (\code{\link{setTimeLimit}}) ends the search, and the whole
@@ -177,6 +270,28 @@ An object of class \code{"dorvikHSearch"}, a list with components
     piece below a jump of all \code{nRep + extraRuns} runs, valid up to a
     level in that piece (the history's levels are read from the curve of
     the \code{nRep} runs).}
+With \code{reference}, \code{h} is the adjusted limit and \code{arl0} its
+in-control ARL if the data followed the estimate (the plug-in runs
+continued to it; the last row of \code{history}); \code{p0} is the
+estimate, named by category; \code{status}, \code{exact}, \code{arlBelow}
+and \code{stepAt} describe the plug-in search. The result also has
+  \item{adjusted}{\code{TRUE}.}
+  \item{hPlugin, arl0Plugin, SEPlugin}{the plug-in limit and its in-control
+    ARL at the estimate; \code{messagePlugin} the plug-in search's notes.}
+  \item{coverage, nBoot, nRepBoot, pseudo}{the bootstrap's settings.}
+  \item{m, counts}{the reference's size and its counts per category.}
+  \item{ratio}{the coverage quantile of the replicates' ratios: the
+    adjusted limit's in-control ARL at the estimate is at least
+    \code{ratio * target}.}
+  \item{boot}{a data frame with one row per replicate: its chart's limit
+    \code{h} for the target with the data from the estimate (\code{Inf}
+    where it cannot be reached), \code{arl0} and \code{SE} there;
+    \code{arlOwn}, the chart's in-control ARL at \code{h} with the data
+    from its own estimate, and \code{ratio} = \code{arlOwn / target};
+    \code{reached}, \code{capped} (runs at the cap in \code{arlOwn}), and
+    \code{empty} (its reference had an empty category).}
+  \item{emptyBoot, redrawnBoot}{the replicates with an empty category, and
+    the bootstrap references drawn again.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's
 hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
 }
@@ -192,9 +307,21 @@ res
 res$history
 plot(res)
 # Across a true step: d = 3 equal categories, k = 1
+# On a false-alarm probability: at most 10\% of charts signal within 50
+set.seed(1)
+fa <- hSearch(k = 1, p0 = rep(0.25, 4), within = 50, alpha = 0.1, nRep = 400,
+              progress = FALSE)
+c(h = fa$h, P = fa$falseAlarm, arl0 = fa$arl0)
 set.seed(1)
 step <- suppressWarnings(hSearch(1, rep(1/3, 3), arl0 = 370, nRep = 400,
                                  progress = FALSE))
 c(step$h, below = step$arlBelow, above = step$arl0)
+# p0 estimated from 300 reference observations: the limit adjusted so that
+# the true in-control ARL is at least 100 with probability 0.9
+set.seed(2)
+ref <- factor(sample(c("a", "b", "c"), 300, TRUE, prob = c(.5, .3, .2)))
+adj <- hSearch(k = 0.2, reference = ref, arl0 = 100, nRep = 2000,
+               nBoot = 50, nRepBoot = 400, progress = FALSE)
+c(adjusted = adj$h, plugIn = adj$hPlugin)
 }
 \keyword{design}

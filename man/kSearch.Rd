@@ -16,7 +16,8 @@ not swamped by noise. The result is the \code{k} with the least
 kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
         nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-        progress = .progressDefault(), maxRL = 25001)
+        progress = .progressDefault(), within = NULL, alpha = NULL,
+        maxRL = 25001)
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
@@ -47,6 +48,13 @@ kSearch(p0, p1, arl0 = 370,
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or
     \code{capture.output}.}
+  \item{within, alpha}{a false-alarm target instead of \code{arl0}, as
+    for \code{\link{hSearch}}: every allowance gets the smallest \code{h}
+    with \eqn{P(RL \le within) \le alpha}{P(RL <= within) <= alpha} in
+    control, so that the allowances are compared at equal false-alarm
+    probability. The history then has a column \code{falseAlarm}, the
+    probability at each \code{h}; \code{target} is \code{NA} and the
+    result holds \code{within} and \code{alpha}.}
   \item{maxRL}{the longest run simulated, for the in-control and the
     out-of-control runs alike (see \code{\link{hSearch}}); the default
     25001 is \code{\link{getARL}}'s cap.}
@@ -92,6 +100,9 @@ runs of every allowance, a second set the out-of-control runs, and two
 more the fresh runs (the caller's \code{.Random.seed} advances by
 \code{runif(6)} once); the result is the same for any number of workers.
 Either way \code{set.seed} before the call fixes the result.
+
+Only the chosen allowance's search keeps its runs' paths (for
+\code{\link{runLengths}}); the others keep their curves without them.
 
 \strong{Fresh runs for the allowance picked.} The allowance whose \code{h}
 came out low by chance also looks quickest, so the values that decided the

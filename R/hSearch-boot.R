@@ -1,0 +1,234 @@
+# hSearch(reference = ): a limit for a chart whose p0 is estimated from a
+# reference sample, adjusted so that the chart's true in-control ARL is at
+# least the target with probability `coverage` over the reference sample.
+#
+# A parametric bootstrap of the reference, in the scale of the in-control
+# ARL at the estimate. With the estimate p^ standing in for the truth, each
+# replicate draws a reference of m observations from p^ and estimates it by
+# the user's own rule (estimateP0()), giving a chart p*. Its limit q* for
+# the target when the data follow p^ (one climb of nRepBoot runs, chart p*,
+# data p^) is the limit that chart needs; the in-control ARL that chart
+# shows at q* when the data follow its own estimate (a second set of runs,
+# chart p*, data p*) over the target is the replicate's ratio r*: how much
+# higher than the target the ARL at the estimate must be. The adjusted limit
+# is where the plug-in curve (chart p^, data p^) reaches the target times
+# the coverage quantile of r*. Read on the chart's own curve, the ratio does
+# not care where the steps of the statistic lie, which move with every
+# estimate; the adjusted limit is an exact inversion of the plug-in curve,
+# above its steps.
+
+.hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
+                             n, cl, progress, coverage, nBoot, nRepBoot,
+                             pseudo) {
+  est <- .reference(reference, pseudo = pseudo)
+  s <- .hSearchSetup(k = k, p0 = unname(est$p0), arl0 = arl0, nRep = nRep,
+                     Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
+  b <- .bootSetup(coverage, nBoot, nRepBoot)
+  progress <- checkFlag(progress, "progress")
+  if (!is.null(cl)) .checkCluster(cl)
+
+  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
+  on.exit(bar$close(), add = TRUE)
+  res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
+  if (!is.na(res$message)) warning(res$message, call. = FALSE)
+  res
+}
+
+# The bootstrap's settings, checked.
+.bootSetup <- function(coverage, nBoot, nRepBoot) {
+  coverage <- checkNumber(coverage, "coverage", lower = 0, upper = 1,
+                          lowerInclusive = FALSE, upperInclusive = FALSE)
+  # The coverage quantile needs replicates beyond it to be more than an
+  # extreme value: at least 5 above it, and 50 replicates in all.
+  least <- max(50, ceiling(5 / (1 - coverage) - 1e-9))
+  nBoot <- checkWhole(nBoot, "nBoot", lower = 1, upper = 1e6)
+  if (nBoot < least) {
+    stop(sprintf(paste0(
+      "'nBoot' must be at least %d for coverage = %s (at least 5 ",
+      "replicates above the coverage quantile, and 50 in all); got %d"),
+      least, format(coverage), nBoot), call. = FALSE)
+  }
+  nRepBoot <- checkWhole(nRepBoot, "nRepBoot", lower = 100,
+                         upper = .Machine$integer.max)
+  list(coverage = coverage, nBoot = nBoot, nRepBoot = nRepBoot)
+}
+
+# The bootstrap's references: nBoot samples of m observations from p (d x
+# nBoot counts). A sample that gives no chart by the user's own rule (an
+# empty category without a pseudo-count, or an estimate under which the
+# allowance k never lets the chart signal) is drawn again, as the user
+# would have had to collect another reference; redrawn counts how often.
+.bootCounts <- function(s, est, nBoot) {
+  counts <- stats::rmultinom(nBoot, est$m, s$p0)
+  redrawn <- 0L
+  for (round in 1:1000) {
+    p <- .estimate(counts, est$pseudo)
+    low <- apply(p, 2L, min)
+    bad <- which(low <= 0 | s$k >= s$n * (1 - low) / low)
+    if (length(bad) == 0L) return(list(counts = counts, redrawn = redrawn))
+    redrawn <- redrawn + length(bad)
+    counts[, bad] <- stats::rmultinom(length(bad), est$m, s$p0)
+  }
+  stop(sprintf(paste0(
+    "the reference cannot be bootstrapped: almost every sample of m = %s ",
+    "observations from the estimate has an empty category or gives a chart ",
+    "that never signals; give 'pseudo' a count such as 0.5, or use a longer ",
+    "reference"), format(est$m)), call. = FALSE)
+}
+
+# The adjusted design for a checked search s (at p0 = the estimate) and the
+# estimate est (list(p0, counts, m, pseudo) as from .reference()). Draws the
+# bootstrap's references first, then runs the plug-in search and every
+# replicate from one generator state.
+.adjustedSearch <- function(s, est, b, cl = NULL, bar = NULL) {
+  drawn <- .bootCounts(s, est, b$nBoot)
+  charts <- .estimate(drawn$counts, est$pseudo)
+  streams <- .bootStreams(s$nRep, cl)
+
+  state <- new.env(parent = emptyenv())
+  streams$start()
+  update <- if (is.null(bar)) NULL else bar$update
+  plug <- .hSearchRun(s, cl = cl, seeds = streams$plugin, state = state,
+                      onLevel = update)
+  sb <- s
+  sb$nRep <- b$nRepBoot
+  sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
+  # A replicate needs only its limit: capped runs make the ARL estimates
+  # lower bounds, so its limit can only come out high, never low.
+  sb$capTol <- 1
+  boot <- if (is.null(cl)) {
+    rows <- lapply(seq_len(b$nBoot), function(i) {
+      row <- .bootReplicate(sb, charts[, i], streams$start)
+      if (!is.null(update)) update(s$arl0, 1L + i)
+      row
+    })
+    do.call(rbind, rows)
+  } else {
+    .bootOnCluster(cl, sb, charts, streams$boot)
+  }
+  boot$empty <- colSums(drawn$counts == 0) > 0
+  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update)
+}
+
+# One replicate, the chart at `chart`: its limit h for the target when the
+# data follow the estimate s$p0 (arl0, SE: the ARL there), and the
+# in-control ARL it shows there when
+# the data follow its own estimate (arlOwn; ratio = arlOwn / target). A
+# target that cannot be reached needs every ratio (Inf); one reached already
+# at the lowest h, none (ratio 0). start() puts the generator where both
+# sets of runs begin.
+.bootReplicate <- function(s, chart, start) {
+  sc <- s
+  sc$p0 <- chart
+  sc$law <- s$p0
+  start()
+  r <- tryCatch(.hSearchRun(sc), dorvikUnreachable = function(e) e)
+  if (inherits(r, "dorvikUnreachable")) {
+    return(data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
+                      arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
+                      ratio = if (isTRUE(r$atStart)) 0 else Inf,
+                      reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_))
+  }
+  start()
+  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
+  own$continue(r$h)
+  at <- own$at(r$h)
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
+             ratio = at$ARL / s$arl0, reached = TRUE,
+             capped = at$capped, nObs = r$nObs + own$nObs())
+}
+
+# The common random numbers of the plug-in search and the replicates:
+# serially the generator state now, restored before each set of runs
+# (start()); on a cluster one set of chunk streams for the plug-in search
+# and one stream for every replicate's runs.
+.bootStreams <- function(nRep, cl) {
+  if (!is.null(cl)) {
+    nChunks <- length(.chunkSizes(nRep, .clusterChunk))
+    seeds <- .chunkSeeds(nChunks + 1L)
+    return(list(start = function() invisible(),
+                plugin = seeds[seq_len(nChunks)], boot = seeds[[nChunks + 1L]]))
+  }
+  env <- globalenv()
+  if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
+  seed <- get(".Random.seed", envir = env, inherits = FALSE)
+  list(start = function() assign(".Random.seed", seed, envir = env),
+       plugin = NULL, boot = NULL)
+}
+
+# The result: the plug-in search's fields, with h the adjusted limit (the
+# plug-in runs climbed on to the raised target and the curve inverted
+# there) and arl0 its ARL at the estimate, and the bootstrap's own.
+.adjustedResult <- function(plug, runs, s, est, b, boot, redrawn, update) {
+  nBoot <- b$nBoot
+  ratio <- sort(boot$ratio)[ceiling(b$coverage * nBoot - 1e-9)]
+  failed <- sum(!boot$reached)
+  if (!is.finite(ratio)) {
+    stop(sprintf(paste0(
+      "the target arl0 = %s cannot be guaranteed with coverage %s: in %d of ",
+      "%d bootstrap replicates the chart cannot reach it (the ARL stays below ",
+      "the target up to the highest h); choose a smaller 'arl0', a larger ",
+      "'Uh' or 'maxProbes', or a longer reference"), format(s$arl0),
+      format(b$coverage), failed, nBoot), call. = FALSE)
+  }
+  raised <- max(1, ratio) * s$arl0
+  h <- plug$h
+  top <- max(h, plug$curve$hMax)
+  if (raised > plug$arl0) {
+    sr <- s
+    sr$arl0 <- raised
+    sr$Lh <- plug$h
+    climb <- .climb(runs, sr, if (is.null(update)) NULL else
+      function(A) update(A * s$arl0 / raised, nBoot + 2L))
+    inv <- .invertCurve(climb$curve, raised, from = plug$h)
+    if (is.null(inv)) {
+      stop(sprintf(paste0(
+        "the target arl0 = %s cannot be guaranteed with coverage %s: the ",
+        "chart would need an in-control ARL of %s at the estimate, which the ",
+        "runs cannot reach (up to h = %s); choose a smaller 'arl0' or a ",
+        "longer reference"), format(s$arl0), format(b$coverage),
+        format(raised, digits = 6), format(climb$hMax, digits = 6)),
+        call. = FALSE)
+    }
+    h <- inv$h
+    top <- max(h, climb$hMax)
+  }
+  runs$continue(top)
+  curve <- .newCurve(runs$curve(), runs, s$k, s$p0, s$p0, top, s$n)
+  j <- .pieceAt(curve, h)
+  pr <- predict.dorvikCurve(curve, h)
+  history <- rbind(plug$history,
+                   data.frame(h = h, arl0 = pr$ARL, SE = pr$SE, capped = pr$capped))
+
+  # The plug-in limit's own notes (a step at it, capped runs) describe a
+  # limit that is not returned: kept in the result, not warned about.
+  notes <- character(0)
+  if (failed > 0L) {
+    notes <- c(notes, sprintf(paste0(
+      "in %d of %d bootstrap replicates the target cannot be reached; they ",
+      "count as needing a limit above every other"), failed, nBoot))
+  }
+  capped <- sum(boot$capped > 0L)
+  if (capped > 0L) {
+    notes <- c(notes, sprintf(paste0(
+      "in %d of %d bootstrap replicates some runs reached the cap of %d ",
+      "observations: their ratios are underestimated"), capped, nBoot, .runCap))
+  }
+  res <- plug
+  res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
+        "curve", "message")] <- list(
+    h, curve$ARL[j], curve$SE[j], max(curve$h[j], s$Lh), curve$upper[j],
+    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE), curve,
+    if (length(notes)) paste(notes, collapse = "; ") else NA_character_)
+  res$p0 <- est$p0
+  structure(c(unclass(res), list(
+    adjusted = TRUE, hPlugin = plug$h, arl0Plugin = plug$arl0,
+    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = nBoot,
+    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo,
+    boot = boot[c("h", "arl0", "SE", "arlOwn", "ratio", "reached", "capped",
+                  "empty")],
+    emptyBoot = sum(boot$empty), redrawnBoot = redrawn,
+    messagePlugin = plug$message)),
+    class = class(res))
+}

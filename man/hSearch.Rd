@@ -219,14 +219,18 @@ pseudo-count an empty category is a chart like any other
 (\code{emptyBoot} counts them).
 
 The guarantee is approximate: the bootstrap stands in for the unknown
-truth. In trials (\code{bench/coverage.R}; d = 3 and 5, a category as rare
-as 0.03, a limit just above a step of the statistic, reference sizes 200 to
-2000) the achieved coverage at nominal 0.9 was 0.84 to 0.93, with a median
-true in-control ARL 1.2 to 1.6 times the target; it falls short for small
-references of many categories (0.75 for d = 5 and \eqn{m = 100}) and for
-categories seen only a few times in the reference. Where the plug-in
-limit's ARL is already close enough (large references), the adjustment is
-small. \code{\link{referenceSize}} shows, before the reference is
+truth. In trials (\code{bench/coverage.R}: d = 3 and 5, equal and unequal
+\code{p0}, a category of 0.03, a limit just above a step of the statistic,
+reference sizes 100 to 2000, 100 references per case) the achieved
+coverage at nominal 0.9 was 0.88 to 1, with a median true in-control ARL
+1.2 to 1.8 times the target (2.7 for d = 5 and \eqn{m = 100}); the plug-in
+limit's coverage was 0.07 to 0.53 (1 with the category of 0.03, see below). Where the limit sits just above a step
+of the statistic the coverage is higher than asked for, since the limit
+cannot stop between steps; with a rare category the step of one
+observation of it from rest carries every design, adjusted or not, far
+past the target. With few observations of a category the guarantee rests
+on the bootstrap's picture of that category, and is more approximate.
+\code{\link{referenceSize}} shows, before the reference is
 collected, how the plug-in design's true in-control ARL spreads for a
 given reference size and what the guarantee costs in detection.
 

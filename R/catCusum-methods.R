@@ -18,6 +18,7 @@
 }
 
 .p0Text <- function(x) {
+  if (is.matrix(x$p0)) "p0 given per time point (risk-adjusted)" else
   if (is.null(x$reference)) "p0 given" else
     sprintf("p0 estimated from a reference of %s observations",
             format(x$reference$size, big.mark = ""))
@@ -27,10 +28,15 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
   nObs <- if (is.null(x$n)) length(x$statistic) else sum(x$n)
   cat(sprintf("Category CUSUM chart on %d time points (%s observations), d = %d, k = %s, h = %s\n",
               length(x$statistic), format(nObs, big.mark = ""),
-              length(x$p0), format(x$k, digits = digits),
+              length(x$categories), format(x$k, digits = digits),
               format(x$h, digits = digits)))
-  cat(.p0Text(x), ":\n", sep = "")
-  print(x$p0, digits = digits)
+  if (is.matrix(x$p0)) {
+    cat(.p0Text(x), "; their means over the time points:\n", sep = "")
+    print(colMeans(x$p0), digits = digits)
+  } else {
+    cat(.p0Text(x), ":\n", sep = "")
+    print(x$p0, digits = digits)
+  }
   s <- x$signals
   if (!length(s)) {
     top <- which.max(x$statistic)
@@ -57,7 +63,7 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
 }
 
 .segmentCounts <- function(x, points) {
-  if (is.null(x$counts)) tabulate(x$labels[points], length(x$p0)) else
+  if (is.null(x$counts)) tabulate(x$labels[points], length(x$categories)) else
     colSums(x$counts[points, , drop = FALSE])
 }
 
@@ -67,7 +73,7 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
   seg <- seq.int(from, i)
   counts <- .segmentCounts(x, seg)
   n <- sum(counts)
-  table <- rbind(observed = counts / n, expected = unname(x$p0),
+  table <- rbind(observed = counts / n, expected = .expectedShare(x, seg),
                  contribution = unname(x$contributions[i, ]))
   colnames(table) <- x$categories
   list(point = i, from = seg[1L], to = i, observations = n,
@@ -99,7 +105,7 @@ summary.dorvikCusum <- function(object, ...) {
 print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
   ch <- x$chart
   cat(sprintf("Category CUSUM chart: %d time points, %s observations, d = %d, k = %s, h = %s\n",
-              length(ch$statistic), format(x$nObs, big.mark = ""), length(ch$p0),
+              length(ch$statistic), format(x$nObs, big.mark = ""), length(ch$categories),
               format(ch$k, digits = digits), format(ch$h, digits = digits)))
   cat(.p0Text(ch), "; ", if (ch$restart) "restarts after a signal" else
         "stops at the first signal", "\n", sep = "")
@@ -154,7 +160,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
                              ylab = "statistic", col = NULL, ...) {
   contributions <- checkFlag(contributions, "contributions")
   maxSignals <- checkWhole(maxSignals, "maxSignals", lower = 1, upper = 1000)
-  d <- length(x$p0)
+  d <- length(x$categories)
   if (is.null(col)) col <- grDevices::hcl.colors(d, "Dark 3")
   if (contributions) {
     op <- par(no.readonly = TRUE)

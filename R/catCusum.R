@@ -23,18 +23,26 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                 if (givenP0) "both" else "neither"), call. = FALSE)
   }
   p0Names <- NULL
-  if (givenP0) {
+  # A matrix p0 (a row per time point) makes the risk-adjusted chart.
+  varying <- givenP0 && .isCounts(p0)
+  if (varying) {
+    p0Names <- colnames(p0)
+    p0 <- .checkP0Rows(p0, "p0")
+  } else if (givenP0) {
     p0Names <- names(p0)
     p0 <- checkProb(p0, "p0", allowZero = FALSE)
   }
   if (!is.null(levels)) levels <- .checkLevels(levels)
   if (!is.null(breaks)) breaks <- .checkBreaks(breaks, "breaks")
 
-  cats <- .categories(x, if (givenP0) length(p0), p0Names, levels,
+  d0 <- if (varying) ncol(p0) else if (givenP0) length(p0)
+  cats <- .categories(x, d0, p0Names, levels,
                       if (!.isCountTable(reference)) reference, breaks)
   data <- .categorise(x, "x", cats, breaks)
   ref <- NULL
-  if (givenP0) {
+  if (varying) {
+    p0 <- .matchP0Rows(p0, length(data$time), cats)
+  } else if (givenP0) {
     if (length(p0) != length(cats)) {
       stop(sprintf("'p0' must have one probability per category (%d: %s); got %d",
                    length(cats), .catList(cats), length(p0)), call. = FALSE)
@@ -44,10 +52,11 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     p0 <- unname(est$p0)
     ref <- list(size = est$m, counts = est$counts, pseudo = est$pseudo)
   }
-  names(p0) <- cats
+  if (!varying) names(p0) <- cats
 
   engineX <- if (is.null(data$counts)) data$labels else t(data$counts)
-  res <- .Call(C_dorvik_monitor$address, engineX, unname(p0), k, h, restart, NULL)
+  res <- .Call(C_dorvik_monitor$address, engineX, .engineP0(p0), k, h,
+               restart, NULL)
   contributions <- res$contributions
   colnames(contributions) <- cats
   nT <- length(res$statistic)

@@ -24,8 +24,12 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
     numeric measurements. A time series (\code{\link{ts}}) keeps its time
     for printing and plotting.}
   \item{p0}{the in-control category probabilities: every entry \eqn{> 0},
-    summing to 1, one per category. Give either \code{p0} or
-    \code{reference}.}
+    summing to 1, one per category. Or, for the risk-adjusted chart, a
+    numeric matrix or data frame with a row of such probabilities per time
+    point of \code{x} and a column per category (the fitted probabilities
+    of the cases, from \code{predict(fit, type = "probs")} of a
+    multinomial model, say): time point \eqn{t} is then judged against its
+    own row. Give either \code{p0} or \code{reference}.}
   \item{k}{allowance: a single finite number \eqn{\ge 0}.}
   \item{h}{control limit: a single finite number \eqn{\ge 0}; the chart
     signals at a time point whose statistic exceeds \code{h}.}
@@ -75,6 +79,21 @@ lengths \code{\link{getARL}} simulates, to the last bit; a limit designed
 with \code{\link{hSearch}} for an in-control ARL applies to such data
 directly.
 
+With a matrix \code{p0} (the risk-adjusted chart) the same step uses at
+time \eqn{t} the row \eqn{p_{0t}}{p0_t} in place of \eqn{p_0}{p0}, both in
+the expected increment \eqn{n_t p_{0t}}{n_t p0_t} and in the distance, so
+that a change in the mix of cases does not by itself move the statistic.
+Its columns are matched to the categories as the names of a vector
+\code{p0} are. With every row equal to one \code{p0} it is the chart of
+that \code{p0}, bit for bit. A matrix is refused when it has not a row per
+time point and a column per category, holds \code{NA}, a zero or a
+negative entry, or has a row that does not sum to 1 (within
+\eqn{10^{-7}}); the error names the row and column. The diagnostics
+compare the observed shares since the last reset with the expected ones,
+the rows there weighted by the sample sizes. A limit from
+\code{\link{hSearch}} is for a fixed \code{p0}; for the risk-adjusted
+chart it holds only roughly, at a typical case mix.
+
 The contribution of category \eqn{i} at time \eqn{t} is its term of
 \eqn{Q_t}; the terms of a time point sum to its distance. A large
 contribution means the category was seen much more or much less often than
@@ -102,7 +121,8 @@ An object of class \code{"dorvikCusum"}: a list with components
     \code{NULL}.}
   \item{labels, counts}{the data as category numbers (one observation per
     time point) or as an integer count matrix; the other is \code{NULL}.}
-  \item{p0}{the in-control probabilities, named by category.}
+  \item{p0}{the in-control probabilities, named by category; for the
+    risk-adjusted chart the time point \eqn{\times}{x} category matrix.}
   \item{k, h, restart, breaks}{the arguments.}
   \item{restarts}{the time points at which the chart restarted from rest.}
   \item{stopped}{the time point where the chart stopped, or \code{NA}.}
@@ -133,4 +153,9 @@ plot(fit)
 # Grouped data: counts of three categories in samples of varying size
 counts <- rbind(c(5, 3, 2), c(4, 4, 1), c(9, 1, 0), c(8, 1, 1))
 catCusum(counts, p0 = c(0.5, 0.3, 0.2), k = 1, h = 6)$statistic
+
+# Risk-adjusted: every sample with its own in-control probabilities
+P <- rbind(c(0.5, 0.3, 0.2), c(0.6, 0.3, 0.1), c(0.8, 0.15, 0.05),
+           c(0.7, 0.2, 0.1))
+catCusum(counts, p0 = P, k = 1, h = 6)$statistic
 }

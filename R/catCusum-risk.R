@@ -4,9 +4,10 @@
 # expected proportions the diagnostics compare the data with.
 
 # P: a numeric matrix or data frame, a row of probabilities per time point,
-# at least two columns, every entry finite and > 0, every row summing to 1
-# within 1e-7. Returned as a double matrix without dimnames.
-.checkP0Rows <- function(P, name) {
+# at least two columns, every entry finite and > 0 (>= 0 with allowZero),
+# every row summing to 1 within 1e-7. Returned as a double matrix without
+# dimnames. what: how the refusal of a row sum names the rows.
+.checkP0Rows <- function(P, name, allowZero = FALSE, what = NULL) {
   if (is.data.frame(P)) {
     bad <- which(!vapply(P, is.numeric, logical(1)))
     if (length(bad)) {
@@ -34,17 +35,19 @@
     stop(sprintf("'%s' must contain finite probabilities only; %s is %s", name,
                  where(bad[1L]), format(P[bad[1L]])), call. = FALSE)
   }
-  bad <- which(P <= 0)
+  bad <- which(if (allowZero) P < 0 else P <= 0)
   if (length(bad)) {
-    stop(sprintf(paste0("'%s' must have every entry > 0 (a zero makes the ",
-                        "chart's statistic undefined); %s is %s"), name,
+    stop(sprintf(paste0("'%s' must have every entry %s; %s is %s"), name,
+                 if (allowZero) ">= 0" else
+                   "> 0 (a zero makes the chart's statistic undefined)",
                  where(bad[1L]), format(P[bad[1L]], digits = 15)), call. = FALSE)
   }
   sums <- rowSums(P)
   bad <- which(abs(sums - 1) > 1e-7)
   if (length(bad)) {
-    stop(sprintf("'%s' must have every row summing to 1 (within 1e-7); row %d sums to %s",
-                 name, bad[1L], format(sums[bad[1L]], digits = 15)), call. = FALSE)
+    stop(sprintf("'%s' must have every row%s summing to 1 (within 1e-7); row %d sums to %s",
+                 name, if (is.null(what)) "" else paste0(" of ", what),
+                 bad[1L], format(sums[bad[1L]], digits = 15)), call. = FALSE)
   }
   storage.mode(P) <- "double"
   dimnames(P) <- NULL

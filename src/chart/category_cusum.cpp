@@ -123,4 +123,9 @@ double CategoryCusum::step(const int* g, double n, const double* p,
     return advance<Sample, true>(g, Sample{n, p}, terms);
 }
 
+double CategoryCusum::step(const int* g, double n, const double* p)
+{
+    return advance<Sample, false>(g, Sample{n, p}, nullptr);
+}
+
 }  // namespace dorvik

@@ -41,6 +41,7 @@ public:
     // expected increment n * p and in the distance. With p equal to p0 it
     // is step(g, n, terms), bit for bit.
     double step(const int* g, double n, const double* p, double* terms);
+    double step(const int* g, double n, const double* p);
 
     // Resume a saved run: generation 0 current, holding E and O (nCat
     // doubles each, the expected and observed accumulators), statistic y.

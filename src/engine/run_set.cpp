@@ -35,6 +35,32 @@ double RunSet::observations() const
     return total;
 }
 
+void RunSet::setMix(int M, const double* P0_, const double* P1_,
+                    const double* aliasProb_, const int* alias_)
+{
+    const std::size_t n = static_cast<std::size_t>(M) * d;
+    nProfiles = M;
+    P0.assign(P0_, P0_ + n);
+    P1.assign(P1_, P1_ + n);
+    if (aliasProb_) {
+        aliasProb.assign(aliasProb_, aliasProb_ + M);
+        alias.assign(alias_, alias_ + M);
+    }
+}
+
+void RunSet::makePlans()
+{
+    const std::size_t per = CategoryDraw::planSize(d);
+    tests.resize(2 * per * nProfiles);
+    before.clear();
+    after.clear();
+    before.reserve(nProfiles);
+    after.reserve(nProfiles);
+    CategoryDraw::plans(P0.data(), d, nProfiles, tests.data(), before);
+    CategoryDraw::plans(P1.data(), d, nProfiles, tests.data() + per * nProfiles,
+                        after);
+}
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -65,58 +91,93 @@ void record(RunSet& rs, double level, int time, int run)
     rs.last[run] = at;
 }
 
+// Continues the runs of the set; observe(m, chart) takes the observation
+// at time m (0-based) and returns the chart's statistic after it.
+template <class Observe>
+void continueEach(Continuation* c, Observe observe)
+{
+    RunSet& rs = *c->rs;
+    const int d = rs.d, cap = rs.maxRL;
+    const double hMax = c->hMax;
+    CategoryCusum& chart = *c->chart;
+    for (int i = 0; i < c->nRuns; ++i) {
+        if (rs.capped[i] || rs.top[i] > hMax) continue;
+        const std::size_t at = static_cast<std::size_t>(i) * d;
+        chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
+        c->current = i;
+        // The run's time and running maximum live in registers; they
+        // are stored after every observation (stores only), so that
+        // the set is consistent wherever an R error or interrupt jumps.
+        int m = rs.m[i];
+        double top = rs.top[i];
+        for (;;) {
+            const double y = observe(m, chart);
+            ++m;
+            if (!(y <= top)) {  // a new record; NaN signals at every h
+                top = std::isnan(y) ? kInf : y;
+                record(rs, top, m, i);
+            }
+            if (m >= cap) {
+                rs.capped[i] = 1;
+                if (top < kInf) {
+                    top = kInf;
+                    record(rs, kInf, cap, i);
+                }
+            }
+            rs.m[i] = m;
+            rs.top[i] = top;
+            c->rng.tick();
+            if (top > hMax) break;
+        }
+        chart.save(&rs.E[at], &rs.O[at]);
+        rs.y[i] = chart.statistic();
+        c->current = -1;
+    }
+}
+
 SEXP continueRuns(void* data)
 {
     Continuation* c = static_cast<Continuation*>(data);
     RunSet& rs = *c->rs;
-    const int d = rs.d, tau = rs.tau, n = rs.size, cap = rs.maxRL;
-    const double hMax = c->hMax;
-    CategoryCusum& chart = *c->chart;
-    const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
+    const int d = rs.d, tau = rs.tau, n = rs.size;
     int* g = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
 
     try {
-        for (int i = 0; i < c->nRuns; ++i) {
-            if (rs.capped[i] || rs.top[i] > hMax) continue;
-            const std::size_t at = static_cast<std::size_t>(i) * d;
-            chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
-            c->current = i;
-            // The run's time and running maximum live in registers; they
-            // are stored after every observation (stores only), so that
-            // the set is consistent wherever an R error or interrupt jumps.
-            int m = rs.m[i];
-            double top = rs.top[i];
+        if (rs.nProfiles > 0) {
+            // A case mix: the profile by one uniform (equal weights) or two
+            // (the alias table), none for a single profile (the fixed-p0
+            // design's draws, bit for bit), then the category from its plan.
+            const int M = rs.nProfiles;
+            const double* P0 = rs.P0.data();
+            const double* aliasProb = rs.aliasProb.empty() ? nullptr : rs.aliasProb.data();
+            const int* alias = rs.alias.data();
+            const CategoryDraw* before = rs.before.data();
+            const CategoryDraw* after = rs.after.data();
+            RngSession& rng = c->rng;
+            continueEach(c, [&](int m, CategoryCusum& chart) {
+                int j = 0;
+                if (M > 1) {
+                    rng.load();
+                    j = static_cast<int>(M * unif_rand());
+                    if (j >= M) j = M - 1;
+                    if (aliasProb && !(unif_rand() < aliasProb[j])) j = alias[j];
+                }
+                (m < tau ? before : after)[j].draw(rng, g);
+                return chart.step(g, 1.0, P0 + static_cast<std::size_t>(j) * d);
+            });
+        } else {
+            const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
             const bool grouped = n != 1;
-            for (;;) {
+            RngSession& rng = c->rng;
+            continueEach(c, [&](int m, CategoryCusum& chart) {
                 const CategoryDraw& from = m < tau ? before : after;
-                double y;
                 if (!grouped) {
-                    from.draw(c->rng, g);
-                    y = chart.step(g);
-                } else {
-                    from.drawSize(c->rng, n, g);
-                    y = chart.step(g, static_cast<double>(n));
+                    from.draw(rng, g);
+                    return chart.step(g);
                 }
-                ++m;
-                if (!(y <= top)) {  // a new record; NaN signals at every h
-                    top = std::isnan(y) ? kInf : y;
-                    record(rs, top, m, i);
-                }
-                if (m >= cap) {
-                    rs.capped[i] = 1;
-                    if (top < kInf) {
-                        top = kInf;
-                        record(rs, kInf, cap, i);
-                    }
-                }
-                rs.m[i] = m;
-                rs.top[i] = top;
-                c->rng.tick();
-                if (top > hMax) break;
-            }
-            chart.save(&rs.E[at], &rs.O[at]);
-            rs.y[i] = chart.statistic();
-            c->current = -1;
+                from.drawSize(rng, n, g);
+                return chart.step(g, static_cast<double>(n));
+            });
         }
     } catch (const std::bad_alloc&) {
         c->outOfMemory = true;

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "../simulation/draws.h"
+
 namespace dorvik {
 
 struct RunSet {
@@ -37,6 +39,22 @@ struct RunSet {
 
     // Time points simulated in all: every one is counted in its run's m.
     double observations() const;
+
+    // A case mix (nProfiles > 0; one observation per time point): every
+    // observation draws a profile j, uniformly or by Walker's alias table
+    // (aliasProb, alias; empty for equal weights), then its category from
+    // profile j of P0 before tau and of P1 from tau on; the chart judges it
+    // against P0's profile j. Profiles are d doubles each, one after the
+    // other; before and after are their draw plans (tests their storage).
+    int nProfiles = 0;
+    std::vector<double> P0, P1, aliasProb;
+    std::vector<int> alias;
+    std::vector<CategoryDraw::Test> tests;
+    std::vector<CategoryDraw> before, after;
+    // Copies the mix; then makePlans() (which reads R's version) once.
+    void setMix(int M, const double* P0, const double* P1,
+                const double* aliasProb, const int* alias);
+    void makePlans();
 };
 
 }  // namespace dorvik

@@ -187,11 +187,38 @@ CategoryDraw::CategoryDraw(const double* prob, int d)
     Sums sums = Sums::Double;
     const Regime r = d >= 1 ? regime(&sums) : Regime::None;
     if (r == Regime::None) return;
-    Test* tests = reinterpret_cast<Test*>(
-        R_alloc(d > 1 ? d - 1 : 1, sizeof(Test)));
-    const int n = sums == Sums::LongDouble
-                      ? makePlan<long double>(prob, d, r, tests, &last_)
-                      : makePlan<double>(prob, d, r, tests, &last_);
+    plan(static_cast<int>(r), sums == Sums::LongDouble,
+         reinterpret_cast<Test*>(R_alloc(planSize(d), sizeof(Test))));
+}
+
+CategoryDraw::CategoryDraw(const double* prob, int d, int regime,
+                           bool longSums, Test* tests)
+    : prob_(prob), d_(d), tests_(nullptr), nTests_(0), last_(0)
+{
+    plan(regime, longSums, tests);
+}
+
+void CategoryDraw::plans(const double* probs, int d, int count, Test* tests,
+                         std::vector<CategoryDraw>& out)
+{
+    Sums sums = Sums::Double;
+    const Regime r = d >= 1 ? regime(&sums) : Regime::None;
+    for (int j = 0; j < count; ++j) {
+        out.push_back(CategoryDraw(probs + static_cast<std::size_t>(j) * d, d,
+                                   static_cast<int>(r),
+                                   sums == Sums::LongDouble,
+                                   tests + planSize(d) * j));
+    }
+}
+
+// The plan of prob_ into tests (planSize(d_) of them), for this regime.
+void CategoryDraw::plan(int regimeCode, bool longSums, Test* tests)
+{
+    const Regime r = static_cast<Regime>(regimeCode);
+    if (r == Regime::None) return;
+    const int n = longSums
+                      ? makePlan<long double>(prob_, d_, r, tests, &last_)
+                      : makePlan<double>(prob_, d_, r, tests, &last_);
     if (n < 0) return;
     tests_ = tests;
     nTests_ = n;

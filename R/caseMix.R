@@ -79,12 +79,20 @@ print.dorvikOddsShift <- function(x, ...) {
     weights <- as.double(weights)
   }
   # Distinct profiles: one draw plan each; merged rows keep their weight.
+  # Exact equality of whole rows, by a radix sort of the columns and a
+  # comparison of neighbours (no text keys: fast for 10^5 profiles).
   both <- cbind(P0, P1)
-  key <- do.call(paste, lapply(seq_len(ncol(both)), function(j) sprintf("%a", both[, j])))
-  first <- !duplicated(key)
+  o <- do.call(order, c(lapply(seq_len(ncol(both)), function(j) both[, j]),
+                        method = "radix"))
+  sorted <- both[o, , drop = FALSE]
+  same <- c(FALSE, rowSums(sorted[-1L, , drop = FALSE] !=
+                             sorted[-M, , drop = FALSE]) == 0)
+  group <- integer(M)
+  group[o] <- cumsum(!same)
+  first <- !duplicated(group)
   if (!all(first)) {
     w <- if (is.null(weights)) rep(1, M) else weights
-    weights <- as.vector(rowsum(w, match(key, key[first]), reorder = TRUE))
+    weights <- as.vector(rowsum(w, match(group, group[first]), reorder = TRUE))
     P0 <- P0[first, , drop = FALSE]
     P1 <- P1[first, , drop = FALSE]
   }

@@ -7,10 +7,20 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                      breaks = NULL, restart = FALSE, design = NULL,
                      pseudo = 0) {
   if (!is.null(design)) {
-    given <- c(p0 = !missing(p0) && !is.null(p0), k = !missing(k),
+    # A design with a case mix gives k and h; the data's own rows of
+    # in-control probabilities come with them in p0.
+    mixDesign <- .isMix(design$p0)
+    givenP0 <- !missing(p0) && !is.null(p0)
+    if (mixDesign && !(givenP0 && .isCounts(p0))) {
+      stop(paste0("'design' is for a case mix of risk profiles: give 'p0', a ",
+                  "row of in-control probabilities per time point of 'x'"),
+           call. = FALSE)
+    }
+    given <- c(p0 = !mixDesign && givenP0, k = !missing(k),
                h = !missing(h), reference = !is.null(reference))
     d <- .fromDesign(design, given)
-    p0 <- d$p0; k <- d$k; h <- d$h
+    if (!mixDesign) p0 <- d$p0
+    k <- d$k; h <- d$h
   }
   k <- checkNumber(k, "k", lower = 0)
   h <- checkNumber(h, "h", lower = 0)

@@ -6,7 +6,7 @@
 # differences in arl1 between allowances are not swamped by noise. Its help
 # page is man/kSearch.Rd (written by hand; keep the two in step).
 kSearch <- function(p0, p1, arl0 = 370,
-                    kValues = (.nCat(p0) - 1) *
+                    kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
                     progress = .progressDefault(), within = NULL,
@@ -15,6 +15,8 @@ kSearch <- function(p0, p1, arl0 = 370,
   if (.isCounts(p0)) {
     # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
     if (missing(p1)) stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
+    # the default grid, for d = ncol(p0) categories
+    if (missing(kValues)) kValues <- (ncol(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5)
     mix <- .mixDesign(p0, p1, weights, n)
     p0 <- mix$p0; p1 <- mix$p1
   } else {

@@ -51,7 +51,9 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
     none of \code{p0}, \code{k}, \code{h} and \code{reference} then), so
     that the estimate a limit was designed for and the limit travel
     together. A design for samples of \code{n} observations warns when
-    \code{x} has samples of another size.}
+    \code{x} has samples of another size. A design with a case mix (see
+    \code{\link{oddsShift}}) gives \code{k} and \code{h} only: give the
+    data's own matrix \code{p0} with it.}
   \item{pseudo}{the count added to every category of \code{reference}
     before the shares are taken: a single number \eqn{\ge 0}, default 0;
     see \code{\link{estimateP0}}.}
@@ -90,9 +92,9 @@ time point and a column per category, holds \code{NA}, a zero or a
 negative entry, or has a row that does not sum to 1 (within
 \eqn{10^{-7}}); the error names the row and column. The diagnostics
 compare the observed shares since the last reset with the expected ones,
-the rows there weighted by the sample sizes. A limit from
-\code{\link{hSearch}} is for a fixed \code{p0}; for the risk-adjusted
-chart it holds only roughly, at a typical case mix.
+the rows there weighted by the sample sizes. The limit of the risk-adjusted
+chart is designed on a case mix: \code{\link{hSearch}} with a matrix
+\code{p0} of risk profiles (see \code{\link{oddsShift}}).
 
 The contribution of category \eqn{i} at time \eqn{t} is its term of
 \eqn{Q_t}; the terms of a time point sum to its distance. A large

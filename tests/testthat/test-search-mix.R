@@ -141,3 +141,15 @@ test_that("print() and summary() of a mix design say d, not the number of profil
   expect_s3_class(hs$p0, "dorvikMix")
   expect_match(capture.output(print(hs$p0))[1], "3 profiles of 3 categories")
 })
+
+test_that("catCusum(design = ) of a mix design takes k and h, the data bring their rows", {
+  set.seed(71)
+  hs <- hSearch(k = 0.5, p0 = mixProfiles, arl0 = 30, nRep = 300, progress = FALSE)
+  rows <- mixProfiles[sample(3, 50, replace = TRUE), ]
+  x <- vapply(seq_len(50), function(t) sample(3, 1, prob = rows[t, ]), 1L)
+  fit <- catCusum(x, p0 = rows, design = hs)
+  expect_identical(fit$statistic,
+                   catCusum(x, p0 = rows, k = hs$k, h = hs$h)$statistic)
+  expect_error(catCusum(x, design = hs), "give 'p0', a row of in-control")
+  expect_error(catCusum(x, p0 = rows, k = 1, design = hs), "do not give 'k'")
+})

@@ -64,6 +64,11 @@ test_that("catCusum(design = ) runs the designed chart and refuses mixed inputs"
   b <- catCusum(x, p0 = des$p0, k = des$k, h = des$h)
   expect_identical(a$statistic, b$statistic)
   expect_identical(a$signals, b$signals)
+  set.seed(4)
+  ks <- suppressWarnings(kSearch(des$p0, c(.5, .25, .25), arl0 = 30,
+                                 kValues = c(0.2, 0.5), nRep = 200, progress = FALSE))
+  expect_identical(catCusum(x, design = ks)$statistic,
+                   catCusum(x, p0 = ks$p0, k = ks$k, h = ks$h)$statistic)
   expect_error(catCusum(x, design = des, k = 1), "do not give 'k'")
   expect_error(catCusum(x, design = des, reference = ref), "do not give 'reference'")
   expect_error(catCusum(x, design = list(h = 1)), "'design' must be a result of hSearch")

@@ -40,6 +40,7 @@ void RunSet::setMix(int M, const double* P0_, const double* P1_,
 {
     const std::size_t n = static_cast<std::size_t>(M) * d;
     nProfiles = M;
+    nextProfile.assign(static_cast<std::size_t>(nRep) * kProfilesAhead, -1);
     P0.assign(P0_, P0_ + n);
     P1.assign(P1_, P1_ + n);
     if (aliasProb_) {
@@ -64,6 +65,16 @@ void RunSet::makePlans()
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A hint to bring p's cache line in ahead of its use.
+inline void prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void) p;
+#endif
+}
 
 struct Continuation {
     RunSet* rs;
@@ -91,8 +102,8 @@ void record(RunSet& rs, double level, int time, int run)
     rs.last[run] = at;
 }
 
-// Continues the runs of the set; observe(m, chart) takes the observation
-// at time m (0-based) and returns the chart's statistic after it.
+// Continues the runs of the set; observe(i, m, chart) takes run i's
+// observation at time m (0-based) and returns the chart's statistic after it.
 template <class Observe>
 void continueEach(Continuation* c, Observe observe)
 {
@@ -111,7 +122,7 @@ void continueEach(Continuation* c, Observe observe)
         int m = rs.m[i];
         double top = rs.top[i];
         for (;;) {
-            const double y = observe(m, chart);
+            const double y = observe(i, m, chart);
             ++m;
             if (!(y <= top)) {  // a new record; NaN signals at every h
                 top = std::isnan(y) ? kInf : y;
@@ -147,29 +158,57 @@ SEXP continueRuns(void* data)
             // A case mix: the profile by one uniform (equal weights) or two
             // (the alias table), none for a single profile (the fixed-p0
             // design's draws, bit for bit), then the category from its plan.
+            // A run draws its profiles kProfilesAhead observations ahead
+            // (at its start the first ones, then after each observation's
+            // category the one of the observation kProfilesAhead later) and
+            // keeps them with its state, so that their plans and rows are
+            // fetched from memory while it steps: with 10^5 profiles they
+            // are rarely in the cache.
             const int M = rs.nProfiles;
+            const std::size_t per = CategoryDraw::planSize(d);
             const double* P0 = rs.P0.data();
             const double* aliasProb = rs.aliasProb.empty() ? nullptr : rs.aliasProb.data();
             const int* alias = rs.alias.data();
             const CategoryDraw* before = rs.before.data();
             const CategoryDraw* after = rs.after.data();
+            const CategoryDraw::Test* tests = rs.tests.data();
+            int* next = rs.nextProfile.data();
             RngSession& rng = c->rng;
-            continueEach(c, [&](int m, CategoryCusum& chart) {
-                int j = 0;
-                if (M > 1) {
-                    rng.load();
-                    j = static_cast<int>(M * unif_rand());
-                    if (j >= M) j = M - 1;
-                    if (aliasProb && !(unif_rand() < aliasProb[j])) j = alias[j];
+            auto profile = [&]() {
+                rng.load();
+                int j = static_cast<int>(M * unif_rand());
+                if (j >= M) j = M - 1;
+                if (aliasProb && !(unif_rand() < aliasProb[j])) j = alias[j];
+                return j;
+            };
+            auto fetch = [&](int k, int m) {
+                const bool late = m >= tau;
+                prefetch((late ? after : before) + k);
+                prefetch(tests + per * (late ? M + k : k));
+                prefetch(P0 + static_cast<std::size_t>(k) * d);
+            };
+            constexpr int L = RunSet::kProfilesAhead;
+            continueEach(c, [&](int i, int m, CategoryCusum& chart) {
+                if (M == 1) {
+                    before->draw(rng, g);
+                    return chart.step(g, 1.0, P0);
                 }
+                int* q = next + static_cast<std::size_t>(i) * L;
+                if (q[0] < 0) {  // the run's first observation: m .. m + L - 1
+                    for (int a = 0; a < L; ++a) q[(m + a) % L] = profile();
+                }
+                const int j = q[m % L];
                 (m < tau ? before : after)[j].draw(rng, g);
+                const int k = profile();
+                q[m % L] = k;
+                fetch(k, m + L);
                 return chart.step(g, 1.0, P0 + static_cast<std::size_t>(j) * d);
             });
         } else {
             const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
             const bool grouped = n != 1;
             RngSession& rng = c->rng;
-            continueEach(c, [&](int m, CategoryCusum& chart) {
+            continueEach(c, [&](int, int m, CategoryCusum& chart) {
                 const CategoryDraw& from = m < tau ? before : after;
                 if (!grouped) {
                     from.draw(rng, g);

@@ -49,6 +49,10 @@ struct RunSet {
     int nProfiles = 0;
     std::vector<double> P0, P1, aliasProb;
     std::vector<int> alias;
+    // Per run, the profiles of its next kProfilesAhead observations (the one
+    // of time m in slot m % kProfilesAhead); -1: none drawn yet.
+    static constexpr int kProfilesAhead = 2;
+    std::vector<int> nextProfile;
     std::vector<CategoryDraw::Test> tests;
     std::vector<CategoryDraw> before, after;
     // Copies the mix; then makePlans() (which reads R's version) once.

@@ -190,7 +190,7 @@ SEXP continueRuns(void* data)
             constexpr int L = RunSet::kProfilesAhead;
             continueEach(c, [&](int i, int m, CategoryCusum& chart) {
                 if (M == 1) {
-                    before->draw(rng, g);
+                    (m < tau ? before : after)->draw(rng, g);
                     return chart.step(g, 1.0, P0);
                 }
                 int* q = next + static_cast<std::size_t>(i) * L;

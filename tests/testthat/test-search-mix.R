@@ -6,7 +6,8 @@ mixProfiles <- rbind(c(.80, .15, .05), c(.50, .30, .20), c(.20, .40, .40))
 # A plain-R simulation of the scheme: nRep runs of the risk-adjusted chart
 # (allowance k, limit h); at every time point a profile j by the weights,
 # the category from P1[j, ] (P0[j, ] before tau), the chart judged against
-# P0[j, ]. Returns the ARL (counted from tau) and its SE.
+# P0[j, ]. Returns the ARL (counted from tau; runs that end before tau
+# left out) and its SE.
 plainMixARL <- function(P0, P1, w, k, h, nRep, tau = 0) {
   d <- ncol(P0)
   rl <- numeric(0)
@@ -23,7 +24,7 @@ plainMixARL <- function(P0, P1, w, k, h, nRep, tau = 0) {
       }
       m <- m + 1
     }
-    if (m > tau) rl <- c(rl, m - tau)
+    if (m >= tau) rl <- c(rl, m - tau)   # as getARL(): a run ending at tau counts 0
   }
   c(ARL = mean(rl), SE = sd(rl) / sqrt(nRep))
 }
@@ -47,7 +48,7 @@ test_that("a mix of one repeated profile is the fixed-p0 design, bit for bit", {
 })
 
 test_that("the design's ARL agrees with a plain-R simulation of the scheme", {
-  w <- c(1, 2, 5)
+  w <- c(6, 1, 1)
   shift <- oddsShift(c(1, 1, 2.5))
   P1 <- t(apply(mixProfiles, 1, shift))
   cases <- list(

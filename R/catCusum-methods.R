@@ -1,13 +1,25 @@
 # print(), summary() and plot() for catCusum() results; documented in
 # man/print.dorvikCusum.Rd.
 
-# "32" or, when the data carry their own time (a ts), "32 (1902)".
+# "32" or, when the data carry their own time (a ts), "32 (1902)" or
+# "32 (Aug 2023)".
 .pointLabel <- function(x, i) {
   if (identical(as.numeric(x$time), as.numeric(seq_along(x$time)))) {
     as.character(i)
   } else {
-    sprintf("%d (%s)", i, format(x$time[i]))
+    sprintf("%d (%s)", i, .timeText(x, i))
   }
+}
+
+# The time of points i as R's ts printing shows it: "Aug 2023" for monthly
+# and "2023 Q3" for quarterly series, else the time itself.
+.timeText <- function(x, i) {
+  tt <- x$time[i]
+  f <- if (is.null(x$tsp)) 1 else x$tsp[3L]
+  if (!f %in% c(4, 12)) return(format(tt))
+  year <- floor(tt + 1e-6 / f)
+  cyc <- round((tt - year) * f) + 1
+  if (f == 12) paste(month.abb[cyc], year) else sprintf("%d Q%d", year, cyc)
 }
 
 .listPoints <- function(x, points, max = 10L) {
@@ -61,17 +73,38 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
     colSums(x$counts[points, , drop = FALSE])
 }
 
-# Observed and expected proportions since the last reset, and every
-# category's term of the distance, at time point i.
+# The diagnosis at time point i (a signal, or the largest statistic without
+# one) from the chart's own accumulators there: per category the observed
+# and expected sums the distance was made of (counts since the last reset,
+# each earlier time point's weight shrunk by the allowance at every step),
+# its term of the distance, and whether the category was seen more (+) or
+# less (-) often than expected by those sums. `from` is the first time
+# point after the last reset, `observations` the plain count since then.
 .diagnosis <- function(x, i, from = .segmentStarts(x, i)) {
-  seg <- seq.int(from, i)
-  counts <- .segmentCounts(x, seg)
-  n <- sum(counts)
-  table <- rbind(observed = counts / n, expected = unname(x$p0),
+  j <- match(i, x$sums$point)
+  if (is.na(j)) stop(sprintf("time point %d is neither a signal nor the largest statistic", i),
+                     call. = FALSE)
+  observed <- x$sums$observed[j, ]
+  expected <- x$sums$expected[j, ]
+  table <- rbind(observed = unname(observed), expected = unname(expected),
                  contribution = unname(x$contributions[i, ]))
   colnames(table) <- x$categories
-  list(point = i, from = seg[1L], to = i, observations = n,
-       statistic = x$statistic[i], distance = x$distance[i], table = table)
+  direction <- ifelse(observed > expected, "+", ifelse(observed < expected, "-", "="))
+  names(direction) <- x$categories
+  seg <- seq.int(from, i)
+  list(point = i, from = from, to = i,
+       observations = sum(.segmentCounts(x, seg)), weight = sum(observed),
+       statistic = x$statistic[i], distance = x$distance[i], table = table,
+       direction = direction)
+}
+
+# One row per category: the diagnosis as a data frame.
+.diagnosisFrame <- function(dg) {
+  data.frame(category = colnames(dg$table),
+             observed = dg$table["observed", ], expected = dg$table["expected", ],
+             contribution = dg$table["contribution", ],
+             direction = unname(dg$direction), row.names = NULL,
+             stringsAsFactors = FALSE)
 }
 
 .largest <- function(contrib, cats, digits = 3L, top = 3L) {
@@ -92,6 +125,7 @@ summary.dorvikCusum <- function(object, ...) {
                                              object$categories), ""),
     stringsAsFactors = FALSE)
   structure(list(chart = object, signals = signals, details = details,
+                 atSignal = .diagnosisFrame(details[[1L]]),
                  nObs = if (is.null(object$n)) length(object$statistic) else sum(object$n)),
             class = "summary.dorvikCusum")
 }
@@ -108,9 +142,10 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
     cat(sprintf("Signals: %d; first at time point %s\n\n", nrow(s),
                 .pointLabel(ch, s$point[1L])))
     shown <- s[seq_len(min(nrow(s), 10L)), , drop = FALSE]
-    shown$statistic <- format(shown$statistic, digits = digits)
-    names(shown)[4L] <- "largest contributions"
-    print(shown, row.names = FALSE, right = FALSE)
+    .printColumns(list(point = shown$point, time = .timeText(ch, shown$point),
+                       statistic = format(shown$statistic, digits = digits),
+                       "largest contributions" = shown$largest),
+                  right = c(TRUE, TRUE, TRUE, FALSE))
     if (nrow(s) > 10L) {
       cat(sprintf("... and %d more signal%s\n", nrow(s) - 10L,
                   if (nrow(s) > 11L) "s" else ""))
@@ -123,9 +158,19 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
     cat(sprintf("\n%s at time point %s: statistic %s (distance %s)\n", what,
                 .pointLabel(ch, dg$point), format(dg$statistic, digits = digits),
                 format(dg$distance, digits = digits)))
-    cat(sprintf("since the last reset: time points %d..%d, %s observations\n",
-                dg$from, dg$to, format(dg$observations, big.mark = "")))
-    print(round(dg$table, 3L))
+    cat(sprintf("since the last reset: time points %d..%d, %s (weight %s in the sums)\n",
+                dg$from, dg$to, .count(dg$observations, "observation"),
+                format(dg$weight, digits = digits)))
+    shown <- rbind(format(round(dg$table, 3L), nsmall = 3L), direction = dg$direction)
+    print(shown, quote = FALSE, right = TRUE)
+  }
+  if (length(x$details)) {
+    cat("\n", paste(strwrap(paste(
+      "observed, expected: the chart's own sums, what its distance is made of:",
+      "the counts since the last reset with every earlier time point's weight",
+      "shrunk by the allowance at each step, and the same for the expected",
+      "counts; direction: the category was seen more (+) or less (-) often",
+      "than expected by those sums.")), collapse = "\n"), "\n", sep = "")
   }
   if (length(x$details) > maxSignals) {
     more <- length(x$details) - maxSignals
@@ -206,7 +251,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
     }
     starts <- .segmentStarts(x, at)
     m <- t(x$contributions[at, , drop = FALSE])
-    colnames(m) <- vapply(at, function(i) format(tt[i]), "")
+    colnames(m) <- .timeText(x, at)
     mids <- barplot(m, beside = TRUE, col = col, ylim = c(0, 1.75 * max(m, 1e-9)),
                     main = title2, xlab = "signal at time", ylab = "term of the distance",
                     cex.main = 1)
@@ -214,8 +259,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
     # category was seen more (+) or less (-) often than expected since the
     # last reset.
     dir <- vapply(seq_along(at), function(j) {
-      tb <- .diagnosis(x, at[j], starts[j])$table
-      ifelse(tb["observed", ] > tb["expected", ], "+", "-")
+      unname(.diagnosis(x, at[j], starts[j])$direction)
     }, character(d))
     dir[m < 0.05 * max(m)] <- ""
     text(mids, m, labels = dir, pos = 3, cex = 0.9, offset = 0.25)

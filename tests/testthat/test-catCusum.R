@@ -107,6 +107,14 @@ test_that("breaks at the reference's quantiles make equally likely categories", 
   expect_identical(res$p0, setNames(rep(.25, 4), levels(cut)))
   expect_identical(res$statistic,
                    catCusum(as.integer(catCut(x, b)), p0 = rep(.25, 4), k = .5, h = 4)$statistic)
+  # labels state the boundaries exactly: no value sits in a label that
+  # reads as if it excluded it
+  odd <- c(1027.25, 1/3 + 1100, 1160.0004)
+  lab <- levels(catCut(1027, odd))
+  expect_identical(lab[1:2], c("<=1027.25", "(1027.25,1100.3333333333333]"))
+  expect_identical(as.numeric(sub("^<=", "", lab[1L])), odd[1L])
+  expect_identical(as.numeric(sub("^>", "", lab[4L])), odd[3L])
+  expect_identical(as.character(catCut(1027, odd)), "<=1027.25")
   expect_error(catBreaks(c(1, 1, 1, 1, 1, 2, 3), 3),
                "'reference' has too many ties for d = 3 .* 1/3 and 2/3 quantiles are both 1")
 })
@@ -191,9 +199,9 @@ test_that("bad input is refused, naming the argument, before anything is compute
     list(quote(catCusum(data.frame(a = numeric(0), b = 1[0], c = 1[0]), p0 = p0, k = 1, h = 5)),
          "got a data frame with 0 rows and 3 columns"),
     list(quote(catCusum(1:3, p0 = p0, k = 4, h = 5)),
-         "'k' must be below 4, the largest statistic a time point of the data can give from rest .* got 4$"),
+         "'k' must be below 4, the largest statistic one observation can give from rest .* got 4$"),
     list(quote(catCusum(rbind(c(1, 0, 2), c(0, 1, 1)), p0 = unname(p0), k = 12.5, h = 5)),
-         "'k' must be below 12, .* with n = 3 the largest sample .* got 12.5$"),
+         "'k' must be below 12[.0-9]*, .* with n = 3 the largest sample .* got 12.5$"),
     list(quote(catCusum(1:3, p0 = p0, reference = 1:3, k = 1, h = 5)),
          "give either 'p0' .* or 'reference' .*, not both"),
     list(quote(catCusum(1:3, k = 1, h = 5)), "not neither"),

@@ -36,6 +36,7 @@
 }
 
 print.dorvikCusum <- function(x, digits = 4L, ...) {
+  digits <- checkDigits(digits)
   nObs <- if (is.null(x$n)) length(x$statistic) else sum(x$n)
   cat(sprintf("Category CUSUM chart on %d time points (%s observations), d = %d, k = %s, h = %s\n",
               length(x$statistic), format(nObs, big.mark = ""),
@@ -131,6 +132,8 @@ summary.dorvikCusum <- function(object, ...) {
 }
 
 print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
+  digits <- checkDigits(digits)
+  maxSignals <- checkWhole(maxSignals, "maxSignals", lower = 0)
   ch <- x$chart
   cat(sprintf("Category CUSUM chart: %d time points, %s observations, d = %d, k = %s, h = %s\n",
               length(ch$statistic), format(x$nObs, big.mark = ""), length(ch$p0),
@@ -200,6 +203,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   contributions <- checkFlag(contributions, "contributions")
   maxSignals <- checkWhole(maxSignals, "maxSignals", lower = 1, upper = 1000)
   d <- length(x$p0)
+  col <- checkColours(col, "col", n = c(1L, d))
   if (is.null(col)) col <- grDevices::hcl.colors(d, "Dark 3")
   if (contributions) {
     op <- par(no.readonly = TRUE)

@@ -9,7 +9,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-                    progress = .progressDefault()) {
+                    progress = dorvikProgress()) {
   # Every argument is checked, for every k, before the first draw.
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   checkSameLength(p1, p0, "p1", "p0")

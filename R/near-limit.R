@@ -41,13 +41,16 @@
   out
 }
 
+# A warning of class "dorvikNearLimit", so that it can be told apart.
 .nearLimitWarning <- function(h, level, where) {
-  warning(paste0(
+  msg <- paste0(
     sprintf("'h' = %s is within rounding of %s, a level the chart's statistic takes %s.",
             .numberText(h), .numberText(level), where),
     " Whether a run there signals is decided by the last bits of the",
     " arithmetic, so a tiny change of h can change the ARL a lot.",
-    " Choose an h clear of that level."), call. = FALSE)
+    " Choose an h clear of that level.")
+  warning(structure(class = c("dorvikNearLimit", "warning", "condition"),
+                    list(message = msg, call = NULL)))
 }
 
 # getARL(): the levels every run can reach within two observations.

@@ -17,6 +17,7 @@ test_that("getARL() and catCusum() warn when h is within rounding of such a leve
   expect_warning(res <- getARL(h = 3, k = 1, p0 = p0, nRep = 50),
                  "'h' = 3 is within rounding of 3.00000000000000[0-9]*, .* with probability 0.2 \\(from rest, after 1 observation in category 1\\)")
   expect_identical(res$ARL, 1)                       # every run signals at once
+  expect_warning(getARL(h = 3, k = 1, p0 = p0, nRep = 5), class = "dorvikNearLimit")
   expect_no_warning(res <- getARL(h = 3 + 1e-9, k = 1, p0 = p0, nRep = 50))
   expect_gt(res$ARL, 1)
   # a level two observations from rest

@@ -11,7 +11,7 @@ DPROBE  := tests/probe/draw_probe.so
 LIBS    := R_LIBS="$(LIB)$${R_LIBS:+:$$R_LIBS}"
 RUN     := $(LIBS) $(RSCRIPT) --vanilla
 
-.PHONY: all install demo test probe check clean suggests
+.PHONY: all install demo test probe check clean suggests testthat
 all: install
 
 # Installed from the built tarball, so that the vignette is built and found
@@ -34,13 +34,16 @@ $(PROBE): tests/probe/chart_probe.cpp src/chart/category_cusum.cpp src/chart/cat
 $(DPROBE): tests/probe/draw_probe.cpp src/simulation/draws.cpp src/simulation/draws.h
 	cd tests/probe && rm -f draw_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o draw_probe.so draw_probe.cpp
 
-test: install probe
+test: install probe testthat
 	$(RUN) tools/run-tests.R
 
-# knitr, markdown and testthat into the project library where R does not
-# have them (from R's configured repositories, so not with --vanilla).
+# knitr and markdown (for the vignette), and testthat (for the tests),
+# into the project library where R does not have them (from R's
+# configured repositories, so not with --vanilla).
 suggests:
-	@$(LIBS) $(RSCRIPT) tools/install-suggests.R "$(LIB)"
+	@$(LIBS) $(RSCRIPT) tools/install-suggests.R "$(LIB)" knitr markdown
+testthat:
+	@$(LIBS) $(RSCRIPT) tools/install-suggests.R "$(LIB)" testthat
 
 check: suggests
 	rm -rf dorvik.Rcheck dorvik_*.tar.gz

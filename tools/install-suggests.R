@@ -1,6 +1,6 @@
-# Installs what building, the vignette and the tests need and R does not
-# ship (testthat, knitr and markdown, with their dependencies) into the
-# project library given as the first argument, from R's configured
+# Installs what the vignette and the tests need and R does not ship
+# (knitr and markdown, testthat, with their dependencies) into the project
+# library given as the first argument, from R's configured
 # repositories (the first mirror when none is chosen). Packages already
 # on the library path are left alone. Further arguments name the packages;
 # without them, all three.
@@ -18,6 +18,9 @@ if (length(missing)) {
   if (is.null(repos) || !length(repos) || any(repos == "@CRAN@")) {
     utils::chooseCRANmirror(graphics = FALSE, ind = 1L)
   }
+  # fs (under testthat) links the system's libuv, which a machine with
+  # only R and a compiler lacks; its bundled copy needs nothing more.
+  if (!nzchar(Sys.getenv("USE_BUNDLED_LIBUV"))) Sys.setenv(USE_BUNDLED_LIBUV = "1")
   message("installing into ", lib, ": ", paste(missing, collapse = ", "),
           " (with their dependencies)")
   utils::install.packages(missing, lib = lib, quiet = TRUE,

@@ -1,5 +1,5 @@
-# print(), summary() and plot() for catCusum() results; documented in
-# man/print.dorvikCusum.Rd.
+# print() and summary() for catCusum() results (plot() in
+# R/catCusum-plot.R); documented in man/print.dorvikCusum.Rd.
 
 # "32" or, when the data carry their own time (a ts), "32 (1902)" or
 # "32 (Aug 2023)".
@@ -179,98 +179,6 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
     more <- length(x$details) - maxSignals
     cat(sprintf("\n(%d more signal%s: summary(...)$details)\n", more,
                 if (more > 1L) "s" else ""))
-  }
-  invisible(x)
-}
-
-# The indices of a long path thinned to the lowest and highest point of each
-# of `bins` stretches, in time order: drawn as a line it looks the same at
-# screen resolution, and a dense zigzag of 10^6 points is slow to draw.
-.thinPath <- function(y, bins = 2000L) {
-  n <- length(y)
-  if (n <= 4L * bins) return(seq_len(n))
-  b <- floor((seq_len(n) - 1) * (bins / n))
-  ord <- order(b, y)
-  bo <- b[ord]
-  sort(unique(c(1L, ord[!duplicated(bo)], ord[!duplicated(bo, fromLast = TRUE)], n)))
-}
-
-.maxRestartLines <- 500L
-
-plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
-                             main = "Category CUSUM chart", xlab = "time",
-                             ylab = "statistic", col = NULL, ...) {
-  contributions <- checkFlag(contributions, "contributions")
-  maxSignals <- checkWhole(maxSignals, "maxSignals", lower = 1, upper = 1000)
-  d <- length(x$p0)
-  col <- checkColours(col, "col", n = c(1L, d))
-  if (is.null(col)) col <- grDevices::hcl.colors(d, "Dark 3")
-  if (contributions) {
-    op <- par(no.readonly = TRUE)
-    on.exit(par(op))
-    layout(matrix(1:2, ncol = 1L), heights = c(1.3, 1))
-    par(mar = c(4.1, 4.1, 2.6, 1.1))
-  }
-
-  tt <- x$time
-  y <- x$statistic
-  s <- x$signals
-  top <- max(c(x$h, y), na.rm = TRUE)
-  done <- which(!is.na(y))
-  shown <- done[.thinPath(y[done])]
-  plot(tt[shown], y[shown], type = "l", xlim = range(tt),
-       ylim = c(0, 1.25 * top), main = main, xlab = xlab, ylab = ylab, ...)
-  abline(h = x$h, lty = 2, col = "red")
-  nRestarts <- length(x$restarts)
-  if (nRestarts && nRestarts <= .maxRestartLines) {
-    abline(v = tt[x$restarts], lty = 3, col = "grey55")
-  }
-  if (length(s)) points(tt[s], y[s], pch = 19, col = "red")
-  key <- c("statistic", sprintf("limit h = %s", format(x$h, digits = 4)))
-  lty <- c(1, 2); pch <- c(NA, NA); kcol <- c("black", "red")
-  if (length(s)) {
-    key <- c(key, if (x$restart) "signal" else "signal (chart stops)")
-    lty <- c(lty, NA); pch <- c(pch, 19); kcol <- c(kcol, "red")
-  }
-  if (nRestarts && nRestarts <= .maxRestartLines) {
-    key <- c(key, "restart"); lty <- c(lty, 3); pch <- c(pch, NA)
-    kcol <- c(kcol, "grey55")
-  } else if (nRestarts) {
-    key <- c(key, sprintf("%d restarts (not drawn)", nRestarts))
-    lty <- c(lty, NA); pch <- c(pch, NA); kcol <- c(kcol, "grey55")
-  }
-  legend("topleft", legend = key, lty = lty, pch = pch, col = kcol,
-         bty = "n", cex = 0.8, horiz = TRUE)
-
-  if (contributions) {
-    at <- if (length(s)) s[seq_len(min(length(s), maxSignals))] else
-      which.max(y)
-    title2 <- if (!length(s)) {
-      "No signal: category contributions at the largest statistic"
-    } else if (length(s) > length(at)) {
-      sprintf("Category contributions at the first %d of %d signals",
-              length(at), length(s))
-    } else {
-      "Category contributions at the signals"
-    }
-    starts <- .segmentStarts(x, at)
-    m <- t(x$contributions[at, , drop = FALSE])
-    colnames(m) <- .timeText(x, at)
-    mids <- barplot(m, beside = TRUE, col = col, ylim = c(0, 1.75 * max(m, 1e-9)),
-                    main = title2, xlab = "signal at time", ylab = "term of the distance",
-                    cex.main = 1)
-    # Above each bar that matters (at least 5% of the tallest): whether the
-    # category was seen more (+) or less (-) often than expected since the
-    # last reset.
-    dir <- vapply(seq_along(at), function(j) {
-      unname(.diagnosis(x, at[j], starts[j])$direction)
-    }, character(d))
-    dir[m < 0.05 * max(m)] <- ""
-    text(mids, m, labels = dir, pos = 3, cex = 0.9, offset = 0.25)
-    mtext("+/-: the category was seen more/less often than expected since the last reset",
-          side = 3, line = 0.2, cex = 0.7)
-    legend("topright", legend = x$categories, fill = col, bty = "n",
-           cex = 0.8, horiz = TRUE)
   }
   invisible(x)
 }

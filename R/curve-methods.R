@@ -99,8 +99,11 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
   lo <- pmax(arl - z * x$SE[keep], min(arl) / 2)
   hi <- arl + z * x$SE[keep]
   ylim <- range(lo, hi, target)
-  plot(range(h), ylim, log = "y", type = "n", main = main, xlab = xlab,
+  op <- par(las = 1)
+  on.exit(par(op))
+  plot(range(h), ylim, log = "y", type = "n", main = "", xlab = xlab,
        ylab = ylab, ...)
+  title(main = main, line = 2.4)
   stepx <- rep(h, each = 2L)[-c(1L, 2L * length(h))]
   polygon(c(stepx, rev(stepx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
           col = band, border = NA)
@@ -112,7 +115,8 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
     labels <- c(labels, sprintf("target %s", format(target)))
     lcol <- c(lcol, "red"); llty <- c(llty, 2); llwd <- c(llwd, 1)
   }
-  legend("topleft", legend = labels, col = lcol, lty = llty, lwd = llwd,
-         bty = "n", inset = 0.02)
+  # Above the plotting region: a target line can run anywhere inside it.
+  .legendAbove(legend = paste0(labels, "  "), col = lcol, lty = llty,
+               lwd = llwd, horiz = TRUE, text.width = NA)
   invisible(x)
 }

@@ -80,7 +80,9 @@ test_that("plot() draws the searches on base graphics and returns invisibly", {
   v <- withVisible(plot(y))
   expect_false(v$visible)
   expect_identical(v$value, y)
-  expect_false(par("ylog"))
+  # arl1 and the in-control ARLs on a log scale, the target inside it
+  expect_true(par("ylog"))
+  expect_true(log10(y$target) >= par("usr")[3] && log10(y$target) <= par("usr")[4])
   expect_true(min(y$history$k) >= par("usr")[1] && max(y$history$k) <= par("usr")[2])
   # Error bars and a flagged allowance that cannot reach the target draw too.
   set.seed(205)

@@ -31,15 +31,15 @@
 
 .p0Text <- function(x) {
   if (is.null(x$reference)) "p0 given" else
-    sprintf("p0 estimated from a reference of %s observations",
-            format(x$reference$size, big.mark = ""))
+    sprintf("p0 estimated from a reference of %s",
+            .count(x$reference$size, "observation"))
 }
 
 print.dorvikCusum <- function(x, digits = 4L, ...) {
   digits <- checkDigits(digits)
   nObs <- if (is.null(x$n)) length(x$statistic) else sum(x$n)
-  cat(sprintf("Category CUSUM chart on %d time points (%s observations), d = %d, k = %s, h = %s\n",
-              length(x$statistic), format(nObs, big.mark = ""),
+  cat(sprintf("Category CUSUM chart on %s (%s), d = %d, k = %s, h = %s\n",
+              .count(length(x$statistic), "time point"), .count(nObs, "observation"),
               length(x$p0), format(x$k, digits = digits),
               format(x$h, digits = digits)))
   cat(.p0Text(x), ":\n", sep = "")
@@ -135,8 +135,9 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
   digits <- checkDigits(digits)
   maxSignals <- checkWhole(maxSignals, "maxSignals", lower = 0)
   ch <- x$chart
-  cat(sprintf("Category CUSUM chart: %d time points, %s observations, d = %d, k = %s, h = %s\n",
-              length(ch$statistic), format(x$nObs, big.mark = ""), length(ch$p0),
+  cat(sprintf("Category CUSUM chart: %s, %s, d = %d, k = %s, h = %s\n",
+              .count(length(ch$statistic), "time point"),
+              .count(x$nObs, "observation"), length(ch$p0),
               format(ch$k, digits = digits), format(ch$h, digits = digits)))
   cat(.p0Text(ch), "; ", if (ch$restart) "restarts after a signal" else
         "stops at the first signal", "\n", sep = "")

@@ -16,9 +16,10 @@ print.dorvikARL <- function(x, ...) {
   tau <- if (is.null(tau)) 0L else tau
   if (capped >= nRuns) {
     return(sprintf(paste0(
-      "Note: all %d runs reached the cap of %d observations without a ",
+      "Note: %s reached the cap of %d observations without a ",
       "signal, so the ARL is only a lower bound (the chart's ARL is at ",
-      "least %d), and the SE of 0 does not measure its precision."), nRuns,
+      "least %d), and the SE of 0 does not measure its precision."),
+      if (nRuns == 1L) "the one run" else sprintf("all %d runs", nRuns),
       .runCap, .runCap - tau))
   }
   sprintf(paste0(

@@ -140,9 +140,10 @@ kSearch <- function(p0, p1, arl0 = 370,
 
   message <- character(0)
   if (interrupted) {
-    message <- c(message, sprintf(paste0(
-      "interrupted: only the allowances k = %s were done; the result is ",
-      "partial"), fmtK(history$k)))
+    message <- c(message, sprintf(
+      "interrupted after %s of %d (k = %s); the result is partial",
+      .count(nrow(history), "allowance"), length(kValues),
+      .andList(format(history$k, digits = 4))))
   }
   if (any(failed)) {
     message <- c(message, sprintf(paste0(
@@ -177,9 +178,10 @@ kSearch <- function(p0, p1, arl0 = 370,
       "allowance may lie beyond it; extend 'kValues'"),
       if (best == 1L) "lower" else "upper", format(history$k[best], digits = 4)))
   }
-  message <- if (length(message) > 0L) paste(message, collapse = "; ") else
+  # One warning per finding, rather than one run-on sentence.
+  for (m in message) warning(m, call. = FALSE)
+  message <- if (length(message) > 0L) paste(message, collapse = "\n") else
     NA_character_
-  if (!is.na(message)) warning(message, call. = FALSE)
 
   structure(list(
     k = history$k[best], h = history$h[best], arl0 = history$arl0[best],

@@ -5,16 +5,70 @@
 # result's fields.
 print.dorvikHSearch <- function(x, ...) {
   hist <- x$history
-  .writeReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh),
-               list(hist$h, hist$arl0))
+  .writeRReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh), list(hist$h, hist$arl0))
+  .searchSE(c(arl0 = x$SE), hist$SE)
+  if (identical(x$status, "interrupted")) {
+    .writeNote("Note: the search was interrupted, so h and arl0 are NA (not ",
+               "found); the levels reached and the curve so far are in the ",
+               "result (x$history, x$curve).")
+  }
   invisible(x)
 }
 
 print.dorvikKSearch <- function(x, ...) {
   hist <- x$history
-  .writeReport("kSearch", c(x$k, x$h, x$arl0, x$arl1),
-               list(hist$k, hist$h, hist$arl0, hist$arl1))
+  .writeRReport("kSearch", c(x$k, x$h, x$arl0, x$arl1),
+                list(hist$k, hist$h, hist$arl0, hist$arl1))
+  if (!is.null(hist$SE0) && !is.null(hist$SE1)) {
+    best <- match(x$k, hist$k)
+    .searchSE(c(arl0 = hist$SE0[best], arl1 = x$SE1),
+              data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
+  }
+  if (isTRUE(x$interrupted)) {
+    .writeNote(sprintf(paste0(
+      "Note: the search was interrupted after %s (k = %s); the result is ",
+      "partial, the best of those only."), .count(nrow(hist), "allowance"),
+      .andList(format(hist$k, digits = 4))))
+  }
   invisible(x)
+}
+
+# The native report's text, with C's "nan" and "inf" written as R writes
+# those values (NA, or NaN when no value is NA but some is NaN; Inf, -Inf),
+# in the field width of the original so the columns stay aligned.
+.writeRReport <- function(report, results, history = list()) {
+  cat(.rText(.reportText(report, results, history), c(results, unlist(history))))
+}
+
+.rText <- function(text, values) {
+  na <- if (any(is.na(values) & !is.nan(values)) || !any(is.nan(values))) "NA" else "NaN"
+  text <- gsub("= -?nan\\b", paste("=", na), text)
+  text <- gsub("-nan\\b", formatC(na, width = 4L), text)
+  text <- gsub("\\bnan\\b", formatC(na, width = 3L), text)
+  gsub("\\binf\\b", "Inf", text)
+}
+
+# The standard errors the native report has no room for: those of the
+# returned estimates, then those of the history (one per level for
+# hSearch, SE0 and SE1 per allowance for kSearch).
+.searchSE <- function(se, history) {
+  fmt <- function(v) vapply(v, function(e) if (is.na(e)) "NA" else format(e, digits = 4), "")
+  if (!all(is.na(se))) {
+    cat(sprintf("Standard errors: %s\n",
+                paste(sprintf("%s %s", names(se), fmt(se)), collapse = ", ")))
+  }
+  if (is.data.frame(history)) {
+    if (nrow(history) > 1L) {
+      cat("By allowance:\n")
+      .printColumns(list(k = format(history$k, digits = 4),
+                         "SE of arl0" = fmt(history$SE0),
+                         "SE of arl1" = fmt(history$SE1)),
+                    right = c(TRUE, TRUE, TRUE))
+    }
+  } else if (length(history)) {
+    .writeNote("SE of arl0 at the search history's levels: ",
+               paste(fmt(history), collapse = ", "))
+  }
 }
 
 # The search's in-control curve ARL(h) on a log scale with its pointwise

@@ -44,10 +44,14 @@ test_that("an allowance that cannot reach the target is flagged, never chosen", 
   # At arl0 = 60, h is about 6.3 for k = 0.3 and about 5.2 for k = 1: below
   # Uh = 6 only the larger allowance can reach the target.
   set.seed(105)
-  expect_warning(
+  # one warning per finding: the unreachable allowance, the grid's end
+  w <- capture_warnings(
     res <- kSearch(p0, p1, arl0 = 60, kValues = c(0.3, 1), nRep = 200,
-                   Uh = 6, progress = FALSE),
-    "for k = 0.3 the in-control ARL cannot be brought to the target")
+                   Uh = 6, progress = FALSE))
+  expect_length(w, 2L)
+  expect_match(w[1L], "^for k = 0.3 the in-control ARL cannot be brought to the target")
+  expect_match(w[2L], "^the least arl1 lies at the upper end of the grid")
+  expect_identical(res$message, paste(w, collapse = "\n"))
   expect_identical(res$history$reached, c(FALSE, TRUE))
   expect_identical(res$k, 1)
   expect_true(is.na(res$history$arl1[1]))

@@ -4,7 +4,14 @@
 # simulation. Help page: man/catCusum.Rd; methods in R/catCusum-methods.R.
 
 catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
-                     breaks = NULL, restart = FALSE) {
+                     breaks = NULL, restart = FALSE, design = NULL,
+                     pseudo = 0) {
+  if (!is.null(design)) {
+    given <- c(p0 = !missing(p0) && !is.null(p0), k = !missing(k),
+               h = !missing(h), reference = !is.null(reference))
+    d <- .fromDesign(design, given)
+    p0 <- d$p0; k <- d$k; h <- d$h
+  }
   k <- checkNumber(k, "k", lower = 0)
   h <- checkNumber(h, "h", lower = 0)
   restart <- checkFlag(restart, "restart")
@@ -23,8 +30,8 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   if (!is.null(levels)) levels <- .checkLevels(levels)
   if (!is.null(breaks)) breaks <- .checkBreaks(breaks, "breaks")
 
-  cats <- .categories(x, if (givenP0) length(p0), p0Names, levels, reference,
-                      breaks)
+  cats <- .categories(x, if (givenP0) length(p0), p0Names, levels,
+                      if (!.isCountTable(reference)) reference, breaks)
   data <- .categorise(x, "x", cats, breaks)
   ref <- NULL
   if (givenP0) {
@@ -33,17 +40,9 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                    length(cats), .catList(cats), length(p0)), call. = FALSE)
     }
   } else {
-    refData <- .categorise(reference, "reference", cats, breaks)
-    totals <- as.numeric(.totals(refData, length(cats)))
-    empty <- which(totals == 0)
-    if (length(empty)) {
-      stop(sprintf(paste0("'reference' has no observation in category %s; ",
-                          "every category needs at least one, since p0 must ",
-                          "be > 0 (merge categories or use a longer reference)"),
-                   dQuote(cats[empty[1L]], FALSE)), call. = FALSE)
-    }
-    p0 <- totals / sum(totals)
-    ref <- list(size = sum(totals), counts = stats::setNames(totals, cats))
+    est <- .reference(reference, cats, breaks = breaks, pseudo = pseudo)
+    p0 <- unname(est$p0)
+    ref <- list(size = est$m, counts = est$counts, pseudo = est$pseudo)
   }
   names(p0) <- cats
   checkAllowance(k, p0, "k", n = if (is.null(data$n)) 1L else max(data$n),
@@ -58,6 +57,14 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   restarts <- if (restart) res$signals[res$signals < nT] + 1L else integer(0)
   sums <- .chartSums(res, cats)
   .warnNearLimit(res$statistic, h)
+
+  sizes <- if (is.null(data$n)) 1L else data$n
+  if (!is.null(design) && !all(sizes == design$n)) {
+    warning(sprintf(paste0(
+      "the design is for samples of n = %d observations per time point, but ",
+      "'x' has samples of %s; its in-control ARL holds only for n = %d"),
+      design$n, .sizesText(sizes), design$n), call. = FALSE)
+  }
 
   structure(list(statistic = res$statistic, signals = res$signals,
                  contributions = contributions, distance = res$distance,

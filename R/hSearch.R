@@ -4,7 +4,30 @@
 # page is man/hSearch.Rd (written by hand; keep the two in step).
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
-                    n = 1, cl = NULL, progress = dorvikProgress()) {
+                    n = 1, cl = NULL, progress = dorvikProgress(),
+                    reference = NULL, coverage = 0.9, nBoot = 200,
+                    nRepBoot = 1000, pseudo = 0) {
+  givenP0 <- !missing(p0) && !is.null(p0)
+  if (givenP0 == !is.null(reference)) {
+    stop(paste0("give either 'p0' (the in-control probabilities) or ",
+                "'reference' (in-control data to estimate them from), not ",
+                if (givenP0) "both" else "neither"), call. = FALSE)
+  }
+  if (!is.null(reference)) {
+    return(.hSearchAdjusted(k = k, reference = reference, arl0 = arl0,
+                            nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
+                            maxProbes = maxProbes, n = n, cl = cl,
+                            progress = progress, coverage = coverage,
+                            nBoot = nBoot, nRepBoot = nRepBoot,
+                            pseudo = pseudo))
+  }
+  unused <- c(coverage = !missing(coverage), nBoot = !missing(nBoot),
+              nRepBoot = !missing(nRepBoot), pseudo = !missing(pseudo))
+  if (any(unused)) {
+    stop(sprintf(paste0("%s applies only to a design from a reference ",
+                        "sample: give 'reference' instead of 'p0'"),
+                 sQuote(names(unused)[unused][1L], FALSE)), call. = FALSE)
+  }
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
                      Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
   progress <- checkFlag(progress, "progress")
@@ -186,10 +209,13 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # when the target cannot be reached. seeds: chunk streams for a cluster.
 .hSearchRun <- function(s, cl = NULL, onLevel = NULL, seeds = NULL,
                         state = NULL) {
-  runs <- .runs(s$k, s$p0, s$p0, 0L, s$nRep, cl = cl, seeds = seeds,
+  # The data's law: p0 itself, or (for the bootstrap of an adjusted limit)
+  # another law under the same chart.
+  law <- if (is.null(s$law)) s$p0 else s$law
+  runs <- .runs(s$k, s$p0, law, 0L, s$nRep, cl = cl, seeds = seeds,
                 size = s$n)
   climb <- .climb(runs, s, onLevel, state)
-  curve <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax, s$n)
+  curve <- .newCurve(climb$curve, runs, s$k, s$p0, law, climb$hMax, s$n)
   at <- function(h) curve$ARL[.pieceAt(curve, h)]
 
   inv <- .invertCurve(curve, s$arl0, from = s$Lh)
@@ -216,12 +242,18 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     .unreachable(sprintf(paste0(
       "the target arl0 = %s cannot be reached: the in-control ARL at h = 0 ",
       "is already %s; choose a larger 'arl0' or a smaller 'k'"),
-      format(s$arl0), format(at(0), digits = 6)))
+      format(s$arl0), format(at(0), digits = 6)), atStart = TRUE)
   }
-  # Capped runs count as 25001 observations, so the estimate is low by about
-  # the capped share; beyond the tolerance the target cannot be shown.
+  # Capped runs count as 25001 observations, so every estimate is a lower
+  # bound, low by about the capped share: the returned h is never too low,
+  # but where runs are capped below it the crossing of the target cannot be
+  # placed. Beyond the tolerance there (s$capTol where a caller needs only a
+  # conservative limit) the target cannot be shown. Runs capped only above
+  # the crossing, past a true step, leave it where it is.
   capShare <- curve$capped[j] / curve$n[j]
-  if (capShare > s$tol) {
+  start <- if (curve$cluster[j] > 0L) min(which(curve$cluster == curve$cluster[j])) else j
+  capBelow <- if (start > 1L) curve$capped[start - 1L] / curve$n[start - 1L] else capShare
+  if (capBelow > (if (is.null(s$capTol)) s$tol else s$capTol)) {
     .unreachable(sprintf(paste0(
       "the target arl0 = %s cannot be reached: at h = %s already %d of %d ",
       "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
@@ -271,10 +303,11 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # The error of a search whose target cannot be reached: an error of class
 # "dorvikUnreachable", so that callers that can carry on without this one
 # search (kSearch() over allowances, the bootstrap over replicates) catch
-# this condition and no other.
-.unreachable <- function(message) {
+# this condition and no other. atStart: the ARL is above the target already
+# at the lowest h (every h would do), rather than below it at the highest.
+.unreachable <- function(message, atStart = FALSE) {
   stop(structure(class = c("dorvikUnreachable", "error", "condition"),
-                 list(message = message, call = NULL)))
+                 list(message = message, call = NULL, atStart = atStart)))
 }
 
 # A progress bar over the climb, moving with the work done: a search has

@@ -6,7 +6,8 @@
 print.dorvikHSearch <- function(x, ...) {
   hist <- x$history
   .writeRReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh), list(hist$h, hist$arl0))
-  .searchSE(c(arl0 = x$SE), hist$SE)
+  # An adjusted limit's own lines give its SEs.
+  if (isTRUE(x$adjusted)) .printAdjusted(x) else .searchSE(c(arl0 = x$SE), hist$SE)
   if (identical(x$status, "interrupted")) {
     .writeNote("Note: the search was interrupted, so h and arl0 are NA (not ",
                "found); the levels reached and the curve so far are in the ",
@@ -79,6 +80,7 @@ print.dorvikKSearch <- function(x, ...) {
 plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
                                xlab = "h", ylab = "in-control ARL (log scale)",
                                ...) {
+  if (isTRUE(x$adjusted)) return(.plotAdjusted(x, main, xlab, ylab, ...))
   cv <- x$curve
   found <- !is.na(x$h)
   op <- par(las = 1)

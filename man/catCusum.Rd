@@ -13,7 +13,7 @@ estimated from in-control reference data.
 }
 \usage{
 catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
-         restart = FALSE)
+         restart = FALSE, design = NULL, pseudo = 0)
 }
 \arguments{
   \item{x}{the data, one time point after the other: category labels (a
@@ -30,9 +30,11 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
   \item{h}{control limit: a single finite number \eqn{\ge 0}; the chart
     signals at a time point whose statistic exceeds \code{h}.}
   \item{reference}{in-control data in any of the forms of \code{x} (and
-    categorised by the same \code{breaks}): \code{p0} is then estimated as
-    the share of each category in it. Every category must occur at least
-    once.}
+    categorised by the same \code{breaks}), or a one-way
+    \code{\link{table}} of counts per category: \code{p0} is then estimated
+    by \code{\link{estimateP0}}, the share of each category in it (with
+    \code{pseudo} added to every category's count). With \code{pseudo = 0}
+    every category must occur at least once.}
   \item{levels}{the category names, in order, for character or integer
     labels (integer labels index them), or names for the categories that
     \code{breaks} makes.}
@@ -40,6 +42,15 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
     (see \code{\link{catBreaks}}): a value falls into category \eqn{j} when
     \code{breaks[j - 1] < x <= breaks[j]}, so \eqn{d} is
     \code{length(breaks) + 1}.}
+  \item{design}{a result of \code{\link{hSearch}} or \code{\link{kSearch}}:
+    the chart's \code{p0}, \code{k} and \code{h} are taken from it (give
+    none of \code{p0}, \code{k}, \code{h} and \code{reference} then), so
+    that the estimate a limit was designed for and the limit travel
+    together. A design for samples of \code{n} observations warns when
+    \code{x} has samples of another size.}
+  \item{pseudo}{the count added to every category of \code{reference}
+    before the shares are taken: a single number \eqn{\ge 0}, default 0;
+    see \code{\link{estimateP0}}.}
   \item{restart}{after a signal, \code{FALSE} (the default) stops the chart
     there; \code{TRUE} restarts it from rest at the next time point and
     monitors on, so that every signal of a long series is found.}

@@ -13,14 +13,16 @@ curve is then inverted exactly.
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
-        progress = dorvikProgress())
+        progress = dorvikProgress(), reference = NULL, coverage = 0.9,
+        nBoot = 200, nRepBoot = 1000, pseudo = 0)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
     \eqn{(1 - p)/p} for the least likely category of \code{p0} (the largest
     statistic one observation can give from rest; with a larger allowance
     the chart resets at every step and never signals).}
-  \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
+  \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.
+    Give either \code{p0} or \code{reference}.}
   \item{arl0}{target in-control ARL: a single finite number \eqn{> 1} and
     \eqn{< 25001} (the cap on a run's length).}
   \item{nRep}{the number of runs: a single whole number \eqn{\ge 1}.}
@@ -49,6 +51,21 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or
     \code{capture.output}.}
+  \item{reference}{in-control data to estimate \code{p0} from, in any form
+    \code{\link{estimateP0}} takes (category labels, a factor, a count
+    matrix or a one-way table of counts). The limit is then adjusted for
+    the estimation (see \sQuote{Estimated p0}).}
+  \item{coverage}{with \code{reference}: the probability, over the
+    reference sample, that the chart's true in-control ARL is at least
+    \code{arl0}. A single number in \eqn{(0, 1)}; default 0.9.}
+  \item{nBoot}{with \code{reference}: the bootstrap replicates, a whole
+    number of at least 50 and at least \eqn{5 / (1 - coverage)}{5 / (1 -
+    coverage)} (so that 5 replicates lie above the coverage quantile).}
+  \item{nRepBoot}{with \code{reference}: the runs of each replicate's
+    search, a whole number \eqn{\ge 100}.}
+  \item{pseudo}{with \code{reference}: the count added to every category
+    before the shares are taken (see \code{\link{estimateP0}}); default 0,
+    where every category must occur in the reference.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an
@@ -102,6 +119,42 @@ more than \code{tol}); or so many runs reach the cap of 25001 observations
 that the ARL estimate at the returned \code{h} is low by more than
 \code{tol}.
 
+\strong{Estimated p0.} In practice \code{p0} is estimated from a reference
+sample, and a chart designed at the estimate as if it were the truth (the
+plug-in limit) has a true in-control ARL that is often far below the
+target: with 100 reference observations of 5 categories, three charts in
+four give more false alarms than asked for. With \code{reference} the
+limit is chosen so that the true in-control ARL of the chart built on the
+estimate is at least \code{arl0} with probability \code{coverage} over the
+reference sample (a guaranteed conditional performance). The chart is held
+at the estimate \eqn{\hat p}{p^} (the chart that will be run), and only
+the law of the data is drawn: \code{nBoot} references of \eqn{m}
+observations from \eqn{\hat p}{p^}, each estimated by the same rule as the
+user's, give laws \eqn{P^*}{P*}; for each, one climb of \code{nRepBoot}
+runs finds the limit at which the chart at \eqn{\hat p}{p^} has in-control
+ARL \code{arl0} when the data follow \eqn{P^*}{P*}. The returned
+\code{h} is the \code{coverage} quantile of these limits (the
+\eqn{\lceil coverage \times nBoot \rceil}{ceiling(coverage x nBoot)}-th
+smallest), and never below the plug-in limit \code{hPlugin}. Every
+replicate runs on the same random numbers as the plug-in search (the
+chart is the same), so that Monte Carlo noise does not widen the spread of
+the limits, and the steps of the statistic stay where they are. A
+replicate with an empty category is a real possibility with a rare
+category; it is a law under which that category does not occur, handled
+like any other (their number is \code{emptyBoot}).
+
+The guarantee is approximate: the bootstrap stands in for the unknown
+truth. In trials (\code{bench/coverage.R}; d = 3 and 5, a category as rare
+as 0.03, a limit just above a step of the statistic, reference sizes 200 to
+2000) the achieved coverage at nominal 0.9 was 0.84 to 0.93, with a median
+true in-control ARL 1.2 to 1.6 times the target; it falls short for small
+references of many categories (0.75 for d = 5 and \eqn{m = 100}) and for
+categories seen only a few times in the reference. Where the plug-in
+limit's ARL is already close enough (large references), the adjustment is
+small. \code{\link{referenceSize}} shows, before the reference is
+collected, how the plug-in design's true in-control ARL spreads for a
+given reference size and what the guarantee costs in detection.
+
 \strong{Interrupts.} An interrupted search returns what it has, with
 \code{status = "interrupted"}: the levels so far and the curve of the runs,
 but no \code{h}.
@@ -133,6 +186,22 @@ An object of class \code{"dorvikHSearch"}, a list with components
   \item{k, p0, nRep, n, tol, maxProbes}{the inputs used.}
   \item{curve}{the final in-control curve, an \code{\link{arlCurve}}
     object.}
+With \code{reference}, \code{h} is the adjusted limit and \code{arl0} its
+in-control ARL if the data followed the estimate (the plug-in runs
+continued to it; the last row of \code{history}); \code{p0} is the
+estimate, named by category; \code{status}, \code{exact}, \code{arlBelow}
+and \code{stepAt} describe the plug-in search. The result also has
+  \item{adjusted}{\code{TRUE}.}
+  \item{hPlugin, arl0Plugin, SEPlugin}{the plug-in limit and its in-control
+    ARL at the estimate; \code{messagePlugin} the plug-in search's notes.}
+  \item{coverage, nBoot, nRepBoot, pseudo}{the bootstrap's settings.}
+  \item{m, counts}{the reference's size and its counts per category.}
+  \item{boot}{a data frame with one row per replicate: its limit \code{h}
+    (\code{Inf} where its target cannot be reached), \code{arl0} and
+    \code{SE} there under its law, \code{step} (a true step at its limit),
+    \code{reached}, and \code{empty} (its reference had an empty
+    category).}
+  \item{emptyBoot}{the number of replicates with an empty category.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's
 hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
 }
@@ -152,5 +221,12 @@ set.seed(1)
 step <- suppressWarnings(hSearch(1, rep(1/3, 3), arl0 = 370, nRep = 400,
                                  progress = FALSE))
 c(step$h, below = step$arlBelow, above = step$arl0)
+# p0 estimated from 300 reference observations: the limit adjusted so that
+# the true in-control ARL is at least 100 with probability 0.9
+set.seed(2)
+ref <- factor(sample(c("a", "b", "c"), 300, TRUE, prob = c(.5, .3, .2)))
+adj <- hSearch(k = 0.2, reference = ref, arl0 = 100, nRep = 2000,
+               nBoot = 50, nRepBoot = 400, progress = FALSE)
+c(adjusted = adj$h, plugIn = adj$hPlugin)
 }
 \keyword{design}

@@ -1,0 +1,151 @@
+# referenceSize(): how large a reference sample must be. For a planning
+# value of p0 and each reference size m it shows
+# - the true in-control ARL of plug-in designs: nSamples references of m
+#   observations drawn from p0, each estimated (estimateP0()), the limit
+#   found at the estimate as if it were the truth (hSearch's climb), and the
+#   chart's ARL with the data from p0, from a second set of runs at that
+#   limit;
+# - the price of the guarantee: the adjusted limit of hSearch(reference = )
+#   for a reference that matches p0 exactly, with its in-control ARL (and
+#   out-of-control ARL at p1) next to the plug-in limit's.
+# Help page: man/referenceSize.Rd; methods in R/referenceSize-methods.R.
+
+referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
+                          nSamples = 100, coverage = 0.9, nBoot = 200,
+                          nRep = 2000, nRepBoot = 1000, pseudo = 0, n = 1,
+                          cl = NULL, progress = dorvikProgress()) {
+  if (missing(p0)) stop("'p0' is missing: give the planning in-control probabilities", call. = FALSE)
+  p0Names <- names(p0)
+  s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n)
+  if (missing(m)) stop("'m' is missing: give one or more reference sizes", call. = FALSE)
+  m <- checkNumbers(m, "m", lower = 1)
+  if (any(m != round(m)) || any(m > .Machine$integer.max)) {
+    i <- which(m != round(m) | m > .Machine$integer.max)[1L]
+    stop(sprintf("'m' must hold whole numbers of observations; entry %d is %s",
+                 i, .numberText(m[i])), call. = FALSE)
+  }
+  if (anyDuplicated(m)) {
+    stop(sprintf("'m' must not repeat a size; %s appears twice",
+                 format(m[anyDuplicated(m)])), call. = FALSE)
+  }
+  m <- sort(m)
+  if (!is.null(p1)) {
+    checkSameLength(p1, p0, "p1", "p0")
+    p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  }
+  tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  nSamples <- checkWhole(nSamples, "nSamples", lower = 10, upper = 1e6)
+  b <- .bootSetup(coverage, nBoot, nRepBoot)
+  pseudo <- checkNumber(pseudo, "pseudo", lower = 0)
+  progress <- checkFlag(progress, "progress")
+  if (!is.null(cl)) .checkCluster(cl)
+
+  bar <- .searchBar(progress, 1, steps = length(m))
+  on.exit(bar$close(), add = TRUE)
+  rows <- list()
+  samples <- list()
+  for (i in seq_along(m)) {
+    est <- list(p0 = stats::setNames(s$p0, p0Names), m = m[i], pseudo = pseudo)
+    truth <- .plugInSamples(s, m[i], nSamples, pseudo, cl)
+    design <- .adjustedSearch(s, est, b, cl = cl)
+    arl1 <- if (is.null(p1)) list(ARL = c(NA_real_, NA_real_), SE = c(NA_real_, NA_real_)) else
+      .arlAt(s, p1, tau, c(design$hPlugin, design$h), cl)
+    samples[[i]] <- data.frame(m = m[i], sample = seq_len(nSamples), truth)
+    rows[[i]] <- .referenceRow(m[i], truth$arl0, s$arl0, design, arl1)
+    if (!is.null(bar$update)) bar$update(1, i)
+  }
+  structure(list(table = do.call(rbind, rows), samples = do.call(rbind, samples),
+                 k = s$k, p0 = stats::setNames(s$p0, p0Names), p1 = p1,
+                 tau = tau, arl0 = s$arl0, n = s$n, coverage = b$coverage,
+                 nBoot = b$nBoot, nRep = s$nRep, nRepBoot = b$nRepBoot,
+                 nSamples = nSamples, pseudo = pseudo),
+            class = "dorvikReferenceSize")
+}
+
+# The plug-in designs of nSamples references of size m drawn from s$p0:
+# data.frame(h, arl0), arl0 the chart's in-control ARL with the data from
+# s$p0; NA for a reference with an empty category at pseudo = 0 (no chart)
+# or whose estimate gives no limit (refused says which).
+.plugInSamples <- function(s, m, nSamples, pseudo, cl) {
+  counts <- stats::rmultinom(nSamples, m, s$p0)
+  if (is.null(cl)) {
+    return(do.call(rbind, lapply(seq_len(nSamples), function(i) {
+      .plugInTruth(s, counts[, i], pseudo)
+    })))
+  }
+  seeds <- .chunkSeeds(nSamples)
+  tasks <- lapply(seq_len(nSamples), function(i) {
+    list(index = i, counts = counts[, i], seed = seeds[[i]])
+  })
+  stub <- .workerFunction()
+  token <- .nextToken()
+  replies <- tryCatch(
+    parallel::clusterApplyLB(cl, tasks, stub, token = token, s = s,
+                             pseudo = pseudo,
+                             .version = getNamespaceVersion("dorvik")[[1L]],
+                             .op = ".workerPlugInTruth"),
+    error = function(e) stop(.clusterFailure(e), call. = FALSE))
+  .checkReplies(replies, token, index = seq_along(tasks))
+  do.call(rbind, lapply(replies, `[[`, "row"))
+}
+
+# One reference's plug-in design and its true in-control ARL.
+.plugInTruth <- function(s, counts, pseudo) {
+  none <- function(why) data.frame(h = NA_real_, arl0 = NA_real_, refused = why)
+  if (pseudo == 0 && any(counts == 0)) return(none("empty category"))
+  si <- s
+  si$p0 <- .estimate(counts, pseudo)
+  if (s$k >= s$n * (1 - min(si$p0)) / min(si$p0)) return(none("k too large"))
+  # The search and the check run on the same random numbers, so that their
+  # Monte Carlo errors largely cancel in the chart's true ARL.
+  env <- globalenv()
+  if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
+  seed <- get(".Random.seed", envir = env, inherits = FALSE)
+  plug <- tryCatch(.hSearchRun(si), dorvikUnreachable = function(e) NULL)
+  if (is.null(plug)) return(none("no limit"))
+  after <- get(".Random.seed", envir = env, inherits = FALSE)
+  assign(".Random.seed", seed, envir = env)
+  truth <- .runs(si$k, si$p0, s$p0, 0L, s$nRep, size = s$n)
+  truth$continue(plug$h)
+  arl0 <- truth$at(plug$h)$ARL
+  # The stream goes on from where the longer of the two left it.
+  if (truth$nObs() < plug$nObs) assign(".Random.seed", after, envir = env)
+  data.frame(h = plug$h, arl0 = arl0, refused = NA_character_)
+}
+
+.workerPlugInTruth <- function(task, token, s, pseudo, where) {
+  restore <- .keepSeed()
+  on.exit(restore())
+  assign(".Random.seed", task$seed, envir = globalenv())
+  row <- tryCatch(.plugInTruth(s, task$counts, pseudo),
+    error = function(e) {
+      stop(sprintf("on %s: %s", where, conditionMessage(e)), call. = FALSE)
+    },
+    interrupt = function(e) {
+      stop(sprintf("a reference sample was interrupted on %s", where),
+           call. = FALSE)
+    })
+  list(token = token, index = task$index, row = row)
+}
+
+# The ARL at each limit h of the chart at s$p0 with data from p1 after tau,
+# from one set of runs.
+.arlAt <- function(s, p1, tau, h, cl) {
+  runs <- .runs(s$k, s$p0, p1, tau, s$nRep, cl = cl, size = s$n)
+  runs$continue(max(h))
+  runs$at(h)[c("ARL", "SE")]
+}
+
+# One row of the table.
+.referenceRow <- function(m, truth, target, design, arl1) {
+  ok <- truth[!is.na(truth)]
+  q <- if (length(ok)) stats::quantile(ok, c(0.05, 0.1, 0.25, 0.5), names = FALSE) else rep(NA_real_, 4L)
+  data.frame(m = m, charts = length(ok), q05 = q[1L], q10 = q[2L],
+             q25 = q[3L], median = q[4L],
+             below = if (length(ok)) mean(ok < target) else NA_real_,
+             below90 = if (length(ok)) mean(ok < 0.9 * target) else NA_real_,
+             hPlugin = design$hPlugin, hAdjusted = design$h,
+             arl0Plugin = design$arl0Plugin, arl0Adjusted = design$arl0,
+             arl1Plugin = arl1$ARL[1L], arl1Adjusted = arl1$ARL[2L],
+             SE1Plugin = arl1$SE[1L], SE1Adjusted = arl1$SE[2L])
+}

@@ -1,0 +1,107 @@
+% Written by hand in roxygen2's style; keep in step with R/referenceSize.R
+% and R/referenceSize-methods.R.
+\name{referenceSize}
+\alias{referenceSize}
+\alias{print.dorvikReferenceSize}
+\alias{plot.dorvikReferenceSize}
+\title{How large must the reference sample be?}
+\description{
+For a planning value of \code{p0}, an allowance \code{k}, a target
+in-control ARL and one or more reference sizes \code{m}, shows how far the
+true in-control ARL of a chart whose \code{p0} is estimated from \code{m}
+observations falls from the target when its limit is designed at the
+estimate (the plug-in design), and what the guarantee of
+\code{\link{hSearch}(reference = )} costs: its adjusted limit's in-control
+ARL, and out-of-control ARL at \code{p1}, next to the plug-in limit's.
+}
+\usage{
+referenceSize(k, p0, m, arl0 = 370, p1 = NULL, tau = 0, nSamples = 100,
+              coverage = 0.9, nBoot = 200, nRep = 2000, nRepBoot = 1000,
+              pseudo = 0, n = 1, cl = NULL, progress = dorvikProgress())
+
+\method{print}{dorvikReferenceSize}(x, digits = 3, ...)
+
+\method{plot}{dorvikReferenceSize}(x, main = NULL, ...)
+}
+\arguments{
+  \item{k}{allowance, as for \code{\link{hSearch}}.}
+  \item{p0}{the planning in-control probabilities (the best guess of the
+    truth), as for \code{\link{getARL}}.}
+  \item{m}{reference sizes: whole numbers \eqn{\ge 1}, without repeats.}
+  \item{arl0}{the target in-control ARL.}
+  \item{p1}{out-of-control probabilities for the price in detection, or
+    \code{NULL} (none).}
+  \item{tau}{change point for the out-of-control ARL, as for
+    \code{\link{getARL}}.}
+  \item{nSamples}{plug-in designs per reference size: a whole number
+    \eqn{\ge 10}.}
+  \item{coverage, nBoot, nRepBoot, pseudo}{as for \code{\link{hSearch}} with
+    \code{reference}; \code{pseudo} also in the plug-in designs' estimates.}
+  \item{nRep}{runs of each search and of each check of a chart's true
+    ARL.}
+  \item{n}{observations per time point, as for \code{\link{hSearch}}.}
+  \item{cl}{a cluster, or \code{NULL}: the plug-in designs and the
+    bootstrap replicates are spread over its workers.}
+  \item{progress}{a progress bar over the reference sizes, as for
+    \code{\link{hSearch}}.}
+  \item{x}{a result of \code{referenceSize}.}
+  \item{digits}{significant digits of the printed table.}
+  \item{main}{the left panel's title.}
+  \item{...}{passed to \code{\link[graphics]{boxplot}} (plot) or ignored
+    (print).}
+}
+\details{
+For each \code{m}, \code{nSamples} references of \code{m} observations are
+drawn from \code{p0} and estimated by \code{\link{estimateP0}}; at each
+estimate the limit is found as if the estimate were the truth (the climb
+of \code{\link{hSearch}}, \code{nRep} runs), and the chart's true
+in-control ARL, with the data from \code{p0}, is estimated from \code{nRep}
+further runs on the same random numbers (so that their Monte Carlo errors
+largely cancel). A reference with an empty category gives no chart when
+\code{pseudo = 0}; such references are left out (\code{charts} in the table
+counts the rest).
+
+The price of the guarantee is read for a reference that matches \code{p0}
+exactly: the adjusted limit of \code{\link{hSearch}(reference = )} for
+references of size \code{m} at the estimate \code{p0}, with its in-control
+ARL at \code{p0} and, with \code{p1}, both limits' out-of-control ARL from
+one set of \code{nRep} runs.
+
+The call costs about \code{nSamples} plug-in searches and checks plus one
+adjusted search per reference size; with \eqn{d = 5}, \code{arl0 = 370}
+and the defaults about 15 to 20 seconds per size on one core.
+}
+\value{
+An object of class \code{"dorvikReferenceSize"}, a list with
+  \item{table}{a data frame with one row per reference size: \code{m},
+    \code{charts} (plug-in designs made), the 5, 10, 25 and 50 percent
+    quantiles of their true in-control ARL (\code{q05}, \code{q10},
+    \code{q25}, \code{median}), the shares below the target (\code{below})
+    and below 90 percent of it (\code{below90}); \code{hPlugin},
+    \code{hAdjusted}, \code{arl0Plugin}, \code{arl0Adjusted} for the exact
+    reference; \code{arl1Plugin}, \code{arl1Adjusted} and their standard
+    errors \code{SE1Plugin}, \code{SE1Adjusted} (\code{NA} without
+    \code{p1}).}
+  \item{samples}{a data frame with one row per plug-in design: \code{m},
+    \code{sample}, its limit \code{h}, its true in-control ARL \code{arl0},
+    and \code{refused} (why no chart was made, else \code{NA}).}
+  \item{k, p0, p1, tau, arl0, n, coverage, nBoot, nRep, nRepBoot,
+    nSamples, pseudo}{the inputs used.}
+\code{print} shows the table and one sentence per size; \code{plot} shows
+box plots of the plug-in designs' true in-control ARL per size (log scale)
+with the target, their 10 percent quantile and the adjusted limit's
+in-control ARL, and, with \code{p1}, both limits' out-of-control ARL with
+95 percent error bars.
+}
+\seealso{
+\code{\link{hSearch}} with \code{reference}; \code{\link{estimateP0}}.
+}
+\examples{
+set.seed(1)
+rs <- referenceSize(k = 0.2, p0 = c(0.5, 0.3, 0.2), m = c(100, 400),
+                    arl0 = 50, p1 = c(0.4, 0.3, 0.3), nSamples = 10,
+                    nBoot = 50, nRep = 400, nRepBoot = 200, progress = FALSE)
+rs
+plot(rs)
+}
+\keyword{design}

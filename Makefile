@@ -45,7 +45,10 @@ suggests:
 testthat:
 	@$(LIBS) $(RSCRIPT) tools/install-suggests.R "$(LIB)" testthat
 
+# --as-cran wants qpdf (Debian: apt-get install qpdf) for its PDF size check,
+# and warns without it.
 check: suggests
+	@command -v qpdf >/dev/null || echo "note: qpdf is not installed; R CMD check --as-cran will warn that it needs it"
 	rm -rf dorvik.Rcheck dorvik_*.tar.gz
 	$(LIBS) $(R) CMD build --no-manual .
 	$(LIBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --as-cran --no-manual dorvik_*.tar.gz

@@ -108,7 +108,8 @@ determined (below 0 and from \code{hEnd} on) and for an \code{h} that is
 \code{NA}. \code{print} shows a table at nine control limits;
 \code{summary} one at \code{points}, with the largest true steps; \code{plot}
 draws ARL against \code{h} on a log scale as the step function it is, with
-its pointwise band. \code{print} and \code{plot} return \code{x}
+its pointwise band and the legend above the plotting region, clear of a
+target line. \code{print} and \code{plot} return \code{x}
 invisibly.
 
 \code{arlCurve} returns an object of class \code{"dorvikCurve"}, a list

@@ -54,11 +54,17 @@ same for the first time point of the largest statistic.
 
 \code{plot} draws the statistic against the data's time with the limit
 \code{h} (dashed), the signals (dots) and the restarts (dotted vertical
-lines), and below it a bar chart of every category's contribution at each
-signal (or, without a signal, at the largest statistic), each bar marked
-\code{+} or \code{-} as the category was seen more or less often than
-expected by the chart's sums. It restores the graphics parameters it
-changes.
+lines). When a few values tower over the rest (a rare category seen once
+from rest gives a statistic of \eqn{(1 - p)/p - k}), the axis stops at
+twice the larger of \code{h} and the 90th percentile of the positive
+values, and the taller signals are drawn as triangles at the top with their
+values, so that the path and the limit stay readable. Below it a bar chart
+gives every category's share of the distance at each signal (or, without a
+signal, at the largest statistic), so that small and large signals read
+alike; under each group the time and the distance there, and each bar of at
+least 5\% is marked \code{+} or \code{-} as the category was seen more or
+less often than expected by the chart's sums. The legends sit above the
+plotting regions. It restores the graphics parameters it changes.
 }
 \value{
 \code{print} and \code{plot} return \code{x} invisibly. \code{summary}

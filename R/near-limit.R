@@ -71,7 +71,7 @@
 
 # catCusum(): the statistic of the data itself.
 .warnNearLimit <- function(statistic, h) {
-  near <- which(statistic %in% .nearLimit(statistic, h))
+  near <- which(abs(statistic - h) <= .nearUlps * .Machine$double.eps * max(1, h))
   if (length(near)) {
     .nearLimitWarning(h, statistic[near[1L]],
                       sprintf("on these data (at time point %d)", near[1L]))

@@ -76,14 +76,16 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
     int* one = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
     int* at = reinterpret_cast<int*>(R_alloc(T > 0 ? T : 1, sizeof(int)));
     for (int i = 0; i < d; ++i) one[i] = 0;
-    // The accumulators the distance of the current step is made of, and
-    // those kept: one column per signal, in R storage that grows by
-    // doubling (freed when the call returns, interrupt or not); the top
-    // column holds those at the largest statistic so far.
+    // The accumulators a step's distance was made of, read back after the
+    // step only where they are kept (a signal, a new largest statistic):
+    // one column per signal, in R storage that grows by doubling (freed
+    // when the call returns, interrupt or not), and those at the largest
+    // statistic so far.
     double* sums = reinterpret_cast<double*>(R_alloc(2 * static_cast<size_t>(d), sizeof(double)));
     double* topSums = reinterpret_cast<double*>(R_alloc(2 * static_cast<size_t>(d), sizeof(double)));
     R_xlen_t kept = 16;
     double* keptSums = reinterpret_cast<double*>(R_alloc(2 * d * kept, sizeof(double)));
+    const double* pp = REAL(p0);
     double best = -1.0;
     int top = 0;
 
@@ -91,7 +93,6 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
     chart.restart();
     R_xlen_t nSignals = 0, t = 0;
     for (; t < T; ++t) {
-        double yt;
         const int* g = grouped ? xv + t * d : one;
         double n = 1.0;
         if (grouped) {
@@ -100,22 +101,25 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
         } else {
             one[xv[t] - 1] = 1;
         }
-        // Both sums as the step adds them, in the chart's own order.
-        for (int i = 0; i < d; ++i) {
-            sums[i] = static_cast<double>(g[i]) + chart.observed(i);
-            sums[d + i] = chart.expected(i) + n * REAL(p0)[i];
-        }
-        yt = chart.step(g, n, terms);
-        if (!grouped) one[xv[t] - 1] = 0;
+        const double yt = chart.step(g, n, terms);
         y[t] = yt;
         q[t] = chart.distance();
         for (int i = 0; i < d; ++i) c[t + T * i] = terms[i];
-        if (yt > best) {
-            best = yt;
-            top = static_cast<int>(t + 1);
-            for (int i = 0; i < 2 * d; ++i) topSums[i] = sums[i];
+        const bool signal = !(yt <= hh);  // NaN signals too
+        if (yt > best || signal) {
+            // The sums the distance was made of, as the step added them.
+            for (int i = 0; i < d; ++i) {
+                sums[i] = static_cast<double>(g[i]) + chart.observedBefore(i);
+                sums[d + i] = chart.expectedBefore(i) + n * pp[i];
+            }
+            if (yt > best) {
+                best = yt;
+                top = static_cast<int>(t + 1);
+                for (int i = 0; i < 2 * d; ++i) topSums[i] = sums[i];
+            }
         }
-        if (!(yt <= hh)) {  // a signal; NaN signals too
+        if (!grouped) one[xv[t] - 1] = 0;
+        if (signal) {
             if (nSignals == kept) {
                 double* more = reinterpret_cast<double*>(R_alloc(4 * d * kept, sizeof(double)));
                 for (R_xlen_t j = 0; j < 2 * d * kept; ++j) more[j] = keptSums[j];

@@ -29,9 +29,12 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
 
 # The classed curve, valid on [0, hMax].
 # size: observations per time point (the argument n of the design functions;
-# the curve's own n counts the runs used on each piece).
+# the curve's own n counts the runs used on each piece). paths: the runs'
+# records, from which the run-length distribution at any h is read (see
+# runLengths.R).
 .newCurve <- function(cv, runs, k, p0, p1, hMax, size = 1L) {
   structure(c(cv, list(hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau,
-                       nRep = runs$nRep, size = size, nObs = runs$nObs())),
+                       nRep = runs$nRep, size = size, nObs = runs$nObs(),
+                       paths = .curvePaths(runs$records(), runs$nRep))),
             class = "dorvikCurve")
 }

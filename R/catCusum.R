@@ -49,7 +49,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                  data = !is.null(data$n))
 
   engineX <- if (is.null(data$counts)) data$labels else t(data$counts)
-  res <- .Call(C_dorvik_monitor$address, engineX, unname(p0), k, h, restart)
+  res <- .Call(C_dorvik_monitor$address, engineX, unname(p0), k, h, restart, NULL)
   contributions <- res$contributions
   colnames(contributions) <- cats
   nT <- length(res$statistic)
@@ -73,7 +73,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                  counts = data$counts, p0 = p0, k = k, h = h,
                  restart = restart, restarts = restarts, stopped = stopped,
                  categories = cats, breaks = breaks, reference = ref,
-                 sums = sums),
+                 sums = sums, state = res$state),
             class = "dorvikCusum")
 }
 
@@ -88,6 +88,25 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   }
   list(point = points[points > 0L], observed = byRow(res$observed),
        expected = byRow(res$expected))
+}
+
+# The sums of a chart continued by update(): those of every signal, old and
+# new (new points after the nOld old ones); without any, those at the first
+# largest statistic of all.
+.continuedSums <- function(object, res, nOld) {
+  new <- .chartSums(res, object$categories)
+  new$point <- new$point + nOld
+  old <- object$sums
+  if (!length(res$signals)) {
+    if (length(object$signals) || !length(new$point)) return(old)
+    better <- !length(old$point) ||
+      isTRUE(res$statistic[res$top] > object$statistic[old$point])
+    return(if (better) new else old)
+  }
+  if (!length(object$signals)) return(new)
+  list(point = c(old$point, new$point),
+       observed = rbind(old$observed, new$observed),
+       expected = rbind(old$expected, new$expected))
 }
 
 # Category names: a character vector without NA or duplicates, at least two.

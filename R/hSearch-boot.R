@@ -2,16 +2,20 @@
 # reference sample, adjusted so that the chart's true in-control ARL is at
 # least the target with probability `coverage` over the reference sample.
 #
-# The chart is held at the estimate p^ (the chart a user will run); only the
-# law of the data is drawn: nBoot references of m observations from p^,
-# each estimated by the same rule as the user's (estimateP0()), give laws P*.
-# For each, q(P*) is the limit at which the chart at p^ has in-control ARL
-# arl0 when the data follow P* (one climb of nRepBoot runs, see hSearch.R).
-# The adjusted limit is the coverage quantile of the q(P*), and never below
-# the plug-in limit q(p^). Every climb starts from the same generator state
-# (serially) or the same stream (on a cluster): the chart is the same, so the
-# replicates differ only by their law and Monte Carlo noise does not widen
-# the spread of their limits.
+# A parametric bootstrap of the reference, in the scale of the in-control
+# ARL at the estimate. With the estimate p^ standing in for the truth, each
+# replicate draws a reference of m observations from p^ and estimates it by
+# the user's own rule (estimateP0()), giving a chart p*. Its limit q* for
+# the target when the data follow p^ (one climb of nRepBoot runs, chart p*,
+# data p^) is the limit that chart needs; the in-control ARL that chart
+# shows at q* when the data follow its own estimate (a second set of runs,
+# chart p*, data p*) over the target is the replicate's ratio r*: how much
+# higher than the target the ARL at the estimate must be. The adjusted limit
+# is where the plug-in curve (chart p^, data p^) reaches the target times
+# the coverage quantile of r*. Read on the chart's own curve, the ratio does
+# not care where the steps of the statistic lie, which move with every
+# estimate; the adjusted limit is an exact inversion of the plug-in curve,
+# above its steps.
 
 .hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
                              n, cl, progress, coverage, nBoot, nRepBoot,
@@ -23,7 +27,7 @@
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
-  bar <- .searchBar(progress, s$arl0, steps = 1L + b$nBoot)
+  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
   on.exit(bar$close(), add = TRUE)
   res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
   if (!is.na(res$message)) warning(res$message, call. = FALSE)
@@ -49,14 +53,36 @@
   list(coverage = coverage, nBoot = nBoot, nRepBoot = nRepBoot)
 }
 
+# The bootstrap's references: nBoot samples of m observations from p (d x
+# nBoot counts). A sample that gives no chart by the user's own rule (an
+# empty category without a pseudo-count, or an estimate under which the
+# allowance k never lets the chart signal) is drawn again, as the user
+# would have had to collect another reference; redrawn counts how often.
+.bootCounts <- function(s, est, nBoot) {
+  counts <- stats::rmultinom(nBoot, est$m, s$p0)
+  redrawn <- 0L
+  for (round in 1:1000) {
+    p <- .estimate(counts, est$pseudo)
+    low <- apply(p, 2L, min)
+    bad <- which(low <= 0 | s$k >= s$n * (1 - low) / low)
+    if (length(bad) == 0L) return(list(counts = counts, redrawn = redrawn))
+    redrawn <- redrawn + length(bad)
+    counts[, bad] <- stats::rmultinom(length(bad), est$m, s$p0)
+  }
+  stop(sprintf(paste0(
+    "the reference cannot be bootstrapped: almost every sample of m = %s ",
+    "observations from the estimate has an empty category or gives a chart ",
+    "that never signals; give 'pseudo' a count such as 0.5, or use a longer ",
+    "reference"), format(est$m)), call. = FALSE)
+}
+
 # The adjusted design for a checked search s (at p0 = the estimate) and the
 # estimate est (list(p0, counts, m, pseudo) as from .reference()). Draws the
-# bootstrap's counts first, then runs the plug-in search and the replicates
-# from one generator state.
+# bootstrap's references first, then runs the plug-in search and every
+# replicate from one generator state.
 .adjustedSearch <- function(s, est, b, cl = NULL, bar = NULL) {
-  counts <- stats::rmultinom(b$nBoot, est$m, s$p0)
-  laws <- .estimate(counts, est$pseudo)
-  empty <- colSums(counts == 0) > 0
+  drawn <- .bootCounts(s, est, b$nBoot)
+  charts <- .estimate(drawn$counts, est$pseudo)
   streams <- .bootStreams(s$nRep, cl)
 
   state <- new.env(parent = emptyenv())
@@ -72,41 +98,50 @@
   sb$capTol <- 1
   boot <- if (is.null(cl)) {
     rows <- lapply(seq_len(b$nBoot), function(i) {
-      streams$start()
-      row <- .bootLimit(sb, laws[, i])
+      row <- .bootReplicate(sb, charts[, i], streams$start)
       if (!is.null(update)) update(s$arl0, 1L + i)
       row
     })
     do.call(rbind, rows)
   } else {
-    .bootLimitsOnCluster(cl, sb, laws, streams$boot)
+    .bootOnCluster(cl, sb, charts, streams$boot)
   }
-  boot$empty <- empty
-
-  .adjustedResult(plug, state$runs, s, est, b, boot, laws)
+  boot$empty <- colSums(drawn$counts == 0) > 0
+  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update)
 }
 
-# The limit q(law) of one replicate: the chart at s$p0, the data from law.
-# A replicate whose target cannot be reached needs a limit above every
-# other (h = Inf), or none at all when the ARL is above the target already
-# at the lowest h (h = Lh).
-.bootLimit <- function(s, law) {
-  s$law <- law
-  r <- tryCatch(.hSearchRun(s), dorvikUnreachable = function(e) e)
+# One replicate, the chart at `chart`: its limit h for the target when the
+# data follow the estimate s$p0 (arl0, SE: the ARL there), and the
+# in-control ARL it shows there when
+# the data follow its own estimate (arlOwn; ratio = arlOwn / target). A
+# target that cannot be reached needs every ratio (Inf); one reached already
+# at the lowest h, none (ratio 0). start() puts the generator where both
+# sets of runs begin.
+.bootReplicate <- function(s, chart, start) {
+  sc <- s
+  sc$p0 <- chart
+  sc$law <- s$p0
+  start()
+  r <- tryCatch(.hSearchRun(sc), dorvikUnreachable = function(e) e)
   if (inherits(r, "dorvikUnreachable")) {
     return(data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
-                      arl0 = NA_real_, SE = NA_real_, step = FALSE,
-                      reached = isTRUE(r$atStart), nObs = NA_real_))
+                      arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
+                      ratio = if (isTRUE(r$atStart)) 0 else Inf,
+                      reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_))
   }
-  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE,
-             step = identical(r$status, "step"), reached = TRUE,
-             nObs = r$nObs)
+  start()
+  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
+  own$continue(r$h)
+  at <- own$at(r$h)
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
+             ratio = at$ARL / s$arl0, reached = TRUE,
+             capped = at$capped, nObs = r$nObs + own$nObs())
 }
 
 # The common random numbers of the plug-in search and the replicates:
-# serially the generator state now, restored before each (start()); on a
-# cluster one set of chunk streams for the plug-in search and one stream for
-# every replicate.
+# serially the generator state now, restored before each set of runs
+# (start()); on a cluster one set of chunk streams for the plug-in search
+# and one stream for every replicate's runs.
 .bootStreams <- function(nRep, cl) {
   if (!is.null(cl)) {
     nChunks <- length(.chunkSizes(nRep, .clusterChunk))
@@ -121,15 +156,14 @@
        plugin = NULL, boot = NULL)
 }
 
-# The result: the plug-in search's fields, with h the adjusted limit and
-# arl0 the ARL there at the estimate (the plug-in runs continued to it), and
-# the bootstrap's own.
-.adjustedResult <- function(plug, runs, s, est, b, boot, laws) {
+# The result: the plug-in search's fields, with h the adjusted limit (the
+# plug-in runs climbed on to the raised target and the curve inverted
+# there) and arl0 its ARL at the estimate, and the bootstrap's own.
+.adjustedResult <- function(plug, runs, s, est, b, boot, redrawn, update) {
   nBoot <- b$nBoot
-  sorted <- sort(boot$h)
-  hq <- sorted[ceiling(b$coverage * nBoot - 1e-9)]
+  ratio <- sort(boot$ratio)[ceiling(b$coverage * nBoot - 1e-9)]
   failed <- sum(!boot$reached)
-  if (!is.finite(hq)) {
+  if (!is.finite(ratio)) {
     stop(sprintf(paste0(
       "the target arl0 = %s cannot be guaranteed with coverage %s: in %d of ",
       "%d bootstrap replicates the chart cannot reach it (the ARL stays below ",
@@ -137,8 +171,28 @@
       "'Uh' or 'maxProbes', or a longer reference"), format(s$arl0),
       format(b$coverage), failed, nBoot), call. = FALSE)
   }
-  h <- max(hq, plug$h)
+  raised <- max(1, ratio) * s$arl0
+  h <- plug$h
   top <- max(h, plug$curve$hMax)
+  if (raised > plug$arl0) {
+    sr <- s
+    sr$arl0 <- raised
+    sr$Lh <- plug$h
+    climb <- .climb(runs, sr, if (is.null(update)) NULL else
+      function(A) update(A * s$arl0 / raised, nBoot + 2L))
+    inv <- .invertCurve(climb$curve, raised, from = plug$h)
+    if (is.null(inv)) {
+      stop(sprintf(paste0(
+        "the target arl0 = %s cannot be guaranteed with coverage %s: the ",
+        "chart would need an in-control ARL of %s at the estimate, which the ",
+        "runs cannot reach (up to h = %s); choose a smaller 'arl0' or a ",
+        "longer reference"), format(s$arl0), format(b$coverage),
+        format(raised, digits = 6), format(climb$hMax, digits = 6)),
+        call. = FALSE)
+    }
+    h <- inv$h
+    top <- max(h, climb$hMax)
+  }
   runs$continue(top)
   curve <- .newCurve(runs$curve(), runs, s$k, s$p0, s$p0, top, s$n)
   j <- .pieceAt(curve, h)
@@ -154,6 +208,12 @@
       "in %d of %d bootstrap replicates the target cannot be reached; they ",
       "count as needing a limit above every other"), failed, nBoot))
   }
+  capped <- sum(boot$capped > 0L)
+  if (capped > 0L) {
+    notes <- c(notes, sprintf(paste0(
+      "in %d of %d bootstrap replicates some runs reached the cap of %d ",
+      "observations: their ratios are underestimated"), capped, nBoot, .runCap))
+  }
   res <- plug
   res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
         "curve", "message")] <- list(
@@ -163,10 +223,12 @@
   res$p0 <- est$p0
   structure(c(unclass(res), list(
     adjusted = TRUE, hPlugin = plug$h, arl0Plugin = plug$arl0,
-    SEPlugin = plug$SE, coverage = b$coverage, nBoot = nBoot,
+    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = nBoot,
     nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
-    pseudo = est$pseudo, boot = boot[c("h", "arl0", "SE", "step", "reached",
-                                       "empty")],
-    emptyBoot = sum(boot$empty), messagePlugin = plug$message)),
+    pseudo = est$pseudo,
+    boot = boot[c("h", "arl0", "SE", "arlOwn", "ratio", "reached", "capped",
+                  "empty")],
+    emptyBoot = sum(boot$empty), redrawnBoot = redrawn,
+    messagePlugin = plug$message)),
     class = class(res))
 }

@@ -6,12 +6,17 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
                     n = 1, cl = NULL, progress = dorvikProgress(),
                     reference = NULL, coverage = 0.9, nBoot = 200,
-                    nRepBoot = 1000, pseudo = 0) {
+                    nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL) {
   givenP0 <- !missing(p0) && !is.null(p0)
   if (givenP0 == !is.null(reference)) {
     stop(paste0("give either 'p0' (the in-control probabilities) or ",
                 "'reference' (in-control data to estimate them from), not ",
                 if (givenP0) "both" else "neither"), call. = FALSE)
+  }
+  if (!is.null(reference) && (!is.null(within) || !is.null(alpha))) {
+    stop(paste0("'within' and 'alpha' (a false-alarm target) apply to a ",
+                "given 'p0' only, not to a design from a reference sample"),
+         call. = FALSE)
   }
   if (!is.null(reference)) {
     return(.hSearchAdjusted(k = k, reference = reference, arl0 = arl0,
@@ -29,7 +34,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                  sQuote(names(unused)[unused][1L], FALSE)), call. = FALSE)
   }
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
-                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
+                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
+                     within = within, alpha = alpha, arl0Given = !missing(arl0))
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
@@ -74,13 +80,17 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # Checks every argument of a search for h before anything is simulated and
 # returns them in the types the search uses.
 .hSearchSetup <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-                          tol = NULL, maxProbes = 50, n = 1) {
+                          tol = NULL, maxProbes = 50, n = 1, within = NULL,
+                          alpha = NULL, arl0Given = TRUE) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   checkAllowance(k, p0, "k", n = n)
-  arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
-                      lowerInclusive = FALSE, upperInclusive = FALSE)
+  alarm <- !is.null(within) || !is.null(alpha)
+  if (!alarm) {
+    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
+                        lowerInclusive = FALSE, upperInclusive = FALSE)
+  }
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   Lh <- checkNumber(Lh, "Lh", lower = 0)
   if (is.null(Uh)) {
@@ -97,8 +107,9 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   tol <- checkNumber(tol, "tol", lower = 0, upper = 1,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
   maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
-  list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
-       maxProbes = maxProbes, n = n)
+  s <- list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
+            maxProbes = maxProbes, n = n)
+  .alarmSetup(s, within, alpha, arl0Given)   # hSearch-alarm.R
 }
 
 # The next level of the climb from the current one, hMax, where the
@@ -162,7 +173,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       state$hMax <- hMax
     }
     if (!is.null(onLevel)) onLevel(A)
-    if (A >= s$arl0) {
+    target <- .climbTarget(s, runs, hMax, A)    # s$arl0 unless on a false alarm
+    if (A >= target) {
       # Runs paused within rounding above the level (at an atom of the
       # statistic): go past all of them, so that the piece holding the
       # returned h is clear of the atom.
@@ -181,13 +193,13 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     if (length(pending) == 0L || hMax >= s$Uh || length(levels) >= s$maxProbes) break
     prev <- list(h = hMax, A = A, tops = tops)
     # With a pilot the forecast may reach past the aim: the pilot decides.
-    reach <- if (nPilot > 0L && A >= 2) .pilotReach * s$arl0 else s$arl0
+    reach <- if (nPilot > 0L && A >= 2) .pilotReach * target else target
     nextH <- min(.nextLevel(levels, arls, hMax, A, reach, pending, gain), s$Uh)
     if (nPilot > 0L && A >= 2) {
       runs$continue(nextH, nPilot)
       pilot <- runs$curve(nPilot)
       Ap <- pilot$ARL[.pieceAt(pilot, hMax)]
-      inv <- .invertCurve(pilot, min(s$arl0, 2 * A) * Ap / A, from = hMax)
+      inv <- .invertCurve(pilot, min(target, 2 * A) * Ap / A, from = hMax)
       if (!is.null(inv) && is.finite(Ap) && Ap > 0) {
         nextH <- max(min(nextH, pilot$h[inv$piece]), min(pending))
       }
@@ -216,6 +228,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                 size = s$n)
   climb <- .climb(runs, s, onLevel, state)
   curve <- .newCurve(climb$curve, runs, s$k, s$p0, law, climb$hMax, s$n)
+  if (!is.null(s$within)) return(.alarmResult(s, curve, climb))
   at <- function(h) curve$ARL[.pieceAt(curve, h)]
 
   inv <- .invertCurve(curve, s$arl0, from = s$Lh)

@@ -9,13 +9,18 @@ kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-                    progress = dorvikProgress()) {
+                    progress = dorvikProgress(), within = NULL,
+                    alpha = NULL) {
   # Every argument is checked, for every k, before the first draw.
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   checkSameLength(p1, p0, "p1", "p0")
   p1 <- checkProb(p1, "p1", allowZero = TRUE)
-  arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
-                      lowerInclusive = FALSE, upperInclusive = FALSE)
+  alarm <- !is.null(within) || !is.null(alpha)    # on a false alarm, see hSearch-alarm.R
+  arl0Given <- !missing(arl0)
+  if (!alarm) {
+    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
+                        lowerInclusive = FALSE, upperInclusive = FALSE)
+  }
   kValues <- checkNumbers(kValues, "kValues", lower = 0)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   checkAllowance(kValues, p0, "kValues", index = TRUE, n = n)
@@ -41,8 +46,10 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   setups <- lapply(kValues, function(k) {
     do.call(.hSearchSetup, c(list(k = k, p0 = p0, arl0 = arl0, nRep = nRep,
-                                  n = n), dots))
+                                  n = n, within = within, alpha = alpha,
+                                  arl0Given = arl0Given), dots))
   })
+  if (alarm) arl0 <- setups[[1L]]$arl0    # the progress bar's scale
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
@@ -74,7 +81,8 @@ kSearch <- function(p0, p1, arl0 = 370,
   }, interrupt = function(e) "interrupted")
 
   .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
-           interrupted = identical(out, "interrupted"))
+           interrupted = identical(out, "interrupted"),
+           within = setups[[1L]]$within, alpha = setups[[1L]]$alpha)
 }
 
 # Streams of a kSearch: start() puts the generator where every allowance
@@ -113,7 +121,8 @@ kSearch <- function(p0, p1, arl0 = 370,
 }
 
 .kResult <- function(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
-                     n, interrupted) {
+                     n, interrupted, within = NULL, alpha = NULL) {
+  goal <- .goalText(arl0, within, alpha)
   fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
   if (done == 0L) {
     stop("kSearch() was interrupted before its first allowance was done",
@@ -121,22 +130,27 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   history <- do.call(rbind, rows[seq_len(done)])
   searches <- searches[seq_len(done)]
+  if (!is.null(within)) {
+    history$falseAlarm <- vapply(searches, function(x) if (is.list(x)) x$falseAlarm else NA_real_, 0)
+  }
   failed <- !history$reached
   reasons <- vapply(searches[failed], identity, "")
   usable <- which(history$reached & !is.na(history$arl1))
   if (length(usable) == 0L) {
     stop(sprintf(paste0(
       "no allowance of 'kValues' gives a chart with the target in-control ",
-      "ARL arl0 = %s and an estimate of arl1: %s. Change 'kValues' or ",
-      "'arl0' (or 'tau', where every out-of-control run signals before it)"),
-      format(arl0), paste(c(
+      "%s and an estimate of arl1: %s. Change 'kValues' or '%s' (or 'tau', ",
+      "where every out-of-control run signals before it)"),
+      goal$full, paste(c(
         sprintf("for k = %s, %s", fmtK(history$k[failed]), reasons),
         if (any(history$reached))
           sprintf("for k = %s every out-of-control run signalled before tau = %d",
                   fmtK(history$k[history$reached]), tau)),
-        collapse = "; ")), call. = FALSE)
+        collapse = "; "), goal$arg), call. = FALSE)
   }
   best <- usable[which.min(history$arl1[usable])]
+  # Only the chosen allowance keeps its runs' paths (12 bytes a record).
+  for (i in setdiff(which(history$reached), best)) searches[[i]]$curve$paths <- NULL
 
   message <- character(0)
   if (interrupted) {
@@ -147,9 +161,10 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   if (any(failed)) {
     message <- c(message, sprintf(paste0(
-      "for k = %s the in-control ARL cannot be brought to the target ",
-      "arl0 = %s (%s); these allowances are never chosen"),
-      fmtK(history$k[failed]), format(arl0), paste(reasons, collapse = "; ")))
+      "for k = %s the in-control %s cannot be brought to the target %s (%s); ",
+      "these allowances are never chosen"),
+      fmtK(history$k[failed]), goal$what, goal$target,
+      paste(reasons, collapse = "; ")))
   }
   early <- history$reached & is.na(history$arl1)
   if (any(early)) {
@@ -161,9 +176,11 @@ kSearch <- function(p0, p1, arl0 = 370,
   steps <- history$reached & !history$exact
   if (any(steps)) {
     message <- c(message, sprintf(paste0(
-      "for k = %s the in-control ARL jumps across the target by a true step; ",
-      "the smallest h above it is used (arl0 above the target)"),
-      fmtK(history$k[steps])))
+      "for k = %s the in-control %s jumps across the target by a true step; ",
+      "the smallest h %s is used (%s)"),
+      fmtK(history$k[steps]), goal$what,
+      if (is.null(within)) "above it" else "that meets it",
+      if (is.null(within)) "arl0 above the target" else sprintf("%s below alpha", goal$what)))
   }
   if (any(history$capped1 > 0L, na.rm = TRUE)) {
     message <- c(message, sprintf(paste0(
@@ -187,7 +204,8 @@ kSearch <- function(p0, p1, arl0 = 370,
     k = history$k[best], h = history$h[best], arl0 = history$arl0[best],
     arl1 = history$arl1[best], SE1 = history$SE1[best],
     history = history[, names(history) != "nObs"],
-    searches = searches, target = arl0, p0 = p0, p1 = p1, nRep = nRep,
+    searches = searches, target = if (is.null(within)) arl0 else NA_real_,
+    within = within, alpha = alpha, p0 = p0, p1 = p1, nRep = nRep,
     tau = tau, n = n, message = message, interrupted = interrupted,
     nObs = sum(history$nObs)),
     class = "dorvikKSearch")

@@ -7,17 +7,17 @@ print.dorvikReferenceSize <- function(x, digits = 3, ...) {
     "Reference size for the category CUSUM chart: k = %s, d = %d, target ",
     "arl0 = %s\n"), format(x$k), length(x$p0), format(x$arl0)))
   cat(sprintf(paste0(
-    "Plug-in designs: %d references of each size drawn from the planning p0, ",
-    "each chart's true in-control ARL from %d runs.\n"), x$nSamples, x$nRep))
+    "%d references of each size drawn from the planning p0; each chart's true ",
+    "in-control ARL from %d runs.\n"), x$nSamples, x$nRep))
   cat(sprintf(paste0(
-    "Adjusted limit: coverage %s from %d bootstrap replicates, for a reference ",
-    "that matches the planning p0.\n\n"), format(x$coverage), x$nBoot))
+    "Adjusted limits: the in-control ARL at the estimate raised by the ratio ",
+    "of a bootstrap (coverage %s, %d replicates) for a reference that ",
+    "matches p0.\n\n"), format(x$coverage), x$nBoot))
   shown <- data.frame(
     m = tab$m, charts = tab$charts,
-    "ARL0 5%" = tab$q05, "10%" = tab$q10, "25%" = tab$q25, "50%" = tab$median,
-    "< target" = tab$below, "< 90%" = tab$below90,
-    "h plug-in" = tab$hPlugin, "h adjusted" = tab$hAdjusted,
-    "ARL0 adj." = tab$arl0Adjusted, check.names = FALSE)
+    "plug-in 10%" = tab$q10, "50%" = tab$median, "< 90% target" = tab$below90,
+    ratio = tab$ratio, "adjusted 10%" = tab$q10Adjusted,
+    "50% " = tab$medianAdjusted, ">= target" = tab$covered, check.names = FALSE)
   if (!is.null(x$p1)) {
     shown[["ARL1 plug-in"]] <- tab$arl1Plugin
     shown[["ARL1 adj."]] <- tab$arl1Adjusted
@@ -28,28 +28,32 @@ print.dorvikReferenceSize <- function(x, digits = 3, ...) {
   invisible(x)
 }
 
-# "With m = 500, 10% of plug-in charts have ARL0 below 240 (...); the
-# adjusted limit gives ARL0 520 at an ARL1 12% longer."
+# "With m = 500, 10% of plug-in charts have ARL0 below 240 (...); adjusted
+# charts reach the target in 93% of references (...) at an ARL1 12% longer."
 .referenceSentence <- function(r, x) {
   f <- function(v) format(signif(v, 3), big.mark = ",")
-  first <- sprintf(paste0(
-    "With m = %s, 10%% of plug-in charts have ARL0 below %s, and %s%% more ",
-    "than 10%% below the target %s"), format(r$m), f(r$q10),
-    format(round(100 * r$below90)), format(x$arl0))
+  pct <- function(v) format(round(100 * v))
+  plug <- sprintf(paste0(
+    "With m = %s, 10%% of plug-in charts have ARL0 below %s, and %s%% are ",
+    "more than 10%% below the target %s"), format(r$m), f(r$q10),
+    pct(r$below90), format(x$arl0))
+  adj <- sprintf(paste0(
+    "; adjusted charts (ARL at the estimate %s times the target) reach it ",
+    "in %s%% of references, median ARL0 %s"), format(r$ratio, digits = 3),
+    pct(r$covered), f(r$medianAdjusted))
   arl1 <- if (!is.null(x$p1) && is.finite(r$arl1Plugin) && r$arl1Plugin > 0) {
     change <- 100 * (r$arl1Adjusted / r$arl1Plugin - 1)
-    sprintf(" at an ARL1 %s%% %s (%s against %s)", format(round(abs(change))),
+    sprintf(", at an ARL1 %s%% %s (%s against %s)", format(round(abs(change))),
             if (change >= 0) "longer" else "shorter", f(r$arl1Adjusted),
             f(r$arl1Plugin))
   } else ""
-  sprintf("%s; the adjusted limit h = %s (plug-in %s) gives ARL0 %s%s.", first,
-          format(r$hAdjusted, digits = 4), format(r$hPlugin, digits = 4),
-          f(r$arl0Adjusted), arl1)
+  paste0(plug, adj, arl1, ".")
 }
 
-# Left: the true in-control ARL of the plug-in charts per reference size
-# (box plots, log scale) with the target and the adjusted limit's ARL0.
-# Right (with p1): the out-of-control ARL of both limits with 95% error bars.
+# Left: the true in-control ARL of the plug-in and the adjusted charts per
+# reference size (box plots side by side, log scale) with the target and
+# each group's 10% quantile. Right (with p1): the out-of-control ARL of both
+# limits for the exact reference with 95% error bars.
 plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
   tab <- x$table
   two <- !is.null(x$p1)
@@ -57,35 +61,43 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
     op <- par(mfrow = c(1L, 2L))
     on.exit(par(op), add = TRUE)
   }
-  ok <- !is.na(x$samples$arl0)
-  groups <- factor(x$samples$m[ok], levels = tab$m)
-  values <- x$samples$arl0[ok]
-  ylim <- range(values, tab$arl0Adjusted, x$arl0, na.rm = TRUE)
+  smp <- x$samples
+  nm <- nrow(tab)
+  values <- c(smp$arl0, smp$arl0Adjusted)
+  group <- c(2L * match(smp$m, tab$m) - 1L, 2L * match(smp$m, tab$m))
+  ok <- !is.na(values)
+  ylim <- range(values[ok], x$arl0)
   ylim[2L] <- ylim[2L] * max(4, (ylim[2L] / ylim[1L])^0.75)   # room for the legend
-  graphics::boxplot(values ~ groups, log = "y", ylim = ylim,
+  at <- rep(seq_len(nm) * 3, each = 2L) + c(-0.55, 0.55)
+  cols <- rep(c("grey90", "lightblue"), nm)
+  graphics::boxplot(values[ok] ~ factor(group[ok], levels = seq_len(2L * nm)),
+                    at = at, log = "y", ylim = ylim, xlim = c(1.5, 3 * nm + 1.5),
+                    xaxt = "n", yaxt = "n", col = cols, border = "grey40", outcex = 0.6,
+                    outcol = "grey50", boxwex = 0.9,
                     xlab = "reference size m", ylab = "true in-control ARL (log scale)",
-                    main = if (is.null(main)) "True ARL0, p0 estimated" else main,
-                    col = "grey90", border = "grey40", outcex = 0.6,
-                    outcol = "grey50", ...)
+                    main = if (is.null(main)) "True ARL0 with p0 estimated" else main, ...)
+  axis(1, at = seq_len(nm) * 3, labels = tab$m)
+  ticks <- graphics::axTicks(2)
+  axis(2, at = ticks, labels = format(ticks, big.mark = ",", scientific = FALSE,
+                                      trim = TRUE, drop0trailing = TRUE))
   abline(h = x$arl0, lty = 2, col = "red")
-  segments(seq_len(nrow(tab)) - 0.3, tab$q10, seq_len(nrow(tab)) + 0.3, tab$q10,
-           col = "darkorange", lwd = 2)
-  points(seq_len(nrow(tab)), tab$arl0Adjusted, pch = 19, col = "blue", cex = 1.2)
+  segments(at - 0.45, c(rbind(tab$q10, tab$q10Adjusted)), at + 0.45,
+           c(rbind(tab$q10, tab$q10Adjusted)), col = "darkorange", lwd = 2)
   legend("topleft", bty = "n", cex = 0.8, inset = 0.01,
          legend = c(sprintf("plug-in limits, %d references per m", x$nSamples),
-                    "10% of plug-in charts below this ARL0",
-                    sprintf("target arl0 = %s", format(x$arl0)),
-                    sprintf("adjusted limit (coverage %s), exact p0", format(x$coverage))),
-         pch = c(22, NA, NA, 19), pt.bg = c("grey90", NA, NA, NA),
-         pt.cex = c(1.6, 1, 1, 1.2), col = c("grey40", "darkorange", "red", "blue"),
-         lty = c(NA, 1, 2, NA), lwd = c(NA, 2, 1, NA))
+                    sprintf("adjusted limits (coverage %s)", format(x$coverage)),
+                    "10% of the charts below this ARL0",
+                    sprintf("target arl0 = %s", format(x$arl0))),
+         pch = c(22, 22, NA, NA), pt.bg = c("grey90", "lightblue", NA, NA),
+         pt.cex = c(1.6, 1.6, 1, 1), col = c("grey40", "grey40", "darkorange", "red"),
+         lty = c(NA, NA, 1, 2), lwd = c(NA, NA, 2, 1))
   if (two) {
     lo <- c(tab$arl1Plugin - 1.96 * tab$SE1Plugin, tab$arl1Adjusted - 1.96 * tab$SE1Adjusted)
     hi <- c(tab$arl1Plugin + 1.96 * tab$SE1Plugin, tab$arl1Adjusted + 1.96 * tab$SE1Adjusted)
     ylim <- range(lo, hi, na.rm = TRUE)
     ylim[2L] <- ylim[2L] + 0.45 * diff(ylim) + 1e-9
-    at <- seq_len(nrow(tab))
-    plot(at, tab$arl1Plugin, type = "n", xlim = c(0.5, nrow(tab) + 0.5), ylim = ylim,
+    at <- seq_len(nm)
+    plot(at, tab$arl1Plugin, type = "n", xlim = c(0.5, nm + 0.5), ylim = ylim,
          xaxt = "n", xlab = "reference size m", ylab = "out-of-control ARL at p1",
          main = "ARL1: the price of the guarantee")
     axis(1, at = at, labels = tab$m)
@@ -99,7 +111,8 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
     points(at - off, tab$arl1Plugin, pch = 1, col = "grey20")
     points(at + off, tab$arl1Adjusted, pch = 19, col = "blue")
     legend("topleft", bty = "n", cex = 0.85, inset = 0.01,
-           legend = c("plug-in limit", "adjusted limit", "95% error bar"),
+           legend = c("plug-in limit, exact reference",
+                      "adjusted limit, exact reference", "95% error bar"),
            pch = c(1, 19, NA), lty = c(NA, NA, 1), col = c("grey20", "blue", "grey40"))
   }
   invisible(x)

@@ -5,9 +5,13 @@
 #   found at the estimate as if it were the truth (hSearch's climb), and the
 #   chart's ARL with the data from p0, from a second set of runs at that
 #   limit;
-# - the price of the guarantee: the adjusted limit of hSearch(reference = )
-#   for a reference that matches p0 exactly, with its in-control ARL (and
-#   out-of-control ARL at p1) next to the plug-in limit's.
+# - the same for adjusted designs: the bootstrap of hSearch(reference = )
+#   for a reference that matches p0 exactly gives the ratio by which the
+#   in-control ARL at the estimate must exceed the target; each sample's
+#   runs are climbed on to its target times that ratio;
+# - the price of the guarantee for the exact reference: the adjusted
+#   limit's in-control ARL, and out-of-control ARL at p1, next to the
+#   plug-in limit's.
 # Help page: man/referenceSize.Rd; methods in R/referenceSize-methods.R.
 
 referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
@@ -44,17 +48,24 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   on.exit(bar$close(), add = TRUE)
   rows <- list()
   samples <- list()
+  references <- list()
   for (i in seq_along(m)) {
     est <- list(p0 = stats::setNames(s$p0, p0Names), m = m[i], pseudo = pseudo)
-    truth <- .plugInSamples(s, m[i], nSamples, pseudo, cl)
     design <- .adjustedSearch(s, est, b, cl = cl)
+    raised <- max(1, design$ratio) * s$arl0
+    counts <- stats::rmultinom(nSamples, m[i], s$p0)
+    truth <- .plugInSamples(s, counts, pseudo, raised, cl)
     arl1 <- if (is.null(p1)) list(ARL = c(NA_real_, NA_real_), SE = c(NA_real_, NA_real_)) else
       .arlAt(s, p1, tau, c(design$hPlugin, design$h), cl)
     samples[[i]] <- data.frame(m = m[i], sample = seq_len(nSamples), truth)
-    rows[[i]] <- .referenceRow(m[i], truth$arl0, s$arl0, design, arl1)
+    references[[i]] <- t(counts)
+    rows[[i]] <- .referenceRow(m[i], truth, s$arl0, design, arl1)
     if (!is.null(bar$update)) bar$update(1, i)
   }
+  references <- do.call(rbind, references)
+  colnames(references) <- if (is.null(p0Names)) seq_along(s$p0) else p0Names
   structure(list(table = do.call(rbind, rows), samples = do.call(rbind, samples),
+                 references = references,
                  k = s$k, p0 = stats::setNames(s$p0, p0Names), p1 = p1,
                  tau = tau, arl0 = s$arl0, n = s$n, coverage = b$coverage,
                  nBoot = b$nBoot, nRep = s$nRep, nRepBoot = b$nRepBoot,
@@ -62,15 +73,18 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
             class = "dorvikReferenceSize")
 }
 
-# The plug-in designs of nSamples references of size m drawn from s$p0:
-# data.frame(h, arl0), arl0 the chart's in-control ARL with the data from
-# s$p0; NA for a reference with an empty category at pseudo = 0 (no chart)
-# or whose estimate gives no limit (refused says which).
-.plugInSamples <- function(s, m, nSamples, pseudo, cl) {
-  counts <- stats::rmultinom(nSamples, m, s$p0)
+# The designs of the references (counts, d x nSamples) drawn from s$p0, as
+# data.frame(h, arl0, hAdjusted, arl0Adjusted, refused): for each, the
+# plug-in limit found at its estimate as if it were the truth, the adjusted
+# limit where the same runs reach the raised target (the target times the
+# bootstrap's ratio), and each chart's true in-control ARL with the data
+# from s$p0. NA for a reference with an empty category at pseudo = 0 (no
+# chart) or whose estimate gives no limit (refused says which).
+.plugInSamples <- function(s, counts, pseudo, raised, cl) {
+  nSamples <- ncol(counts)
   if (is.null(cl)) {
     return(do.call(rbind, lapply(seq_len(nSamples), function(i) {
-      .plugInTruth(s, counts[, i], pseudo)
+      .plugInTruth(s, counts[, i], pseudo, raised)
     })))
   }
   seeds <- .chunkSeeds(nSamples)
@@ -81,7 +95,7 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   token <- .nextToken()
   replies <- tryCatch(
     parallel::clusterApplyLB(cl, tasks, stub, token = token, s = s,
-                             pseudo = pseudo,
+                             pseudo = pseudo, raised = raised,
                              .version = getNamespaceVersion("dorvik")[[1L]],
                              .op = ".workerPlugInTruth"),
     error = function(e) stop(.clusterFailure(e), call. = FALSE))
@@ -89,35 +103,42 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   do.call(rbind, lapply(replies, `[[`, "row"))
 }
 
-# One reference's plug-in design and its true in-control ARL.
-.plugInTruth <- function(s, counts, pseudo) {
-  none <- function(why) data.frame(h = NA_real_, arl0 = NA_real_, refused = why)
+# One reference's plug-in and adjusted designs and their true in-control
+# ARLs.
+.plugInTruth <- function(s, counts, pseudo, raised) {
+  none <- function(why) {
+    data.frame(h = NA_real_, arl0 = NA_real_, hAdjusted = NA_real_,
+               arl0Adjusted = NA_real_, refused = why)
+  }
   if (pseudo == 0 && any(counts == 0)) return(none("empty category"))
   si <- s
   si$p0 <- .estimate(counts, pseudo)
   if (s$k >= s$n * (1 - min(si$p0)) / min(si$p0)) return(none("k too large"))
-  # The search and the check run on the same random numbers, so that their
-  # Monte Carlo errors largely cancel in the chart's true ARL.
-  env <- globalenv()
-  if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
-  seed <- get(".Random.seed", envir = env, inherits = FALSE)
-  plug <- tryCatch(.hSearchRun(si), dorvikUnreachable = function(e) NULL)
+  state <- new.env(parent = emptyenv())
+  plug <- tryCatch(.hSearchRun(si, state = state), dorvikUnreachable = function(e) NULL)
   if (is.null(plug)) return(none("no limit"))
-  after <- get(".Random.seed", envir = env, inherits = FALSE)
-  assign(".Random.seed", seed, envir = env)
+  hAdj <- plug$h
+  if (raised > plug$arl0) {
+    sr <- si
+    sr$arl0 <- raised
+    sr$Lh <- plug$h
+    climb <- .climb(state$runs, sr)
+    inv <- .invertCurve(climb$curve, raised, from = plug$h)
+    if (is.null(inv)) return(none("no adjusted limit"))
+    hAdj <- inv$h
+  }
   truth <- .runs(si$k, si$p0, s$p0, 0L, s$nRep, size = s$n)
-  truth$continue(plug$h)
-  arl0 <- truth$at(plug$h)$ARL
-  # The stream goes on from where the longer of the two left it.
-  if (truth$nObs() < plug$nObs) assign(".Random.seed", after, envir = env)
-  data.frame(h = plug$h, arl0 = arl0, refused = NA_character_)
+  truth$continue(max(plug$h, hAdj))
+  arl0 <- truth$at(c(plug$h, hAdj))$ARL
+  data.frame(h = plug$h, arl0 = arl0[1L], hAdjusted = hAdj,
+             arl0Adjusted = arl0[2L], refused = NA_character_)
 }
 
-.workerPlugInTruth <- function(task, token, s, pseudo, where) {
+.workerPlugInTruth <- function(task, token, s, pseudo, raised, where) {
   restore <- .keepSeed()
   on.exit(restore())
   assign(".Random.seed", task$seed, envir = globalenv())
-  row <- tryCatch(.plugInTruth(s, task$counts, pseudo),
+  row <- tryCatch(.plugInTruth(s, task$counts, pseudo, raised),
     error = function(e) {
       stop(sprintf("on %s: %s", where, conditionMessage(e)), call. = FALSE)
     },
@@ -136,14 +157,21 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   runs$at(h)[c("ARL", "SE")]
 }
 
-# One row of the table.
+# One row of the table: the plug-in designs' true ARL0 (quantiles, shares
+# below the target), the adjusted designs' (share reaching the target, 10%
+# quantile, median), and the designs for the exact reference.
 .referenceRow <- function(m, truth, target, design, arl1) {
-  ok <- truth[!is.na(truth)]
-  q <- if (length(ok)) stats::quantile(ok, c(0.05, 0.1, 0.25, 0.5), names = FALSE) else rep(NA_real_, 4L)
-  data.frame(m = m, charts = length(ok), q05 = q[1L], q10 = q[2L],
-             q25 = q[3L], median = q[4L],
-             below = if (length(ok)) mean(ok < target) else NA_real_,
-             below90 = if (length(ok)) mean(ok < 0.9 * target) else NA_real_,
+  ok <- !is.na(truth$arl0)
+  q <- function(v, p) if (length(v)) stats::quantile(v, p, names = FALSE) else rep(NA_real_, length(p))
+  share <- function(v) if (length(v)) mean(v) else NA_real_
+  plug <- q(truth$arl0[ok], c(0.05, 0.1, 0.25, 0.5))
+  adj <- truth$arl0Adjusted[ok & !is.na(truth$arl0Adjusted)]
+  data.frame(m = m, charts = sum(ok), q05 = plug[1L], q10 = plug[2L],
+             q25 = plug[3L], median = plug[4L],
+             below = share(truth$arl0[ok] < target),
+             below90 = share(truth$arl0[ok] < 0.9 * target),
+             covered = share(adj >= target), q10Adjusted = q(adj, 0.1),
+             medianAdjusted = q(adj, 0.5), ratio = max(1, design$ratio),
              hPlugin = design$hPlugin, hAdjusted = design$h,
              arl0Plugin = design$arl0Plugin, arl0Adjusted = design$arl0,
              arl1Plugin = arl1$ARL[1L], arl1Adjusted = arl1$ARL[2L],

@@ -122,9 +122,13 @@ An object of class \code{"dorvikCusum"}: a list with components
     first largest statistic): \code{point}, and the matrices
     \code{observed} and \code{expected} (one row per point) of
     \eqn{O_i} and \eqn{E_i} as the distance there saw them.}
+  \item{state}{the chart's state after its last time point (both
+    accumulators and the statistic), from which
+    \code{\link[=update.dorvikCusum]{update}} continues it.}
 }
 \seealso{
 \code{\link{print.dorvikCusum}} (print, summary and plot),
+\code{\link[=update.dorvikCusum]{update}} (continuing with new data),
 \code{\link{catBreaks}} (categorising measurements), \code{\link{hSearch}}
 (designing the limit), and the vignette
 \code{vignette("catCusum", package = "dorvik")}.

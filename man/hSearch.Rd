@@ -14,7 +14,7 @@ curve is then inverted exactly.
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = dorvikProgress(), reference = NULL, coverage = 0.9,
-        nBoot = 200, nRepBoot = 1000, pseudo = 0)
+        nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -66,6 +66,12 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{pseudo}{with \code{reference}: the count added to every category
     before the shares are taken (see \code{\link{estimateP0}}); default 0,
     where every category must occur in the reference.}
+  \item{within, alpha}{a target on the false-alarm probability instead of
+    \code{arl0}: the smallest \code{h} whose in-control probability of a
+    signal within \code{within} time points, \eqn{P(RL \le within)}{P(RL
+    <= within)}, is at most \code{alpha}. \code{within} a single whole
+    number from 1 to 25000, \code{alpha} a single number in \eqn{(0, 1)};
+    both or neither, and not with \code{arl0}.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an
@@ -119,6 +125,27 @@ more than \code{tol}); or so many runs reach the cap of 25001 observations
 that the ARL estimate at the returned \code{h} is low by more than
 \code{tol}.
 
+\strong{A false-alarm target.} With \code{within} and \code{alpha} the runs
+climb as for an ARL target, each level aimed at the ARL that would bring
+\eqn{P(RL \le within)}{P(RL <= within)} down to \code{alpha} if the run
+length beyond the current level were geometric, until the probability at
+the level is at most \code{alpha}. \eqn{P(RL \le within)}{P(RL <= within)}
+is a non-increasing step function of \code{h} on the runs (see
+\code{\link{pRunLength}}), and it is inverted exactly on the same runs, with
+the same care at true steps (\code{status = "step"} where a step carries
+it past \code{alpha} by more than the relative \code{tol}). The result has
+the same fields, \code{arl0} the in-control ARL at the returned \code{h}
+from the same runs, and in addition \code{within}, \code{alpha},
+\code{falseAlarm} (the probability at \code{h}) and \code{falseAlarmSE};
+its history has a column \code{falseAlarm}; its class is
+\code{c("dorvikAlarmSearch", "dorvikHSearch")}, whose
+\code{\link[=plot.dorvikAlarmSearch]{plot}} draws the probability against
+\code{h}. The cost is that of an ARL search for the same \code{h}
+(\code{bench/alarm.R}: 1.06 times \eqn{arl_0 \times nRep}{arl0 x nRep} on
+average; 1.03 times the cost of \code{hSearch(arl0 = )} for the same chart
+and seed on average, 1.56 at most, where the last level landed on a large
+true step).
+
 \strong{Estimated p0.} In practice \code{p0} is estimated from a reference
 sample, and a chart designed at the estimate as if it were the truth (the
 plug-in limit) has a true in-control ARL that is often far below the
@@ -126,22 +153,28 @@ target: with 100 reference observations of 5 categories, three charts in
 four give more false alarms than asked for. With \code{reference} the
 limit is chosen so that the true in-control ARL of the chart built on the
 estimate is at least \code{arl0} with probability \code{coverage} over the
-reference sample (a guaranteed conditional performance). The chart is held
-at the estimate \eqn{\hat p}{p^} (the chart that will be run), and only
-the law of the data is drawn: \code{nBoot} references of \eqn{m}
-observations from \eqn{\hat p}{p^}, each estimated by the same rule as the
-user's, give laws \eqn{P^*}{P*}; for each, one climb of \code{nRepBoot}
-runs finds the limit at which the chart at \eqn{\hat p}{p^} has in-control
-ARL \code{arl0} when the data follow \eqn{P^*}{P*}. The returned
-\code{h} is the \code{coverage} quantile of these limits (the
+reference sample (a guaranteed conditional performance), by a parametric
+bootstrap of the reference in the scale of the in-control ARL at the
+estimate. With the estimate \eqn{\hat p}{p^} standing in for the truth,
+each of \code{nBoot} replicates draws a reference of \eqn{m} observations
+from \eqn{\hat p}{p^} and estimates it by the user's own rule, giving a
+chart \eqn{p^*}{p*}. One climb of \code{nRepBoot} runs finds the limit
+\eqn{h^*}{h*} that chart needs for the target when the data follow
+\eqn{\hat p}{p^}; a second set of runs gives the in-control ARL the same
+chart shows at \eqn{h^*}{h*} when the data follow its own estimate. Their
+ratio to the target says how much higher than the target the ARL at the
+estimate must be. The returned \code{h} is where the plug-in runs' curve
+(chart and data at \eqn{\hat p}{p^}) reaches the target times the
+\code{coverage} quantile of the ratios (the
 \eqn{\lceil coverage \times nBoot \rceil}{ceiling(coverage x nBoot)}-th
-smallest), and never below the plug-in limit \code{hPlugin}. Every
-replicate runs on the same random numbers as the plug-in search (the
-chart is the same), so that Monte Carlo noise does not widen the spread of
-the limits, and the steps of the statistic stay where they are. A
-replicate with an empty category is a real possibility with a rare
-category; it is a law under which that category does not occur, handled
-like any other (their number is \code{emptyBoot}).
+smallest, \code{ratio} in the result), by the same exact inversion as the
+plug-in limit, so that it lies above the steps of the statistic, which
+move with every estimate. A bootstrap reference whose estimate gives no
+chart (an empty category without a pseudo-count, or an allowance at or
+above the bound of its estimate) is drawn again, as the user would have had
+to collect another reference; \code{redrawnBoot} counts them. With a
+pseudo-count an empty category is a chart like any other
+(\code{emptyBoot} counts them).
 
 The guarantee is approximate: the bootstrap stands in for the unknown
 truth. In trials (\code{bench/coverage.R}; d = 3 and 5, a category as rare
@@ -196,12 +229,18 @@ and \code{stepAt} describe the plug-in search. The result also has
     ARL at the estimate; \code{messagePlugin} the plug-in search's notes.}
   \item{coverage, nBoot, nRepBoot, pseudo}{the bootstrap's settings.}
   \item{m, counts}{the reference's size and its counts per category.}
-  \item{boot}{a data frame with one row per replicate: its limit \code{h}
-    (\code{Inf} where its target cannot be reached), \code{arl0} and
-    \code{SE} there under its law, \code{step} (a true step at its limit),
-    \code{reached}, and \code{empty} (its reference had an empty
-    category).}
-  \item{emptyBoot}{the number of replicates with an empty category.}
+  \item{ratio}{the coverage quantile of the replicates' ratios: the
+    adjusted limit's in-control ARL at the estimate is at least
+    \code{ratio * target}.}
+  \item{boot}{a data frame with one row per replicate: its chart's limit
+    \code{h} for the target with the data from the estimate (\code{Inf}
+    where it cannot be reached), \code{arl0} and \code{SE} there;
+    \code{arlOwn}, the chart's in-control ARL at \code{h} with the data
+    from its own estimate, and \code{ratio} = \code{arlOwn / target};
+    \code{reached}, \code{capped} (runs at the cap in \code{arlOwn}), and
+    \code{empty} (its reference had an empty category).}
+  \item{emptyBoot, redrawnBoot}{the replicates with an empty category, and
+    the bootstrap references drawn again.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's
 hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
 }
@@ -217,6 +256,11 @@ res
 res$history
 plot(res)
 # Across a true step: d = 3 equal categories, k = 1
+# On a false-alarm probability: at most 10\% of charts signal within 50
+set.seed(1)
+fa <- hSearch(k = 1, p0 = rep(0.25, 4), within = 50, alpha = 0.1, nRep = 400,
+              progress = FALSE)
+c(h = fa$h, P = fa$falseAlarm, arl0 = fa$arl0)
 set.seed(1)
 step <- suppressWarnings(hSearch(1, rep(1/3, 3), arl0 = 370, nRep = 400,
                                  progress = FALSE))

@@ -16,7 +16,7 @@ not swamped by noise. The result is the \code{k} with the least
 kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
         nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-        progress = dorvikProgress())
+        progress = dorvikProgress(), within = NULL, alpha = NULL)
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
@@ -47,6 +47,13 @@ kSearch(p0, p1, arl0 = 370,
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or
     \code{capture.output}.}
+  \item{within, alpha}{a false-alarm target instead of \code{arl0}, as
+    for \code{\link{hSearch}}: every allowance gets the smallest \code{h}
+    with \eqn{P(RL \le within) \le alpha}{P(RL <= within) <= alpha} in
+    control, so that the allowances are compared at equal false-alarm
+    probability. The history then has a column \code{falseAlarm}, the
+    probability at each \code{h}; \code{target} is \code{NA} and the
+    result holds \code{within} and \code{alpha}.}
 }
 \details{
 Every argument, including those passed on to \code{hSearch} for every
@@ -85,6 +92,9 @@ serves the in-control runs of every allowance and a second set the
 out-of-control runs (the caller's \code{.Random.seed} advances by
 \code{runif(6)} once); the result is the same for any number of workers.
 Either way \code{set.seed} before the call fixes the result.
+
+Only the chosen allowance's search keeps its runs' paths (for
+\code{\link{runLengths}}); the others keep their curves without them.
 
 \strong{Comparable charts.} Every allowance is judged at its own \code{h}
 at or above the target: \code{arl1} is never bought with a looser chart.

@@ -10,9 +10,9 @@ For a planning value of \code{p0}, an allowance \code{k}, a target
 in-control ARL and one or more reference sizes \code{m}, shows how far the
 true in-control ARL of a chart whose \code{p0} is estimated from \code{m}
 observations falls from the target when its limit is designed at the
-estimate (the plug-in design), and what the guarantee of
-\code{\link{hSearch}(reference = )} costs: its adjusted limit's in-control
-ARL, and out-of-control ARL at \code{p1}, next to the plug-in limit's.
+estimate (the plug-in design), how often the adjusted limit of
+\code{\link{hSearch}(reference = )} reaches it, and what the guarantee
+costs in detection (the out-of-control ARL at \code{p1}).
 }
 \usage{
 referenceSize(k, p0, m, arl0 = 370, p1 = NULL, tau = 0, nSamples = 100,
@@ -51,47 +51,63 @@ referenceSize(k, p0, m, arl0 = 370, p1 = NULL, tau = 0, nSamples = 100,
     (print).}
 }
 \details{
-For each \code{m}, \code{nSamples} references of \code{m} observations are
-drawn from \code{p0} and estimated by \code{\link{estimateP0}}; at each
-estimate the limit is found as if the estimate were the truth (the climb
-of \code{\link{hSearch}}, \code{nRep} runs), and the chart's true
-in-control ARL, with the data from \code{p0}, is estimated from \code{nRep}
-further runs on the same random numbers (so that their Monte Carlo errors
-largely cancel). A reference with an empty category gives no chart when
-\code{pseudo = 0}; such references are left out (\code{charts} in the table
-counts the rest).
+For each \code{m}:
+\itemize{
+  \item the bootstrap of \code{\link{hSearch}(reference = )} is run for a
+    reference that matches \code{p0} exactly, giving the \code{ratio} by
+    which the in-control ARL at the estimate must exceed the target, and
+    the plug-in and adjusted limits of that exact reference, whose
+    out-of-control ARL at \code{p1} (one set of \code{nRep} runs) is the
+    price of the guarantee in detection;
+  \item \code{nSamples} references of \code{m} observations are drawn from
+    \code{p0} and estimated by \code{\link{estimateP0}}; at each estimate
+    the plug-in limit is found as if the estimate were the truth (the climb
+    of \code{\link{hSearch}}, \code{nRep} runs), and the same runs are
+    climbed on to the target times \code{ratio} for the adjusted limit;
+    each chart's true in-control ARL, with the data from \code{p0}, comes
+    from \code{nRep} further runs.
+}
+The adjusted designs use the ratio of the exact reference rather than a
+bootstrap of their own (the ratio depends little on the estimate), which
+keeps the cost at about three searches per sample. A reference with an
+empty category gives no chart when \code{pseudo = 0}; such references are
+left out (\code{charts} in the table counts the rest). The figures include
+the Monte Carlo error of searches and checks with \code{nRep} runs (about
+\eqn{1/\sqrt{nRep}}{1 / sqrt(nRep)} of the ARL each), which matters for
+large \code{m}, where the estimation error is small.
 
-The price of the guarantee is read for a reference that matches \code{p0}
-exactly: the adjusted limit of \code{\link{hSearch}(reference = )} for
-references of size \code{m} at the estimate \code{p0}, with its in-control
-ARL at \code{p0} and, with \code{p1}, both limits' out-of-control ARL from
-one set of \code{nRep} runs.
-
-The call costs about \code{nSamples} plug-in searches and checks plus one
-adjusted search per reference size; with \eqn{d = 5}, \code{arl0 = 370}
-and the defaults about 15 to 20 seconds per size on one core.
+With \eqn{d = 3}, \code{arl0 = 100}, \code{nSamples = 50} and four sizes a
+call takes about a minute on one core; \code{cl} spreads the samples and
+the bootstrap replicates over a cluster.
 }
 \value{
 An object of class \code{"dorvikReferenceSize"}, a list with
   \item{table}{a data frame with one row per reference size: \code{m},
-    \code{charts} (plug-in designs made), the 5, 10, 25 and 50 percent
-    quantiles of their true in-control ARL (\code{q05}, \code{q10},
-    \code{q25}, \code{median}), the shares below the target (\code{below})
-    and below 90 percent of it (\code{below90}); \code{hPlugin},
-    \code{hAdjusted}, \code{arl0Plugin}, \code{arl0Adjusted} for the exact
-    reference; \code{arl1Plugin}, \code{arl1Adjusted} and their standard
-    errors \code{SE1Plugin}, \code{SE1Adjusted} (\code{NA} without
-    \code{p1}).}
-  \item{samples}{a data frame with one row per plug-in design: \code{m},
-    \code{sample}, its limit \code{h}, its true in-control ARL \code{arl0},
-    and \code{refused} (why no chart was made, else \code{NA}).}
+    \code{charts} (designs made); for the plug-in charts the 5, 10, 25 and
+    50 percent quantiles of their true in-control ARL (\code{q05},
+    \code{q10}, \code{q25}, \code{median}) and the shares below the target
+    (\code{below}) and below 90 percent of it (\code{below90}); for the
+    adjusted charts the share at or above the target (\code{covered}), the
+    10 and 50 percent quantiles (\code{q10Adjusted},
+    \code{medianAdjusted}); the bootstrap's \code{ratio}; for the exact
+    reference \code{hPlugin}, \code{hAdjusted}, \code{arl0Plugin},
+    \code{arl0Adjusted}, \code{arl1Plugin}, \code{arl1Adjusted} and the
+    latter's standard errors \code{SE1Plugin}, \code{SE1Adjusted}
+    (\code{NA} without \code{p1}).}
+  \item{samples}{a data frame with one row per reference drawn: \code{m},
+    \code{sample}, the plug-in limit \code{h} and its chart's true
+    in-control ARL \code{arl0}, the adjusted limit \code{hAdjusted} and
+    \code{arl0Adjusted}, and \code{refused} (why no chart was made, else
+    \code{NA}).}
+  \item{references}{the references drawn, a matrix of counts with one row
+    per row of \code{samples} and one column per category.}
   \item{k, p0, p1, tau, arl0, n, coverage, nBoot, nRep, nRepBoot,
     nSamples, pseudo}{the inputs used.}
 \code{print} shows the table and one sentence per size; \code{plot} shows
-box plots of the plug-in designs' true in-control ARL per size (log scale)
-with the target, their 10 percent quantile and the adjusted limit's
-in-control ARL, and, with \code{p1}, both limits' out-of-control ARL with
-95 percent error bars.
+box plots of the plug-in and the adjusted charts' true in-control ARL per
+size (log scale) with the target and each group's 10 percent quantile,
+and, with \code{p1}, both limits' out-of-control ARL for the exact
+reference with 95 percent error bars.
 }
 \seealso{
 \code{\link{hSearch}} with \code{reference}; \code{\link{estimateP0}}.

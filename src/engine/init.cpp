@@ -19,7 +19,7 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_runs_at", reinterpret_cast<DL_FUNC>(&dorvik_runs_at), 2},
     {"dorvik_curve", reinterpret_cast<DL_FUNC>(&dorvik_curve), 7},
     {"dorvik_report_text", reinterpret_cast<DL_FUNC>(&dorvik_report_text), 3},
-    {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 5},
+    {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 6},
     {nullptr, nullptr, 0}};
 
 }  // namespace

@@ -20,15 +20,19 @@ constexpr R_xlen_t kInterruptEvery = R_xlen_t(1) << 20;
 // x: integer labels 1..d (one observation per time point), or an integer
 // d x T matrix of counts (column t the sample at time t, at least one
 // observation). p0: d doubles; k, h: doubles; restart: logical, whether the
-// chart restarts from rest after a signal (else it stops there).
-// Returns list(statistic, distance, contributions (T x d), signals,
-// observed, expected, top), the first three NA after the time point where the
-// chart stopped. observed and expected (d x number of signals) hold the
-// chart's two accumulators at each signal as the distance there saw them:
-// the shrunk sums since the last reset plus that time point's sample. top is
-// the first time point of the largest statistic, with its accumulators in
-// the last column of observed and expected when there is no signal.
-extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
+// chart restarts from rest after a signal (else it stops there). start:
+// NULL (from rest) or list(E, O, y), the state a chart ended in, to
+// continue it from there.
+// Returns list(statistic, distance, contributions (T x d), signals, state,
+// observed, expected, top), the first three NA after the time point where
+// the chart stopped; state is list(E, O, y) after the last step taken.
+// observed and expected (d x number of signals) hold the chart's two
+// accumulators at each signal as the distance there saw them: the shrunk
+// sums since the last reset plus that time point's sample. top is the first
+// time point of the largest statistic, with its accumulators in the one
+// column of observed and expected when there is no signal.
+extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
+                               SEXP start)
 {
     if (TYPEOF(p0) != REALSXP || XLENGTH(p0) < 1 || XLENGTH(p0) > 1 << 20)
         Rf_error("'p0' must be a non-empty double vector");
@@ -37,6 +41,14 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
         Rf_error("'k' and 'h' must be doubles, 'restart' a logical");
     if (TYPEOF(x) != INTSXP) Rf_error("'x' must be an integer vector or matrix");
     const int d = static_cast<int>(XLENGTH(p0));
+    const bool resume = !Rf_isNull(start);
+    if (resume) {
+        if (TYPEOF(start) != VECSXP || XLENGTH(start) != 3 ||
+            TYPEOF(VECTOR_ELT(start, 0)) != REALSXP || XLENGTH(VECTOR_ELT(start, 0)) != d ||
+            TYPEOF(VECTOR_ELT(start, 1)) != REALSXP || XLENGTH(VECTOR_ELT(start, 1)) != d ||
+            TYPEOF(VECTOR_ELT(start, 2)) != REALSXP || XLENGTH(VECTOR_ELT(start, 2)) != 1)
+            Rf_error("'start' must be list(E, O, y): d, d and 1 doubles");
+    }
     SEXP dim = Rf_getAttrib(x, R_DimSymbol);
     const bool grouped = !Rf_isNull(dim);
     R_xlen_t T = XLENGTH(x);
@@ -90,7 +102,12 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
     int top = 0;
 
     dorvik::CategoryCusum chart(d, REAL(p0), kk, work);
-    chart.restart();
+    if (resume) {
+        chart.resume(REAL(VECTOR_ELT(start, 0)), REAL(VECTOR_ELT(start, 1)),
+                     REAL(VECTOR_ELT(start, 2))[0]);
+    } else {
+        chart.restart();
+    }
     R_xlen_t nSignals = 0, t = 0;
     for (; t < T; ++t) {
         const int* g = grouped ? xv + t * d : one;
@@ -141,6 +158,12 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
 
     SEXP sig = PROTECT(Rf_allocVector(INTSXP, nSignals));
     for (R_xlen_t s = 0; s < nSignals; ++s) INTEGER(sig)[s] = at[s];
+    const char* stateNames[] = {"E", "O", "y"};
+    SEXP state = PROTECT(dorvik::namedList(stateNames, 3));
+    SEXP E = Rf_allocVector(REALSXP, d); SET_VECTOR_ELT(state, 0, E);
+    SEXP O = Rf_allocVector(REALSXP, d); SET_VECTOR_ELT(state, 1, O);
+    chart.save(REAL(E), REAL(O));
+    SET_VECTOR_ELT(state, 2, Rf_ScalarReal(chart.statistic()));
     // Without a signal the accumulators at the largest statistic instead.
     const R_xlen_t cols = nSignals > 0 ? nSignals : (top > 0 ? 1 : 0);
     const double* from = nSignals > 0 ? keptSums : topSums;
@@ -153,15 +176,16 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart)
         }
     }
     const char* names[] = {"statistic", "distance", "contributions", "signals",
-                           "observed", "expected", "top"};
-    SEXP out = PROTECT(dorvik::namedList(names, 7));
+                           "state", "observed", "expected", "top"};
+    SEXP out = PROTECT(dorvik::namedList(names, 8));
     SET_VECTOR_ELT(out, 0, stat);
     SET_VECTOR_ELT(out, 1, dist);
     SET_VECTOR_ELT(out, 2, contrib);
     SET_VECTOR_ELT(out, 3, sig);
-    SET_VECTOR_ELT(out, 4, obs);
-    SET_VECTOR_ELT(out, 5, expd);
-    SET_VECTOR_ELT(out, 6, Rf_ScalarInteger(top));
-    UNPROTECT(7);
+    SET_VECTOR_ELT(out, 4, state);
+    SET_VECTOR_ELT(out, 5, obs);
+    SET_VECTOR_ELT(out, 6, expd);
+    SET_VECTOR_ELT(out, 7, Rf_ScalarInteger(top));
+    UNPROTECT(8);
     return out;
 }

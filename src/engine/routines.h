@@ -15,7 +15,8 @@ SEXP dorvik_runs_at(SEXP ptr, SEXP h);
 SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep, SEXP tau,
                   SEXP atomTol, SEXP atomRuns);
 SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history);
-SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart);
+SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
+                    SEXP start);
 }
 
 #endif

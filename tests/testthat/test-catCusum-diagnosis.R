@@ -79,3 +79,18 @@ test_that("without a signal the diagnosis is at the largest statistic", {
     expect_equal(sum(sm$atSignal$observed), sum(sm$atSignal$expected))
   }
 })
+
+test_that("update() keeps the sums of a chart run on all the data at once", {
+  set.seed(4)
+  p0 <- c(.1, .2, .3, .4)
+  x <- c(sample(4, 300, TRUE, prob = p0), sample(4, 300, TRUE, prob = rev(p0)))
+  for (restart in c(TRUE, FALSE)) {
+    for (h in c(5, 1e6)) {          # with signals, and without any
+      whole <- catCusum(x, p0 = p0, k = .6, h = h, restart = restart)
+      parts <- update(update(catCusum(x[1:150], p0 = p0, k = .6, h = h, restart = restart),
+                             x[151:420]), x[421:600])
+      expect_identical(parts$sums, whole$sums, label = sprintf("restart %s, h %g", restart, h))
+      expect_identical(summary(parts)$atSignal, summary(whole)$atSignal)
+    }
+  }
+})

@@ -8,67 +8,101 @@ adjusted <- function(...) {
           nRepBoot = 400, progress = FALSE, ...)
 }
 
+# The bootstrap's references read in plain R: nBoot samples of m from p,
+# a sample whose estimate gives no chart (an empty category without a
+# pseudo-count, or k at or above the allowance bound) drawn again.
+bootCounts <- function(nBoot, m, p, k, pseudo = 0) {
+  counts <- rmultinom(nBoot, m, p)
+  redrawn <- 0L
+  repeat {
+    est <- sweep(counts + pseudo, 2, colSums(counts) + nrow(counts) * pseudo, "/")
+    low <- apply(est, 2, min)
+    bad <- which(low <= 0 | k >= (1 - low) / low)
+    if (!length(bad)) return(list(counts = counts, redrawn = redrawn))
+    redrawn <- redrawn + length(bad)
+    counts[, bad] <- rmultinom(length(bad), m, p)
+  }
+}
+
 test_that("the bootstrap is the algorithm read in plain R under the same seed", {
   set.seed(11)
   res <- suppressWarnings(adjusted())
-  # Its draws: nBoot references of m from the estimate, estimated by the
-  # same rule, then the searches from the generator state after them.
+  # Its draws come first, then the searches from the generator state after
+  # them.
   set.seed(11)
-  counts <- rmultinom(60, 30, phat)
+  drawn <- bootCounts(60, 30, phat, 0.5)
   plug <- suppressWarnings(hSearch(0.5, phat, arl0 = 15, nRep = 400, progress = FALSE))
   expect_identical(res$hPlugin, plug$h)
   expect_identical(res$arl0Plugin, plug$arl0)
   expect_identical(unname(res$p0), phat)
   expect_identical(names(res$p0), c("a", "b", "c"))
-  expect_identical(res$boot$empty, colSums(counts == 0) > 0)
-  expect_identical(res$emptyBoot, sum(colSums(counts == 0) > 0))
-  # The adjusted limit: the 90% order statistic of the replicates' limits,
-  # never below the plug-in limit.
-  q <- sort(res$boot$h)[ceiling(0.9 * 60)]
-  expect_identical(res$h, max(q, plug$h))
+  expect_identical(res$redrawnBoot, drawn$redrawn)
+  # The raised target: the 90% order statistic of the replicates' ratios;
+  # the adjusted limit is the smallest h of the plug-in runs' curve that
+  # reaches it.
+  ratio <- sort(res$boot$ratio)[ceiling(0.9 * 60)]
+  expect_identical(res$ratio, ratio)
+  expect_gt(ratio, 1)
+  raised <- ratio * 15
+  expect_gte(res$arl0, raised)
+  expect_lt(predict(res$curve, res$Lh * (1 - 1e-9))$ARL, raised)
   expect_gt(res$h, res$hPlugin)
-  # A replicate whose counts are the reference's own has the estimate as its
-  # law: on the same random numbers (and as many runs) its limit is the
-  # plug-in one.
-  mine <- which(colSums(abs(counts - c(14, 9, 7))) == 0)
+  expect_equal(res$arl0, predict(res$curve, res$h)$ARL)
+  expect_identical(res$history$h[nrow(res$history)], res$h)
+  # A replicate whose reference is the user's own has the estimate as its
+  # chart and its law: on the same random numbers (and as many runs) its
+  # limit is the plug-in one.
+  mine <- which(colSums(abs(drawn$counts - c(14, 9, 7))) == 0)
   skip_if(length(mine) == 0L, "no replicate drew the reference's own counts")
   expect_identical(res$boot$h[mine], rep(plug$h, length(mine)))
 })
 
-test_that("each replicate's limit gives the target under its law", {
+test_that("each replicate's limit and ratio agree with independent runs", {
   set.seed(5)
   res <- suppressWarnings(adjusted())
   set.seed(5)
-  counts <- rmultinom(60, 30, phat)
-  for (b in c(which.min(res$boot$h), which.max(res$boot$h))) {
-    law <- counts[, b] / 30
+  drawn <- bootCounts(60, 30, phat, 0.5)
+  charts <- sweep(drawn$counts, 2, 30, "/")
+  for (b in c(which.min(res$boot$ratio), which.max(res$boot$ratio))) {
+    chart <- charts[, b]
     set.seed(100 + b)
-    at <- getARL(res$boot$h[b], 0.5, phat, p1 = law, nRep = 20000)
-    # The replicate's limit is the smallest at its target (within its own
-    # 400 runs' noise): the check by 20000 independent runs agrees.
-    expect_lt(abs(at$ARL - res$boot$arl0[b]),
-              4 * sqrt(at$SE^2 + res$boot$SE[b]^2), label = sprintf("replicate %d", b))
+    # The chart p* at its limit, with the data from the estimate: the target.
+    law <- getARL(res$boot$h[b], 0.5, chart, p1 = phat, nRep = 20000)
     expect_gte(res$boot$arl0[b], 15)
+    expect_lt(abs(law$ARL - res$boot$arl0[b]),
+              4 * sqrt(law$SE^2 + res$boot$SE[b]^2), label = sprintf("replicate %d", b))
+    # With the data from its own estimate: the replicate's arlOwn.
+    own <- getARL(res$boot$h[b], 0.5, chart, nRep = 20000)
+    expect_lt(abs(own$ARL - res$boot$arlOwn[b]),
+              4 * sqrt(own$SE^2 + (res$boot$arlOwn[b] / sqrt(400))^2),
+              label = sprintf("replicate %d", b))
   }
-  # The result at the estimate: the plug-in runs continued to the adjusted h.
-  expect_equal(res$arl0, predict(res$curve, res$h)$ARL)
-  expect_gte(res$arl0, res$arl0Plugin)
-  expect_identical(res$history$h[nrow(res$history)], res$h)
 })
 
-test_that("a rare category: empty replicates are counted and handled", {
-  ref <- as.table(c(ok = 96, rare = 4))
+test_that("a rare category: references without it are drawn again, or shrunk", {
+  ref <- as.table(c(ok = 48, rare = 2))
   set.seed(2)
-  res <- suppressWarnings(hSearch(2, reference = ref, arl0 = 100, nRep = 300,
+  res <- suppressWarnings(hSearch(2, reference = ref, arl0 = 60, nRep = 300,
                                   nBoot = 50, nRepBoot = 200, progress = FALSE))
   set.seed(2)
-  counts <- rmultinom(50, 100, c(.96, .04))
-  expect_identical(res$emptyBoot, sum(counts[2, ] == 0))
-  expect_gt(res$emptyBoot, 0L)
-  expect_true(all(is.finite(res$boot$h)))
+  drawn <- bootCounts(50, 50, c(.96, .04), 2)
+  expect_identical(res$redrawnBoot, drawn$redrawn)
+  expect_gt(res$redrawnBoot, 0L)
+  expect_identical(res$emptyBoot, 0L)
+  expect_true(all(is.finite(res$boot$ratio)))
   out <- capture.output(print(res))
-  expect_match(out, sprintf("%d with an empty category", res$emptyBoot), all = FALSE)
-  expect_match(out, "adjusted h = .*plug-in|plug-in  h = ", all = FALSE)
+  expect_match(out, sprintf("%d drawn again", res$redrawnBoot), all = FALSE)
+  # With a pseudo-count an empty category is a chart like any other.
+  set.seed(2)
+  shrunk <- suppressWarnings(hSearch(2, reference = ref, arl0 = 60, nRep = 300,
+                                     nBoot = 50, nRepBoot = 200, pseudo = 0.5,
+                                     progress = FALSE))
+  set.seed(2)
+  drawn <- bootCounts(50, 50, (c(48, 2) + 0.5) / 51, 2, pseudo = 0.5)
+  expect_identical(shrunk$redrawnBoot, drawn$redrawn)
+  expect_identical(shrunk$emptyBoot, sum(drawn$counts[2, ] == 0))
+  expect_gt(shrunk$emptyBoot, 0L)
+  expect_equal(unname(shrunk$p0), (c(48, 2) + 0.5) / 51)
 })
 
 test_that("an adjusted design is reproducible under set.seed for any number of workers", {
@@ -89,7 +123,8 @@ test_that("an adjusted design is reproducible under set.seed for any number of w
   })
   expect_identical(runs[[1]]$boot, runs[[2]]$boot)
   expect_identical(runs[[1]]$h, runs[[2]]$h)
-  expect_identical(runs[[2]][c("h", "arl0", "boot")], runs[[3]][c("h", "arl0", "boot")])
+  expect_identical(runs[[2]][c("h", "arl0", "ratio", "boot")],
+                   runs[[3]][c("h", "arl0", "ratio", "boot")])
   set.seed(7)
   serial <- suppressWarnings(adjusted())
   set.seed(7)

@@ -1,0 +1,108 @@
+# arlProfile(): the ARL of one chart (h, k, p0) under a whole set of
+# shifts p1, on common random numbers: every shift starts from the
+# generator state at the call, so shift j's ARL is the one getARL(h, k,
+# p0, p1[[j]], nRep, tau, cl) gives from that state, and the differences
+# between neighbouring shifts are not swamped by noise. Afterwards the
+# generator is where the last shift left it. Help page: man/arlProfile.Rd;
+# methods in R/arlProfile-methods.R.
+arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
+                       cl = NULL) {
+  shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
+  h <- checkNumber(h, "h", lower = 0)
+  k <- checkNumber(k, "k", lower = 0)
+  p0 <- checkProb(p0, "p0", allowZero = FALSE)
+  checkAllowance(k, p0, "k")
+  if (missing(p1)) stop("'p1' is missing: give the shifts, a list or matrix of probability vectors", call. = FALSE)
+  p1 <- .checkShifts(p1, length(p0))
+  nShift <- nrow(p1)
+  if (!is.null(shift)) {
+    shift <- checkNumbers(shift, "shift")
+    if (length(shift) != nShift) {
+      stop(sprintf("'shift' must give one value per shift in 'p1' (%d); got %d",
+                   nShift, length(shift)), call. = FALSE)
+    }
+  }
+  tau <- .checkTaus(tau, nShift)
+  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  if (!is.null(cl)) .checkCluster(cl)
+  .warnNearAtom(h, k, p0)
+
+  start <- .generatorStart()
+  rows <- vector("list", nShift)
+  for (j in seq_len(nShift)) {
+    start()
+    sim <- if (is.null(cl)) {
+      .arlSerial(h, k, p0, p1[j, ], nRep, tau[j])
+    } else {
+      .arlCluster(cl, h, k, p0, p1[j, ], nRep, tau[j])
+    }
+    if (sim$gaveUp) {
+      stop(sprintf(paste0(
+        "for shift %d the simulation gave up: more than 500000 runs ended ",
+        "before the change point tau = %d while fewer than 19 run lengths ",
+        "were collected; choose a larger 'h' or a smaller 'tau'"), j, tau[j]),
+        call. = FALSE)
+    }
+    rows[[j]] <- c(sim$ARL, sim$SE, sum(sim$runLengths == .runCap - tau[j]))
+  }
+  v <- do.call(rbind, rows)
+  z <- stats::qnorm(0.975)
+  out <- data.frame(index = seq_len(nShift), shift = if (is.null(shift)) NA_real_ else shift,
+                    tau = tau,
+                    ARL = v[, 1L], SE = v[, 2L], lower = v[, 1L] - z * v[, 2L],
+                    upper = v[, 1L] + z * v[, 2L], capped = as.integer(v[, 3L]),
+                    inControl = apply(p1, 1L, function(p) all(p == p0)))
+  if (is.null(shift)) out$shift <- NULL
+  if (any(out$capped > 0L)) {
+    warning(sprintf(paste0(
+      "for shift %s some runs reached the cap of %d observations without a ",
+      "signal; the ARL there is underestimated"),
+      paste(out$index[out$capped > 0L], collapse = ", "), .runCap), call. = FALSE)
+  }
+  structure(out, class = c("dorvikProfile", "data.frame"), h = h, k = k,
+            p0 = p0, p1 = p1, tau = tau, nRep = nRep, shiftName = shiftName)
+}
+
+# One change point per shift: a single one for all, or one each.
+.checkTaus <- function(tau, nShift) {
+  if (!is.numeric(tau) || !(length(tau) %in% c(1L, nShift))) {
+    .refuse("tau", sprintf("be one change point, or one per shift (%d)", nShift), tau)
+  }
+  vapply(rep_len(seq_along(tau), nShift), function(j) {
+    checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
+               lower = 0, upper = .maxTau)
+  }, 0L)
+}
+
+# The shifts as a matrix, one row per shift: from a list of probability
+# vectors or a matrix with one row per shift (d columns), each checked.
+.checkShifts <- function(p1, d) {
+  if (is.data.frame(p1)) p1 <- as.matrix(p1)
+  if (is.matrix(p1)) {
+    if (!is.numeric(p1) || ncol(p1) != d || nrow(p1) == 0L) {
+      stop(sprintf(paste0("'p1' as a matrix must be numeric with one row per ",
+                          "shift and one column per category (%d); got %d x %d"),
+                   d, nrow(p1), ncol(p1)), call. = FALSE)
+    }
+    p1 <- lapply(seq_len(nrow(p1)), function(j) p1[j, ])
+  }
+  if (is.numeric(p1)) p1 <- list(p1)
+  if (!is.list(p1) || length(p1) == 0L) {
+    .refuse("p1", "be a list of probability vectors or a matrix with one row per shift", p1)
+  }
+  rows <- lapply(seq_along(p1), function(j) {
+    name <- sprintf("p1[[%d]]", j)
+    checkSameLength(p1[[j]], seq_len(d), name, "p0")
+    checkProb(p1[[j]], name, allowZero = TRUE)
+  })
+  do.call(rbind, rows)
+}
+
+# A function that puts the generator back where it is now (creating its
+# state first if the session has none, as any first draw would).
+.generatorStart <- function() {
+  env <- globalenv()
+  if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
+  seed <- get(".Random.seed", envir = env, inherits = FALSE)
+  function() assign(".Random.seed", seed, envir = env)
+}

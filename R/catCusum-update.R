@@ -1,0 +1,73 @@
+# update() of a catCusum() result: the chart continued with new data from
+# the state it ended in (accumulators and statistic, kept in the result),
+# so that the result is the one a single call on all the data gives: the
+# same statistic, signals, restarts and contributions, bit for bit. A chart
+# can thus run batch by batch and be kept between batches with saveRDS().
+# Help page: man/update.dorvikCusum.Rd.
+
+update.dorvikCusum <- function(object, newdata, ...) {
+  if (...length()) {
+    stop(paste0("update() of a chart takes only 'newdata'; the chart's ",
+                "p0, k, h and restart stay as they are (call catCusum() for ",
+                "another chart)"), call. = FALSE)
+  }
+  if (missing(newdata) || is.null(newdata)) .refuse("newdata", "be given", NULL)
+  if (is.null(object$state)) {
+    stop(paste0("'object' holds no state to continue from (made by an older ",
+                "version of dorvik); run catCusum() on all the data once"),
+         call. = FALSE)
+  }
+  cats <- object$categories
+  data <- .categorise(newdata, "newdata", cats, object$breaks)
+  grouped <- !is.null(object$counts)
+  if (grouped != !is.null(data$counts)) {
+    stop(sprintf(paste0("'newdata' must be %s, as the chart's data are; got %s"),
+                 if (grouped) "a matrix or data frame of counts (one row per time point)"
+                 else "category labels (one observation per time point)",
+                 .describe(newdata)), call. = FALSE)
+  }
+  nOld <- length(object$statistic)
+  nNew <- length(data$time)
+  if (!is.na(object$stopped)) {
+    # The chart stopped at its signal; later time points are not charted.
+    res <- list(statistic = rep(NA_real_, nNew), distance = rep(NA_real_, nNew),
+                contributions = matrix(NA_real_, nNew, length(cats)),
+                signals = integer(0L), state = object$state)
+    sums <- object$sums
+  } else {
+    engineX <- if (grouped) t(data$counts) else data$labels
+    res <- .Call(C_dorvik_monitor$address, engineX, unname(object$p0),
+                 object$k, object$h, object$restart, object$state)
+    .warnNearLimit(res$statistic, object$h)
+    sums <- .continuedSums(object, res, nOld)
+  }
+  colnames(res$contributions) <- cats
+  out <- object
+  out$statistic <- c(object$statistic, res$statistic)
+  out$distance <- c(object$distance, res$distance)
+  out$contributions <- rbind(object$contributions, res$contributions)
+  out$signals <- c(object$signals, res$signals + nOld)
+  out$time <- c(object$time, .continuedTime(object$time, newdata, nNew))
+  if (grouped) {
+    out$counts <- rbind(object$counts, data$counts)
+    out$n <- c(object$n, data$n)
+  } else {
+    out$labels <- c(object$labels, data$labels)
+  }
+  nT <- nOld + nNew
+  if (object$restart) out$restarts <- out$signals[out$signals < nT] + 1L
+  if (!object$restart && length(out$signals)) out$stopped <- out$signals[1L]
+  out$state <- res$state
+  out$sums <- sums
+  out
+}
+
+# The time of the new points: their own for a time series, else the chart's
+# time continued (1, 2, ... by default) in its last step.
+.continuedTime <- function(time, newdata, nNew) {
+  if (stats::is.ts(newdata)) return(as.numeric(stats::time(newdata)))
+  n <- length(time)
+  if (is.integer(time)) return(time[n] + seq_len(nNew))
+  step <- if (n >= 2L) time[n] - time[n - 1L] else 1
+  time[n] + step * seq_len(nNew)
+}

@@ -1,0 +1,148 @@
+# The search for h on a false-alarm probability: the smallest h at which
+# the in-control probability of a signal within `within` time points,
+# P(RL <= within), is at most alpha, on one set of runs, as hSearch(...,
+# within =, alpha =) and kSearch(..., within =, alpha =) do it. The climb
+# of the runs is the ARL search's (.climb() in hSearch.R); only its target
+# differs (.climbTarget()), and the result is built here from the same
+# curve. P(RL <= m) is non-increasing in h: a run's length at h never
+# falls as h rises. Help page: man/hSearch.Rd.
+
+# Checks within/alpha (both or neither; arl0 not given with them) and adds
+# them to the checked search s. s$arl0 becomes the ARL a geometric run
+# length with that false-alarm probability has, for the progress bar.
+.alarmSetup <- function(s, within, alpha, arl0Given) {
+  if (is.null(within) && is.null(alpha)) return(s)
+  if (is.null(within) || is.null(alpha)) {
+    stop(sprintf("give both 'within' and 'alpha' (a false-alarm probability within a number of time points); '%s' is missing",
+                 if (is.null(within)) "within" else "alpha"), call. = FALSE)
+  }
+  if (arl0Given) {
+    stop(paste0("give either 'arl0' (a target in-control ARL) or 'within' and ",
+                "'alpha' (a false-alarm probability), not both"), call. = FALSE)
+  }
+  s$within <- checkWhole(within, "within", lower = 1, upper = .runCap - 1L)
+  s$alpha <- checkNumber(alpha, "alpha", lower = 0, upper = 1,
+                         lowerInclusive = FALSE, upperInclusive = FALSE)
+  s$arl0 <- min(-s$within / log1p(-s$alpha), .runCap - 1)
+  s
+}
+
+# The ARL the climb aims at from the level hMax, where the ARL is A: the
+# target arl0 of an ARL design. For a false-alarm design, A itself once
+# P(RL <= within) <= alpha at hMax (so that the climb stops), else the ARL
+# that would bring P down to alpha if the run length were geometric beyond
+# the current level: -log(1 - P) scales as 1 / ARL.
+.climbTarget <- function(s, runs, hMax, A) {
+  if (is.null(s$within)) return(s$arl0)
+  P <- .alarmHits(.curvePaths(runs$records(), runs$nRep), s$within, hMax) / runs$nRep
+  if (P <= s$alpha) return(A)
+  P <- min(P, 1 - 0.5 / runs$nRep)
+  A * log1p(-P) / log1p(-s$alpha)
+}
+
+# Each run's maximum statistic over its first m time points (0 if it has
+# no record by then): the run signals within m at h exactly when it is
+# above h.
+.maxWithin <- function(paths, m) {
+  upTo <- cumsum(c(0L, paths$time <= m))
+  first <- paths$start[-length(paths$start)]
+  end <- paths$start[-1L]
+  n <- upTo[end] - upTo[first]
+  out <- numeric(length(first))
+  out[n > 0L] <- paths$level[(first + n - 1L)[n > 0L]]
+  out
+}
+
+# The number of runs that signal within m at each h (in-control runs,
+# tau = 0: every run counts).
+.alarmHits <- function(paths, m, h) {
+  M <- sort(.maxWithin(paths, m))
+  length(M) - findInterval(h, M)
+}
+
+# The result of a false-alarm search from its climb: the curve inverted on
+# the number of runs that signal within `within` (at most floor(alpha N)),
+# with the ARL search's care at true steps.
+.alarmResult <- function(s, curve, climb) {
+  N <- curve$nRep
+  hits <- .alarmHits(curve$paths, s$within, curve$h)
+  most <- floor(s$alpha * N * (1 + 1e-12))
+  byHits <- curve
+  byHits$ARL <- -hits
+  goal <- sprintf("P(RL <= %d) <= %s", s$within, format(s$alpha))
+  P <- function(j) hits[j] / N
+  inv <- .invertCurve(byHits, -most, from = s$Lh)
+  if (is.null(inv)) {
+    top <- P(.pieceAt(curve, climb$hMax))
+    why <- if (climb$hMax >= s$Uh) {
+      sprintf("at Uh = %s the probability is still %s; raise 'Uh'",
+              format(s$Uh, digits = 6), format(top, digits = 4))
+    } else if (length(climb$levels) >= s$maxProbes) {
+      sprintf(paste0("after maxProbes = %d levels (up to h = %s) the ",
+                     "probability is still %s; raise 'maxProbes'"),
+              s$maxProbes, format(climb$hMax, digits = 6), format(top, digits = 4))
+    } else {
+      sprintf(paste0("every run reached the cap of %d observations or ",
+                     "signalled, and the probability is at least %s at every h; ",
+                     "choose a larger 'alpha' or a smaller 'within'"), .runCap,
+              format(min(hits / N), digits = 4))
+    }
+    .unreachable(sprintf("the target %s cannot be reached: %s", goal, why))
+  }
+  j <- inv$piece
+  if (is.na(inv$below) && s$Lh == 0 && P(j) < s$alpha * (1 - s$tol)) {
+    .unreachable(sprintf(paste0(
+      "the target %s cannot be reached: already at h = 0 the probability ",
+      "is %s; choose a smaller 'alpha' or a larger 'within'"), goal,
+      format(P(j), digits = 4)))
+  }
+  inv$step <- inv$step && P(j) < s$alpha * (1 - s$tol)
+  # The piece just below the jump that crosses the target, if any.
+  below <- if (is.na(inv$below)) NA_integer_ else max(which(curve$h < inv$at))
+  message <- NA_character_
+  if (inv$step) {
+    message <- sprintf(paste0(
+      "P(RL <= %d) jumps across the target alpha = %s at h = %s, a true ",
+      "step of the chart's statistic: it is %s below and %s above; the ",
+      "smallest h that meets the target is returned (conservative)"),
+      s$within, format(s$alpha), format(inv$at, digits = 7),
+      format(P(below), digits = 4), format(P(j), digits = 4))
+  }
+  if (curve$capped[j] > 0L) {
+    note <- sprintf(paste0(
+      "%d of %d runs at the returned h reached the cap of %d observations; ",
+      "its arl0 is underestimated"), curve$capped[j], curve$n[j], .runCap)
+    message <- if (is.na(message)) note else paste0(message, "; ", note)
+  }
+  probes <- c(climb$levels, inv$h)
+  pr <- predict.dorvikCurve(curve, probes)
+  history <- data.frame(h = probes, arl0 = pr$ARL, SE = pr$SE,
+                        capped = pr$capped,
+                        falseAlarm = .alarmHits(curve$paths, s$within, probes) / N)
+  p <- P(j)
+  structure(list(
+    h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = NA_real_,
+    within = s$within, alpha = s$alpha, falseAlarm = p,
+    falseAlarmSE = sqrt(p * (1 - p) / N),
+    Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
+    exact = !inv$step, status = if (inv$step) "step" else "converged",
+    message = message, arlBelow = curve$ARL[below], stepAt = if (inv$step) inv$at else NA_real_,
+    nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
+    nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
+    curve = curve),
+    class = c("dorvikAlarmSearch", "dorvikHSearch"))
+}
+
+# The target of a search in words, for messages: what is targeted, the
+# target, the argument that sets it.
+.goalText <- function(arl0, within = NULL, alpha = NULL) {
+  if (is.null(within)) {
+    list(what = "ARL", target = sprintf("arl0 = %s", format(arl0)),
+         full = sprintf("ARL arl0 = %s", format(arl0)), arg = "arl0")
+  } else {
+    list(what = sprintf("P(RL <= %s)", format(within)),
+         target = sprintf("alpha = %s", format(alpha)),
+         full = sprintf("P(RL <= %s) <= %s", format(within), format(alpha)),
+         arg = "alpha")
+  }
+}

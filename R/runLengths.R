@@ -1,0 +1,245 @@
+# The run-length distribution at a control limit: from a curve's run paths
+# at any h of the curve, or from a getARL() result. runLengths() extracts
+# it as an object of class "dorvikRunLengths" (the accepted run lengths,
+# counted from tau); pRunLength() and quantile() read P(RL <= m) and
+# quantiles from it with Monte Carlo intervals. Help page:
+# man/runLengths.Rd; the plot is in R/runLengths-plot.R.
+
+# A curve's run paths: every run's records in time order, runs one after
+# another, as list(level, time, start): run i's records are
+# start[i] .. start[i + 1] - 1. Within a run the levels never decrease
+# (each record is a new maximum of its statistic), which is what
+# .lengthsAt() relies on. 12 bytes per record.
+.curvePaths <- function(rec, nRep) {
+  o <- order(rec$run, method = "radix")     # stable: keeps time order
+  list(level = rec$level[o], time = rec$time[o],
+       start = c(1L, cumsum(tabulate(rec$run, nRep)) + 1L))
+}
+
+# Each run's length at h (its first record above h), NA for a run that has
+# not passed h. Vectorised over the records: the first record above h in
+# run i is start[i] plus the number of its records at or below h.
+.lengthsAt <- function(paths, h) {
+  below <- cumsum(c(0L, paths$level <= h))
+  first <- paths$start[-length(paths$start)]
+  end <- paths$start[-1L]
+  at <- first + (below[end] - below[first])
+  out <- rep(NA_integer_, length(first))
+  ok <- at < end
+  out[ok] <- paths$time[at[ok]]
+  out
+}
+
+runLengths <- function(x, ...) UseMethod("runLengths")
+
+runLengths.default <- function(x, ...) {
+  stop(sprintf(paste0("'x' must be a result of arlCurve(), hSearch() or ",
+                      "getARL(); got %s"), .describe(x)), call. = FALSE)
+}
+
+# The run-length distribution of a curve at one h of [0, hMax].
+runLengths.dorvikCurve <- function(x, h, ...) {
+  if (missing(h)) stop("'h' is missing: give the control limit", call. = FALSE)
+  .curveRunLengths(x, .pathsOf(x), .checkCurveH(x, h, single = TRUE))
+}
+
+runLengths.dorvikHSearch <- function(x, h = x$h, ...) {
+  if (is.null(x$curve)) {
+    stop("'x' holds no curve (an interrupted search before its first level)",
+         call. = FALSE)
+  }
+  if (!is.finite(h)) stop("'x' has no h (an interrupted search): give 'h'", call. = FALSE)
+  runLengths.dorvikCurve(x$curve, h)
+}
+
+runLengths.dorvikARL <- function(x, ...) {
+  .newRunLengths(x$runLengths, x$h, x$k, x$p0, x$p1, x$tau, 1L, "getARL")
+}
+
+runLengths.dorvikRunLengths <- function(x, ...) x
+
+# The distribution of a curve at one checked h: its runs' lengths there,
+# counted from the start; those of length >= tau are accepted and counted
+# from tau, as getARL() counts them.
+.curveRunLengths <- function(x, paths, h) {
+  rl <- .lengthsAt(paths, h)
+  .newRunLengths(rl[rl >= x$tau] - x$tau, h, x$k, x$p0, x$p1, x$tau, x$size,
+                 "arlCurve")
+}
+
+# rl: the accepted run lengths, counted from tau.
+.newRunLengths <- function(rl, h, k, p0, p1, tau, size, source) {
+  cap <- .runCap - tau
+  structure(list(lengths = as.double(rl), h = h, k = k, p0 = p0, p1 = p1,
+                 tau = tau, size = size, cap = cap, capped = sum(rl >= cap),
+                 source = source),
+            class = "dorvikRunLengths")
+}
+
+.pathsOf <- function(x) {
+  if (is.null(x$paths)) {
+    stop(paste0("the curve holds no run paths (kSearch() keeps them only ",
+                "for the chosen allowance); make it with arlCurve()"),
+         call. = FALSE)
+  }
+  x$paths
+}
+
+# h checked against the curve's range: the run lengths are known on
+# [0, hEnd), where every run has passed h (hEnd > hMax).
+.checkCurveH <- function(x, h, single = FALSE) {
+  h <- if (single) checkNumber(h, "h", lower = 0) else checkNumbers(h, "h", lower = 0)
+  out <- which(!(h < x$hEnd))
+  if (length(out)) {
+    stop(sprintf(paste0("'h' must lie in the curve's range [0, %s]; %s is ",
+                        "%s"), format(x$hMax, digits = 7),
+                 if (single) "it" else sprintf("entry %d", out[1L]),
+                 format(h[out[1L]], digits = 7)), call. = FALSE)
+  }
+  h
+}
+
+# The run-length distributions that x gives at h, as a list.
+.distributions <- function(x, h) {
+  if (inherits(x, "dorvikCurve")) {
+    if (is.null(h)) stop("'h' is missing: give the control limits", call. = FALSE)
+    h <- .checkCurveH(x, h)
+    paths <- .pathsOf(x)
+    return(lapply(h, function(hh) .curveRunLengths(x, paths, hh)))
+  }
+  if (inherits(x, "dorvikHSearch")) {
+    if (is.null(h)) h <- x$h
+    return(.distributions(x$curve, h))
+  }
+  if (!is.null(h)) {
+    stop("'h' is fixed for a getARL() result; leave it out", call. = FALSE)
+  }
+  list(runLengths(x))
+}
+
+# P(RL <= m) at each h and m, with a Wilson score interval at the level
+# (it stays inside [0, 1] and is sound for the small probabilities a design
+# asks about).
+pRunLength <- function(x, m, h = NULL, level = 0.95) {
+  if (!inherits(x, c("dorvikCurve", "dorvikHSearch", "dorvikARL", "dorvikRunLengths"))) {
+    runLengths.default(x)
+  }
+  if (missing(m)) stop("'m' is missing: give the numbers of observations", call. = FALSE)
+  m <- checkNumbers(m, "m", lower = 0)
+  level <- checkNumber(level, "level", lower = 0, upper = 1,
+                       lowerInclusive = FALSE, upperInclusive = FALSE)
+  z <- stats::qnorm(1 - (1 - level) / 2)
+  rows <- lapply(.distributions(x, h), function(d) {
+    n <- length(d$lengths)
+    hits <- vapply(m, function(mm) sum(d$lengths <= mm), 0)
+    p <- hits / n
+    ci <- .wilson(hits, n, z)
+    data.frame(h = d$h, m = m, P = p, SE = sqrt(p * (1 - p) / n),
+               lower = ci$lower, upper = ci$upper, n = n)
+  })
+  do.call(rbind, rows)
+}
+
+.wilson <- function(hits, n, z) {
+  p <- hits / n
+  mid <- (p + z^2 / (2 * n)) / (1 + z^2 / n)
+  half <- z / (1 + z^2 / n) * sqrt(p * (1 - p) / n + z^2 / (4 * n^2))
+  list(lower = ifelse(hits == 0, 0, pmax(0, mid - half)),
+       upper = ifelse(hits == n, 1, pmin(1, mid + half)))
+}
+
+# Run-length quantiles with distribution-free intervals: the order
+# statistics whose ranks are the binomial (n, prob) quantiles at
+# (1 - level) / 2 and (1 + level) / 2 (the interval covers the true
+# quantile with probability about level). type as for stats::quantile();
+# the default 1 is the inverse of the ECDF, a run length itself. A quantile
+# at the cap is only a lower bound (atCap).
+.rlQuantiles <- function(d, probs, level, type) {
+  x <- sort(d$lengths)
+  n <- length(x)
+  q <- stats::quantile(x, probs, type = type, names = FALSE)
+  lo <- stats::qbinom((1 - level) / 2, n, probs)
+  up <- stats::qbinom((1 + level) / 2, n, probs) + 1
+  data.frame(h = d$h, prob = probs, quantile = q, lower = x[pmax(lo, 1)],
+             upper = x[pmin(up, n)], n = n, atCap = q >= d$cap)
+}
+
+.checkQuantileArgs <- function(probs, level, type) {
+  if (!is.numeric(probs) || length(probs) == 0L || anyNA(probs) ||
+      any(probs < 0 | probs > 1)) {
+    .refuse("probs", "be a non-empty numeric vector of probabilities in [0, 1]", probs)
+  }
+  checkNumber(level, "level", lower = 0, upper = 1, lowerInclusive = FALSE,
+              upperInclusive = FALSE)
+  checkWhole(type, "type", lower = 1, upper = 9)
+}
+
+
+quantile.dorvikCurve <- function(x,
+                                 probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+                                 h, level = 0.95,
+                                 type = 1, ...) {
+  if (missing(h)) stop("'h' is missing: give the control limits", call. = FALSE)
+  type <- .checkQuantileArgs(probs, level, type)
+  do.call(rbind, lapply(.distributions(x, h), .rlQuantiles, probs = probs,
+                        level = level, type = type))
+}
+
+quantile.dorvikHSearch <- function(x,
+                                   probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+                                   h = x$h, level = 0.95, type = 1, ...) {
+  type <- .checkQuantileArgs(probs, level, type)
+  do.call(rbind, lapply(.distributions(x, h), .rlQuantiles, probs = probs,
+                        level = level, type = type))
+}
+
+quantile.dorvikARL <- function(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+                               level = 0.95, type = 1, ...) {
+  type <- .checkQuantileArgs(probs, level, type)
+  .rlQuantiles(runLengths(x), probs, level, type)
+}
+
+quantile.dorvikRunLengths <- function(x,
+                                      probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
+                                      level = 0.95,
+                                      type = 1, ...) {
+  type <- .checkQuantileArgs(probs, level, type)
+  .rlQuantiles(x, probs, level, type)
+}
+
+.rlHeader <- function(x) {
+  sprintf(paste0("Category CUSUM run-length distribution at h = %s: k = %s, ",
+                 "d = %d, tau = %d%s, %s\n%d runs (%s); %d (%s%%) reached ",
+                 "the cap of %d time points"),
+          format(x$h, digits = 6), format(x$k, digits = 6), length(x$p0),
+          x$tau, if (x$size > 1L) sprintf(", n = %d per time point", x$size) else "",
+          if (identical(x$p1, x$p0)) "in control" else "out of control",
+          length(x$lengths), if (x$source == "getARL") "getARL()" else "one set of runs",
+          x$capped, format(100 * x$capped / length(x$lengths), digits = 3),
+          .runCap)
+}
+
+print.dorvikRunLengths <- function(x, digits = 4L, ...) {
+  cat(.rlHeader(x), "\n", sep = "")
+  cat(sprintf("ARL = %s (SE %s)\n\n", format(mean(x$lengths), digits = digits),
+              format(.meanSE(x$lengths), digits = digits)))
+  q <- quantile.dorvikRunLengths(x)
+  print(q[, c("prob", "quantile", "lower", "upper")], digits = digits,
+        row.names = FALSE)
+  m <- c(1, 10, 100, 1000)
+  p <- pRunLength(x, m)
+  cat("\nP(RL <= m):\n")
+  print(p[, c("m", "P", "lower", "upper")], digits = digits, row.names = FALSE)
+  invisible(x)
+}
+
+# getARL()'s SE: variance with divisor n.
+.meanSE <- function(v) {
+  a <- mean(v)
+  sqrt((mean(v * v) - a * a) / length(v))
+}
+
+as.data.frame.dorvikRunLengths <- function(x, row.names = NULL, optional = FALSE, ...) {
+  data.frame(run = seq_along(x$lengths), runLength = x$lengths,
+             capped = x$lengths >= x$cap, row.names = row.names)
+}

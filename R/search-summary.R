@@ -1,0 +1,110 @@
+# summary() of hSearch() and kSearch() results: what was asked, what was
+# found with its precision, how it ended and what it cost. Help page:
+# man/summary.dorvikHSearch.Rd.
+
+summary.dorvikHSearch <- function(object, level = 0.95, ...) {
+  ci <- if (is.finite(object$arl0)) {
+    .arlInterval(object$arl0, object$SE, level, "arl0")
+  } else {
+    .arlInterval(NA_real_, NA_real_, level, "arl0")
+  }
+  # The in-control run-length distribution at h, where the curve gives it.
+  rl <- if (is.finite(object$h) && !is.null(object$curve$paths)) {
+    runLengths(object)
+  }
+  alarm <- if (!is.null(object$within)) {
+    list(within = object$within, alpha = object$alpha, P = object$falseAlarm,
+         SE = object$falseAlarmSE)
+  }
+  structure(list(
+    k = object$k, d = length(object$p0), n = object$n, nRep = object$nRep,
+    target = object$target, alarm = alarm, h = object$h,
+    piece = c(object$Lh, object$Uh), arl0 = object$arl0, SE = object$SE,
+    interval = ci, level = level, status = object$status, message = object$message,
+    levels = max(nrow(object$history) - is.finite(object$h), 0L),
+    nObs = object$nObs,
+    cost = object$nObs / object$arl0 / object$nRep,
+    quantiles = if (!is.null(rl)) quantile(rl, c(0.05, 0.25, 0.5), level = level),
+    first = if (!is.null(rl)) mean(rl$lengths <= 1)),
+    class = "summary.dorvikHSearch")
+}
+
+print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
+  cat(sprintf("Search for h: k = %s, d = %d%s, %d in-control runs\n",
+              format(x$k, digits = digits), x$d,
+              if (x$n > 1L) sprintf(", n = %d per time point", x$n) else "",
+              x$nRep))
+  if (is.null(x$alarm)) {
+    cat(sprintf("Target: in-control ARL arl0 = %s\n", format(x$target)))
+  } else {
+    cat(sprintf("Target: P(RL <= %s) <= %s in control\n",
+                format(x$alarm$within), format(x$alarm$alpha)))
+  }
+  cat(sprintf("Status: %s\n", x$status))
+  if (is.finite(x$h)) {
+    cat(sprintf("h = %s (every h in [%s, %s) has the same estimate)\n",
+                format(x$h, digits = 7), format(x$piece[1L], digits = 7),
+                format(x$piece[2L], digits = 7)))
+    cat(sprintf("arl0 = %s (SE %s), %s interval %s to %s\n",
+                format(x$arl0, digits = digits), format(x$SE, digits = digits),
+                sprintf("%g%%", 100 * x$level),
+                format(x$interval[1L], digits = digits),
+                format(x$interval[2L], digits = digits)))
+    if (!is.null(x$alarm)) {
+      cat(sprintf("P(RL <= %s) = %s (SE %s)\n", format(x$alarm$within),
+                  format(x$alarm$P, digits = digits),
+                  format(x$alarm$SE, digits = digits)))
+    }
+    if (!is.null(x$quantiles)) {
+      q <- x$quantiles
+      cat(sprintf(paste0("In-control run lengths at h: 5%% %s, 25%% %s, ",
+                         "median %s; %s%% signal at the first time point\n"),
+                  format(q$quantile[1L]), format(q$quantile[2L]),
+                  format(q$quantile[3L]), format(100 * x$first, digits = 3)))
+    }
+  }
+  cat(sprintf("%d levels; %s time points simulated%s\n",
+              x$levels, format(x$nObs, big.mark = ","),
+              if (is.finite(x$cost)) sprintf(" (%s x arl0 x nRep)", format(x$cost, digits = 3)) else ""))
+  if (!is.na(x$message)) writeLines(strwrap(paste("Note:", x$message)))
+  invisible(x)
+}
+
+summary.dorvikKSearch <- function(object, ...) {
+  hist <- object$history
+  best <- which(hist$k == object$k)
+  structure(list(
+    target = object$target, alarm = if (!is.null(object$within))
+      list(within = object$within, alpha = object$alpha),
+    d = length(object$p0), p0 = object$p0, p1 = object$p1, tau = object$tau,
+    n = object$n, nRep = object$nRep, best = hist[best, ],
+    table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
+                               "SE1", "reached", "exact"), names(hist))],
+    interrupted = object$interrupted, message = object$message,
+    nObs = object$nObs),
+    class = "summary.dorvikKSearch")
+}
+
+print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
+  cat(sprintf("Search for k: d = %d, tau = %d%s, %d runs per allowance\n",
+              x$d, x$tau,
+              if (x$n > 1L) sprintf(", n = %d per time point", x$n) else "",
+              x$nRep))
+  if (is.null(x$alarm)) {
+    cat(sprintf("In control: arl0 = %s for every allowance\n", format(x$target)))
+  } else {
+    cat(sprintf("In control: P(RL <= %s) <= %s for every allowance\n",
+                format(x$alarm$within), format(x$alarm$alpha)))
+  }
+  b <- x$best
+  cat(sprintf("Best: k = %s, h = %s, arl1 = %s (SE %s), arl0 = %s\n",
+              format(b$k, digits = digits), format(b$h, digits = 7),
+              format(b$arl1, digits = digits), format(b$SE1, digits = digits),
+              format(b$arl0, digits = digits)))
+  if (x$interrupted) cat("Interrupted: the allowances below are the ones done.\n")
+  cat("\n")
+  print(x$table, digits = digits, row.names = FALSE)
+  cat(sprintf("\n%s time points simulated\n", format(x$nObs, big.mark = ",")))
+  if (!is.na(x$message)) writeLines(strwrap(paste("Note:", x$message)))
+  invisible(x)
+}

@@ -1,0 +1,76 @@
+% Written by hand in roxygen2's style; keep in step with R/arlProfile.R and
+% R/arlProfile-methods.R.
+\name{arlProfile}
+\alias{arlProfile}
+\alias{print.dorvikProfile}
+\alias{plot.dorvikProfile}
+\title{The ARL of one chart over a set of shifts}
+\description{
+Estimates the average run length of one chart (\code{h}, \code{k},
+\code{p0}) under each of a set of post-change probability vectors, on
+common random numbers, as the table of ARLs against shift sizes that
+describes a chart's performance.
+}
+\usage{
+arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL)
+
+\method{print}{dorvikProfile}(x, digits = 4L, ...)
+\method{plot}{dorvikProfile}(x, xlab = NULL, ylab = "ARL (log scale)",
+     main = NULL, col = "#0072B2", ...)
+}
+\arguments{
+  \item{h, k, p0, nRep, cl}{as for \code{\link{getARL}}.}
+  \item{tau}{the change point, as for \code{\link{getARL}}: one for every
+    shift, or one per shift (a profile over the change point, say).}
+  \item{p1}{the shifts: a list of probability vectors of the length of
+    \code{p0}, or a matrix (or data frame) with one row per shift and one
+    column per category. \code{p0} itself may be among them (the in-control
+    ARL).}
+  \item{shift}{optional: a number per shift, the shift's size in the
+    user's own measure, used as the x axis of the plot (named by the
+    expression given, e.g. \code{delta}); without it the shifts are
+    plotted by their index.}
+  \item{x}{a result of \code{arlProfile}.}
+  \item{digits}{significant digits printed.}
+  \item{xlab, ylab, main, col}{axis labels, title and the points' colour.}
+  \item{\dots}{passed to \code{\link[graphics]{plot.default}} by
+    \code{plot}; ignored by \code{print}.}
+}
+\details{
+Every argument, every shift included, is checked before the first draw.
+
+\strong{Common random numbers.} Every shift starts from the generator's
+state at the call: shift \eqn{j}'s \code{ARL} and \code{SE} are exactly
+those of \code{getARL(h, k, p0, p1[[j]], nRep, tau[j], cl)} run from that
+state (with \code{set.seed(s)} before each), so neighbouring shifts share
+their random numbers and the profile is smoother than independent
+estimates (\code{bench/profile.R}: the variance of the difference between
+two neighbouring shifts is 2.4 and 5.9 times smaller in two examples).
+Afterwards \code{.Random.seed} is the state after the last
+shift. On a cluster (\code{cl}) every shift uses the same chunk streams.
+
+Runs that reach the cap of 25001 observations count as 25001 (less
+\code{tau}); a warning names the shifts where any did.
+}
+\value{
+An object of class \code{c("dorvikProfile", "data.frame")}: one row per
+shift with \code{index}, \code{shift} (when given), \code{tau},
+\code{ARL}, \code{SE},
+a normal 95\% interval \code{lower}, \code{upper}, \code{capped} (runs at
+the cap) and \code{inControl} (\code{p1} equal to \code{p0}); attributes
+\code{h}, \code{k}, \code{p0}, \code{p1} (the shifts as a matrix),
+\code{tau}, \code{nRep} and \code{shiftName}. The plot draws the ARL
+against the shift on a log scale with 95\% error bars, in-control shifts
+hollow.
+}
+\seealso{\code{\link{getARL}}, \code{\link{kSearch}}}
+\examples{
+p0 <- rep(0.2, 5)
+delta <- c(0, 0.05, 0.1, 0.2)
+p1 <- lapply(delta, function(d) c(0.2 + d, rep(0.2 - d / 4, 4)))
+set.seed(1)
+prof <- arlProfile(h = 8, k = 1, p0 = p0, p1 = p1, shift = delta, nRep = 500)
+prof
+plot(prof)
+}
+\keyword{design}

@@ -1,0 +1,86 @@
+# referenceSize(): the plug-in designs' true in-control ARL per reference
+# size, and the adjusted limit's price.
+
+small <- function(...) {
+  referenceSize(k = 0.2, p0 = c(0.5, 0.3, 0.2), arl0 = 20, nSamples = 12,
+                nBoot = 50, nRep = 300, nRepBoot = 150, progress = FALSE, ...)
+}
+
+test_that("each design's true in-control ARL agrees with independent runs", {
+  set.seed(21)
+  rs <- suppressWarnings(small(m = 40))
+  expect_identical(dim(rs$references), c(12L, 3L))
+  expect_true(all(rowSums(rs$references) == 40))
+  expect_identical(rs$table$charts, 12L)
+  # The first reference's chart at its plug-in and its adjusted limit, with
+  # the data from p0.
+  chart <- rs$references[1, ] / 40
+  one <- rs$samples[1, ]
+  expect_gt(one$hAdjusted, one$h)
+  for (what in c("plug-in", "adjusted")) {
+    h <- if (what == "plug-in") one$h else one$hAdjusted
+    arl <- if (what == "plug-in") one$arl0 else one$arl0Adjusted
+    set.seed(3)
+    check <- getARL(h, 0.2, chart, p1 = c(0.5, 0.3, 0.2), nRep = 20000)
+    expect_lt(abs(arl - check$ARL), 4 * sqrt(check$SE^2 + (check$ARL / sqrt(300))^2),
+              label = what)
+  }
+  # The plug-in limit is the chart's own search at its estimate: the ARL
+  # there, with the data from the estimate, is the target.
+  set.seed(4)
+  own <- getARL(one$h, 0.2, chart, nRep = 20000)
+  expect_lt(abs(own$ARL - 20), 4 * sqrt(own$SE^2 + (20 / sqrt(300))^2))
+})
+
+test_that("small references fall short of the target and the guarantee costs detection", {
+  set.seed(4)
+  rs <- suppressWarnings(small(m = c(500, 30), p1 = c(0.3, 0.3, 0.4)))
+  tab <- rs$table
+  expect_identical(tab$m, c(30, 500))
+  # With 30 observations the plug-in charts' true ARL0 is well below the
+  # target, with 500 close to it.
+  expect_lt(tab$median[1], 0.8 * 20)
+  expect_gt(tab$median[2], 0.85 * 20)
+  expect_true(all(tab$hAdjusted > tab$hPlugin))
+  expect_true(all(tab$arl0Adjusted > tab$arl0Plugin))
+  expect_true(all(tab$arl1Adjusted >= tab$arl1Plugin))
+  expect_gt(tab$ratio[1], tab$ratio[2])
+  # The adjusted charts reach the target far more often than the plug-in ones.
+  expect_gt(tab$covered[1], mean(rs$samples$arl0[rs$samples$m == 30] >= 20) + 0.3)
+  expect_gt(tab$medianAdjusted[1], tab$median[1])
+  out <- capture.output(print(rs))
+  expect_match(out, "^With m = 30, 10% of plug-in charts have ARL0 below", all = FALSE)
+  expect_match(out, "adjusted charts .* reach it in [0-9]+% of references", all = FALSE)
+  expect_match(out, "at an ARL1 [0-9]+% longer", all = FALSE)
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file, width = 900, height = 420)
+  plot(rs)
+  grDevices::dev.off()
+  expect_gt(file.size(file), 5000)
+  unlink(file)
+})
+
+test_that("references without a category give no chart at pseudo = 0", {
+  set.seed(8)
+  rs <- suppressWarnings(referenceSize(k = 0.2, p0 = c(0.9, 0.07, 0.03), m = 40,
+                                       arl0 = 20, nSamples = 20, nBoot = 50,
+                                       nRep = 200, nRepBoot = 100, progress = FALSE))
+  empty <- apply(rs$references == 0, 1, any)
+  expect_gt(sum(empty), 0L)
+  expect_identical(rs$table$charts, sum(!empty))
+  expect_identical(!is.na(rs$samples$refused), empty)
+})
+
+test_that("wrong inputs are refused by name", {
+  cases <- list(
+    list(list(m = 10.5), "'m' must hold whole numbers"),
+    list(list(m = c(10, 10)), "'m' must not repeat"),
+    list(list(), "'m' is missing"),
+    list(list(m = 50, nSamples = 5), "'nSamples' must be"),
+    list(list(m = 50, p1 = c(0.5, 0.5)), "'p1' must have the same length as 'p0'"),
+    list(list(m = 50, coverage = 1.5), "'coverage' must be"))
+  for (cs in cases) {
+    expect_error(do.call(referenceSize, c(list(k = 0.2, p0 = c(0.5, 0.3, 0.2)),
+                                          cs[[1]], progress = FALSE)), cs[[2]])
+  }
+})

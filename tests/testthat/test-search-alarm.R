@@ -1,0 +1,109 @@
+# Searches on a false-alarm probability: hSearch()/kSearch() with within
+# and alpha.
+
+test_that("the found h meets P(RL <= within) <= alpha, checked by a larger run", {
+  cases <- list(list(k = 1, p0 = rep(0.2, 5), within = 20, alpha = 0.1),
+                list(k = 0.3, p0 = c(0.6, 0.3, 0.1), within = 10, alpha = 0.25))
+  for (cs in cases) {
+    set.seed(71)
+    # (The first case meets a true step at h = 9; its P lies below alpha.)
+    hs <- suppressWarnings(quietH(cs$k, cs$p0, within = cs$within,
+                                  alpha = cs$alpha, nRep = 2000))
+    expect_lte(hs$falseAlarm, cs$alpha)
+    expect_gt(hs$falseAlarm, cs$alpha / 2)
+    set.seed(72)
+    g <- getARL(hs$h, cs$k, cs$p0, nRep = 20000)
+    check <- pRunLength(g, cs$within)
+    # Independent runs: within 4 combined SEs of the search's own figure,
+    # and not above the target beyond that.
+    expect_lte(abs(check$P - hs$falseAlarm), 4 * sqrt(check$SE^2 + hs$falseAlarmSE^2))
+    expect_lte(check$P, cs$alpha + 4 * sqrt(check$SE^2 + hs$falseAlarmSE^2))
+    expect_equal(g$ARL, hs$arl0, tolerance = 5 * sqrt(g$SE^2 + hs$SE^2) / hs$arl0)
+  }
+})
+
+test_that("h is the smallest on the search's own runs, and arl0 is read there", {
+  set.seed(73)
+  hs <- quietH(1, rep(0.2, 5), within = 30, alpha = 0.15, nRep = 1000)
+  cv <- hs$curve
+  at <- pRunLength(cv, 30, h = hs$h)
+  expect_identical(at$P, hs$falseAlarm)
+  expect_lte(at$P, 0.15)
+  # Just below the piece that holds h the target is missed.
+  below <- pRunLength(cv, 30, h = hs$Lh - 1e-9 * hs$Lh)
+  expect_gt(below$P, 0.15)
+  expect_identical(predict(cv, hs$h)$ARL, hs$arl0)
+  expect_identical(hs$history$falseAlarm[nrow(hs$history)], hs$falseAlarm)
+  # Reproducible by seed; the climb costs about one set of runs at arl0.
+  set.seed(73)
+  expect_identical(quietH(1, rep(0.2, 5), within = 30, alpha = 0.15, nRep = 1000)$h, hs$h)
+  expect_lt(hs$nObs / (hs$arl0 * hs$nRep), 1.5)
+})
+
+test_that("a true step across alpha is reported and h lies above it", {
+  # d = 3, k = 1: the statistic has atoms at the whole numbers; P(RL <= 50)
+  # falls from about 0.5 to 0.2 at h = 4.
+  set.seed(1)
+  expect_warning(hs <- quietH(1, rep(1 / 3, 3), within = 50, alpha = 0.3, nRep = 2000),
+                 "P\\(RL <= 50\\) jumps across the target alpha = 0.3 at h = 4, a true step")
+  expect_identical(hs$status, "step")
+  expect_false(hs$exact)
+  expect_gt(hs$h, 4)
+  expect_identical(hs$stepAt, 4)
+  expect_lt(hs$falseAlarm, 0.3)
+  expect_identical(hs$arlBelow, predict(hs$curve, 4 * (1 - 1e-10))$ARL)
+  expect_lt(hs$arlBelow, hs$arl0)
+})
+
+test_that("within/alpha are checked and exclusive of arl0, before any draw", {
+  state <- rngState()
+  p0 <- rep(0.2, 5)
+  bad <- list(list(list(within = 10), "give both 'within' and 'alpha'.*'alpha' is missing"),
+              list(list(alpha = 0.1), "'within' is missing"),
+              list(list(within = 10, alpha = 0.1, arl0 = 200), "either 'arl0'.*not both"),
+              list(list(within = 0, alpha = 0.1), "'within' must be a single whole number from 1 to 25000"),
+              list(list(within = 10, alpha = 1), "'alpha' must be a single finite number > 0 and < 1"))
+  for (row in bad) {
+    expect_error(do.call(quietH, c(list(k = 1, p0 = p0), row[[1]])), row[[2]])
+    expect_error(do.call(kSearch, c(list(p0 = p0, p1 = p0, kValues = 1, progress = FALSE),
+                                    row[[1]])), row[[2]])
+  }
+  expect_identical(.Random.seed, state)
+})
+
+test_that("an unreachable false-alarm target stops with an error that says why", {
+  set.seed(74)
+  err <- expect_error(quietH(1, rep(0.2, 5), within = 50, alpha = 0.01, nRep = 200,
+                             maxProbes = 3), class = "dorvikUnreachable")
+  expect_match(conditionMessage(err),
+               "P\\(RL <= 50\\) <= 0.01 cannot be reached: after maxProbes = 3 levels")
+})
+
+test_that("kSearch() compares allowances at equal false-alarm probability", {
+  p0 <- rep(0.2, 5)
+  p1 <- c(0.4, 0.15, 0.15, 0.15, 0.15)
+  set.seed(75)
+  ks <- suppressWarnings(kSearch(p0, p1, kValues = c(0.5, 1), nRep = 600,
+                                 within = 20, alpha = 0.2, progress = FALSE))
+  expect_true(all(ks$history$falseAlarm <= 0.2))
+  # Every allowance starts from the generator state at the call.
+  for (i in 1:2) {
+    set.seed(75)
+    hs <- quietH(ks$history$k[i], p0, within = 20, alpha = 0.2, nRep = 600)
+    expect_identical(ks$history$h[i], hs$h)
+    expect_identical(ks$history$falseAlarm[i], hs$falseAlarm)
+  }
+  out <- paste(capture.output(print(summary(ks))), collapse = "\n")
+  expect_match(out, "P\\(RL <= 20\\) <= 0.2 for every allowance")
+})
+
+test_that("the search plots P(RL <= within) against h on a log scale", {
+  set.seed(76)
+  hs <- quietH(1, rep(0.2, 5), within = 20, alpha = 0.2, nRep = 300)
+  pdf(NULL)
+  on.exit(dev.off())
+  expect_identical(withVisible(plot(hs))$visible, FALSE)
+  expect_true(par("ylog"))
+  out <- paste(capture.output(print(summary(hs))), collapse = "\n")
+  expect_match(out, "Target: P\\(RL <= 20\\) <= 0.2 in control")
+})

@@ -22,7 +22,7 @@ if (length(missing)) {
   # only R and a compiler lacks; its bundled copy needs nothing more.
   if (!nzchar(Sys.getenv("USE_BUNDLED_LIBUV"))) Sys.setenv(USE_BUNDLED_LIBUV = "1")
   message("installing into ", lib, ": ", paste(missing, collapse = ", "),
-          " (with their dependencies)")
+          if (length(missing) == 1L) " (with its dependencies)" else " (with their dependencies)")
   utils::install.packages(missing, lib = lib, quiet = TRUE,
                           Ncpus = max(1L, parallel::detectCores() %/% 2L))
   still <- missing[!vapply(missing, have, logical(1))]

@@ -1,7 +1,7 @@
 # arlCurve(): the estimated ARL at every h in [0, hMax] from one set of runs.
 # Its help page is man/arlCurve.Rd (written by hand; keep the two in step).
 arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
-                     cl = NULL) {
+                     cl = NULL, maxRL = 25001) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
@@ -12,16 +12,17 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
   if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
   hMax <- checkNumber(hMax, "hMax", lower = 0)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  maxRL <- checkMaxRL(maxRL)
   if (!is.null(cl)) .checkCluster(cl)
 
-  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, size = n)
+  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, size = n, maxRL = maxRL)
   runs$continue(hMax)
   curve <- .newCurve(runs$curve(), runs, k, p0, p1, hMax, n)
   at <- .pieceAt(curve, hMax)
   if (curve$capped[at] > 0L) {
     warning(sprintf(paste0(
       "%d of %d runs reached the cap of %d time points at h = %s; the ARL ",
-      "there is underestimated"), curve$capped[at], curve$n[at], .runCap,
+      "there is underestimated"), curve$capped[at], curve$n[at], maxRL,
       format(hMax, digits = 7)), call. = FALSE)
   }
   curve
@@ -29,12 +30,13 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
 
 # The classed curve, valid on [0, hMax].
 # size: observations per time point (the argument n of the design functions;
-# the curve's own n counts the runs used on each piece). paths: the runs'
-# records, from which the run-length distribution at any h is read (see
-# runLengths.R).
+# the curve's own n counts the runs used on each piece); maxRL: the runs'
+# cap. paths: the runs' records, from which the run-length distribution at
+# any h is read (see runLengths.R).
 .newCurve <- function(cv, runs, k, p0, p1, hMax, size = 1L) {
   structure(c(cv, list(hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau,
                        nRep = runs$nRep, size = size, nObs = runs$nObs(),
+                       maxRL = if (is.null(runs$maxRL)) .runCap else runs$maxRL,
                        paths = .curvePaths(runs$records(), runs$nRep))),
             class = "dorvikCurve")
 }

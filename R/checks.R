@@ -30,6 +30,12 @@
 # without a signal; .maxTau (25000L), the largest change point accepted.
 
 .runCap <- 25001L
+
+# The longest run the design functions simulate (their argument maxRL): a
+# whole number from 2 on; returned as integer.
+checkMaxRL <- function(maxRL) {
+  checkWhole(maxRL, "maxRL", lower = 2, upper = .Machine$integer.max - 1)
+}
 .maxTau <- 25000L
 
 # Stops with "'name' must <what>; got <description of x>".

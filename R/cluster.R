@@ -18,8 +18,8 @@
 #   serial path, and run lengths a chunk did not fill are NA.
 #
 # The inputs are checked already: h, k, p0, p1 as double, nRep and tau as
-# integer. Chunks are handed out with clusterApplyLB, so faster workers take
-# more chunks; the workers keep their chunks' run lengths and hand them over
+# integer. Chunks are handed out as clusterApplyLB() does (.clusterRoundLB),
+# so faster workers take more chunks; the workers keep their chunks' run lengths and hand them over
 # in one reply each at the end (see cluster-worker.R), and they are put back
 # in chunk order.
 .arlCluster <- function(cl, h, k, p0, p1, nRep, tau, chunkSize = 1000L) {
@@ -33,22 +33,17 @@
   stub <- .workerFunction()
   version <- getNamespaceVersion("dorvik")[[1L]]
   token <- .nextToken()
-  onCluster <- function(expr) {
-    tryCatch(expr, error = function(e) stop(.clusterFailure(e), call. = FALSE))
-  }
-  ready <- onCluster(parallel::clusterCall(cl, stub, token = token, h = h,
-                                           k = k, p0 = p0, p1 = p1, tau = tau,
-                                           .version = version,
-                                           .op = ".workerSetup"))
+  .drainCluster(cl)
+  onCluster <- function(expr) .onCluster(cl, expr)
+  ready <- onCluster(.clusterRound(cl, stub, extra = list(
+    token = token, h = h, k = k, p0 = p0, p1 = p1, tau = tau,
+    .version = version, .op = ".workerSetup")))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
-  status <- onCluster(parallel::clusterApplyLB(cl, chunks, stub,
-                                               token = token,
-                                               .version = version,
-                                               .op = ".workerChunk"))
+  status <- onCluster(.clusterRoundLB(cl, stub, chunks, extra = list(
+    token = token, .version = version, .op = ".workerChunk")))
   .checkReplies(status, token, index = seq_along(chunks))
-  kept <- onCluster(parallel::clusterCall(cl, stub, token = token,
-                                          .version = version,
-                                          .op = ".workerCollect"))
+  kept <- onCluster(.clusterRound(cl, stub, extra = list(
+    token = token, .version = version, .op = ".workerCollect")))
   .checkReplies(kept, token)
 
   .poolChunks(.runsInChunkOrder(lapply(kept, `[[`, "runs"), length(chunks)),
@@ -103,12 +98,19 @@
 
 # The message for an error of a cluster round. An error raised on a worker
 # comes back as "one node produced an error: ..." and already names the
-# host; anything else means the connection to a worker failed.
+# host; an error about a connection means the connection to a worker
+# failed; anything else (a time limit, say) stopped this session while the
+# workers computed, and their late results are drained at the next call
+# (see cluster-owed.R).
 .clusterFailure <- function(e) {
   msg <- conditionMessage(e)
-  if (!grepl("produced (an error|errors)", msg)) {
+  if (grepl("connection", msg, fixed = TRUE)) {
     msg <- paste0(msg, " (a worker stopped or the cluster was stopped; ",
                   "make a new cluster)")
+  } else if (!.remoteError(e)) {
+    msg <- paste0(msg, " (in this session, while the workers computed; ",
+                  "the cluster stays usable: the next call collects their ",
+                  "late results first)")
   }
   paste0("the clustered estimate failed: ", msg)
 }

@@ -13,10 +13,11 @@
 # and the address form is the one it accepts for the second.
 
 # size: observations per time point; a time point of size > 1 is one
-# rmultinom(1, size, p) sample and the chart's grouped step.
-.runsNew <- function(k, p0, p1, tau, nRep, size = 1L) {
+# rmultinom(1, size, p) sample and the chart's grouped step. maxRL: the
+# time points after which a run ends unsignalled (the cap).
+.runsNew <- function(k, p0, p1, tau, nRep, size = 1L, maxRL = .runCap) {
   .Call(C_dorvik_runs_new$address, as.double(p0), as.double(p1), as.double(k),
-        as.integer(tau), as.integer(nRep), as.integer(size))
+        as.integer(tau), as.integer(nRep), as.integer(size), as.integer(maxRL))
 }
 
 # Continues the first nRuns runs (all of them for NA) to hMax; returns the

@@ -4,21 +4,20 @@
 # in R/search-methods.R.
 
 .printAdjusted <- function(x) {
-  q <- stats::quantile(x$boot$ratio, c(0.1, 0.5, 0.9), type = 1, names = FALSE)
+  q <- stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE)
   cat(sprintf("Limit adjusted for p0 estimated from m = %s reference observations%s:\n",
               format(x$m), if (x$pseudo > 0) sprintf(" (pseudo-count %s)", format(x$pseudo)) else ""))
-  cat(sprintf("  adjusted h = %s: in-control ARL %s (SE %s) if the data follow the estimate\n",
+  cat(sprintf("  adjusted h = %s, in-control ARL %s (SE %s) at the estimate\n",
               format(x$h, digits = 6), format(x$arl0, digits = 5), format(x$SE, digits = 3)))
-  cat(sprintf("  plug-in  h = %s: in-control ARL %s (SE %s) if the data follow the estimate\n",
+  cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at the estimate\n",
               format(x$hPlugin, digits = 6), format(x$arl0Plugin, digits = 5),
               format(x$SEPlugin, digits = 3)))
-  cat(sprintf(paste0("  the chart's true in-control ARL is at least %s with probability ",
-                     "about %s over the reference sample\n"),
+  cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
               format(x$target), format(x$coverage)))
-  cat(sprintf(paste0("  %d bootstrap replicates of %d runs; the in-control ARL needed at the ",
-                     "estimate, over the target: 10%% %s, 50%% %s, 90%% %s (used: %s)\n"),
+  cat(sprintf(paste0("  %d bootstrap replicates of %d runs: in-control ARL needed at the\n",
+                     "    estimate over the target %s (10%%), %s (50%%), %s (%s%%, used)\n"),
               x$nBoot, x$nRepBoot, format(q[1L], digits = 3), format(q[2L], digits = 3),
-              format(q[3L], digits = 3), format(x$ratio, digits = 3)))
+              format(x$ratio, digits = 3), format(100 * x$coverage)))
   extra <- c(if (x$redrawnBoot > 0L) sprintf("%d drawn again (no chart from them)", x$redrawnBoot),
              if (x$emptyBoot > 0L) sprintf("%d with an empty category", x$emptyBoot),
              if (any(!x$boot$reached)) sprintf("%d that cannot reach the target",

@@ -6,7 +6,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
                     n = 1, cl = NULL, progress = dorvikProgress(),
                     reference = NULL, coverage = 0.9, nBoot = 200,
-                    nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL) {
+                    nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
+                    maxRL = 25001) {
   givenP0 <- !missing(p0) && !is.null(p0)
   if (givenP0 == !is.null(reference)) {
     stop(paste0("give either 'p0' (the in-control probabilities) or ",
@@ -16,6 +17,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   if (!is.null(reference) && (!is.null(within) || !is.null(alpha))) {
     stop(paste0("'within' and 'alpha' (a false-alarm target) apply to a ",
                 "given 'p0' only, not to a design from a reference sample"),
+         call. = FALSE)
+  }
+  if (!is.null(reference) && !missing(maxRL)) {
+    stop("'maxRL' applies to a given 'p0' only, not to a design from a reference sample",
          call. = FALSE)
   }
   if (!is.null(reference)) {
@@ -35,21 +40,23 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   }
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
                      Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
-                     within = within, alpha = alpha, arl0Given = !missing(arl0))
+                     within = within, alpha = alpha, arl0Given = !missing(arl0),
+                     maxRL = maxRL)
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
   bar <- .searchBar(progress, s$arl0)
   on.exit(bar$close(), add = TRUE)
   state <- new.env(parent = emptyenv())
-  res <- tryCatch(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
-                  interrupt = function(e) .hSearchInterrupted(s, state))
+  res <- .keepStopped(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
+                      function() .hSearchInterrupted(s, state), "hSearch")
   if (!is.na(res$message)) warning(res$message, call. = FALSE)
   res
 }
 
-# The result of an interrupted search: the levels reached and the curve of
-# the runs at the last level completed, no h.
+# The partial result of a search stopped by an interrupt or an error (see
+# stoppedSearch()): the levels reached and the curve of the runs at the
+# last level completed, no h.
 .hSearchInterrupted <- function(s, state) {
   levels <- if (is.null(state$levels)) numeric(0L) else state$levels
   # The runs' curve as the interrupt left it (the run being continued was
@@ -65,9 +72,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     h = NA_real_, arl0 = NA_real_, SE = NA_real_, target = s$arl0,
     Lh = s$Lh, Uh = if (length(levels)) max(levels) else s$Lh,
     history = history, exact = FALSE, status = "interrupted",
-    message = sprintf(paste0(
-      "interrupted after %d levels (up to h = %s, ARL %s): no h was found; ",
-      "the levels and the curve so far are in the result"), length(levels),
+    message = NA_character_,
+    kept = sprintf(paste0(
+      "no h was found; the %d levels so far (up to h = %s, ARL %s) and the ",
+      "curve of the runs are kept"), length(levels),
       format(if (length(levels)) max(levels) else s$Lh, digits = 6),
       format(if (nrow(history)) history$arl0[nrow(history)] else NA, digits = 6)),
     arlBelow = NA_real_, stepAt = NA_real_, nProbes = nrow(history),
@@ -81,14 +89,15 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # returns them in the types the search uses.
 .hSearchSetup <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                           tol = NULL, maxProbes = 50, n = 1, within = NULL,
-                          alpha = NULL, arl0Given = TRUE) {
+                          alpha = NULL, arl0Given = TRUE, maxRL = 25001) {
   k <- checkNumber(k, "k", lower = 0)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   checkAllowance(k, p0, "k", n = n)
+  maxRL <- checkMaxRL(maxRL)
   alarm <- !is.null(within) || !is.null(alpha)
   if (!alarm) {
-    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
+    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
                         lowerInclusive = FALSE, upperInclusive = FALSE)
   }
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
@@ -108,7 +117,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
   maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
   s <- list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
-            maxProbes = maxProbes, n = n)
+            maxProbes = maxProbes, n = n, maxRL = maxRL, extraRuns = .extraRunsMax)
   .alarmSetup(s, within, alpha, arl0Given)   # hSearch-alarm.R
 }
 
@@ -161,8 +170,16 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   gain <- NA_real_
   prev <- NULL
   nPilot <- if (runs$nRep >= 2L * .pilotMin) max(.pilotMin, runs$nRep %/% 16L) else 0L
+  told <- FALSE
   if (!is.null(state)) state$runs <- runs
   repeat {
+    # The first runs go first (the same records as continuing all at once:
+    # the runs are continued in order), to see early whether the target is
+    # beyond the cap's reach.
+    if (nPilot > 0L) {
+      runs$continue(hMax, nPilot)
+      told <- .capEarly(runs$curve(nPilot), s, told)
+    }
     runs$continue(hMax)
     tops <- runs$tops()
     A <- runs$at(hMax)$ARL
@@ -225,13 +242,13 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   # another law under the same chart.
   law <- if (is.null(s$law)) s$p0 else s$law
   runs <- .runs(s$k, s$p0, law, 0L, s$nRep, cl = cl, seeds = seeds,
-                size = s$n)
+                size = s$n, maxRL = .maxRL(s))
   climb <- .climb(runs, s, onLevel, state)
-  curve <- .newCurve(climb$curve, runs, s$k, s$p0, law, climb$hMax, s$n)
-  if (!is.null(s$within)) return(.alarmResult(s, curve, climb))
-  at <- function(h) curve$ARL[.pieceAt(curve, h)]
+  main <- .newCurve(climb$curve, runs, s$k, s$p0, law, climb$hMax, s$n)
+  if (!is.null(s$within)) return(.alarmResult(s, main, climb))
+  at <- function(h) main$ARL[.pieceAt(main, h)]
 
-  inv <- .invertCurve(curve, s$arl0, from = s$Lh)
+  inv <- .invertCurve(main, s$arl0, from = s$Lh)
   if (is.null(inv)) {
     top <- at(climb$hMax)
     why <- if (climb$hMax >= s$Uh) {
@@ -244,73 +261,150 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     } else {
       sprintf(paste0("every run reached the cap of %d observations or ",
                      "signalled, and the in-control ARL is at most %s; ",
-                     "choose a smaller 'arl0'"), .runCap,
-              format(max(curve$ARL, na.rm = TRUE), digits = 6))
+                     "choose a smaller 'arl0' or a larger 'maxRL'"), .maxRL(s),
+              format(max(main$ARL, na.rm = TRUE), digits = 6))
     }
     .unreachable(sprintf("the target arl0 = %s cannot be reached: %s",
                          format(s$arl0), why))
   }
-  j <- inv$piece
-  if (is.na(inv$below) && at(s$Lh) > s$arl0 * (1 + s$tol) && s$Lh == 0) {
+  if (is.na(inv$below) && at(s$Lh) > s$arl0 * (1 + s$tol)) {
     .unreachable(sprintf(paste0(
-      "the target arl0 = %s cannot be reached: the in-control ARL at h = 0 ",
-      "is already %s; choose a larger 'arl0' or a smaller 'k'"),
-      format(s$arl0), format(at(0), digits = 6)), atStart = TRUE)
+      "the target arl0 = %s cannot be reached: the in-control ARL at %s is ",
+      "already %s; %s"), format(s$arl0),
+      if (s$Lh == 0) "h = 0" else sprintf("Lh = %s", format(s$Lh, digits = 7)),
+      format(at(s$Lh), digits = 6),
+      if (s$Lh == 0) "choose a larger 'arl0' or a smaller 'k'" else
+        "choose a smaller 'Lh'"), atStart = TRUE)
   }
-  # Capped runs count as 25001 observations, so every estimate is a lower
+  # Noise just below a jump past the target: more runs decide between the
+  # two pieces (see hSearch-resolve.R).
+  fin <- .resolveBelow(main, inv, runs, s, cl)
+  curve <- fin$curve
+  inv <- fin$inv
+  j <- inv$piece
+  # Capped runs count as maxRL time points, so every estimate is a lower
   # bound, low by about the capped share: the returned h is never too low,
   # but where runs are capped below it the crossing of the target cannot be
   # placed. Beyond the tolerance there (s$capTol where a caller needs only a
   # conservative limit) the target cannot be shown. Runs capped only above
   # the crossing, past a true step, leave it where it is.
   capShare <- curve$capped[j] / curve$n[j]
-  start <- if (curve$cluster[j] > 0L) min(which(curve$cluster == curve$cluster[j])) else j
-  capBelow <- if (start > 1L) curve$capped[start - 1L] / curve$n[start - 1L] else capShare
-  if (capBelow > (if (is.null(s$capTol)) s$tol else s$capTol)) {
-    .unreachable(sprintf(paste0(
-      "the target arl0 = %s cannot be reached: at h = %s already %d of %d ",
-      "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
-      "this large is underestimated by more than the tolerance tol = %s; ",
-      "choose a smaller 'arl0'"), format(s$arl0), format(inv$h, digits = 6),
-      curve$capped[j], curve$n[j], .runCap, format(curve$ARL[j], digits = 6),
-      format(s$tol, digits = 3)))
-  }
+  if (.capBelow(curve, j) > .capTol(s)) .capUnreachable(s, curve, inv)
 
-  # A true step (an atom of the statistic) that crosses the target by more
-  # than the tolerance means the target cannot be hit; a smaller one is
-  # harmless.
-  inv$step <- inv$step && curve$ARL[j] > s$arl0 * (1 + s$tol)
+  # A true step (an atom of the statistic) across the target whose jump is
+  # more than the tolerance: the target cannot be hit exactly, even when the
+  # ARL above the step is within the tolerance of it.
+  past <- curve$ARL[j] > s$arl0 * (1 + s$tol)
+  coarse <- !inv$step && !is.na(inv$below) && past
+  inv$step <- inv$step && curve$ARL[j] > inv$below * (1 + s$tol)
   status <- if (inv$step) "step" else "converged"
-  message <- NA_character_
+  message <- fin$note
+  add <- function(text) {
+    message <<- if (is.na(message)) text else paste0(message, "; ", text)
+  }
   if (inv$step) {
-    message <- sprintf(paste0(
+    add(sprintf(paste0(
       "the in-control ARL jumps across the target arl0 = %s at h = %s, a ",
       "true step of the chart's statistic: it is %s below and %s above; the ",
       "smallest h at or above the target is returned (conservative)"),
       format(s$arl0), format(inv$at, digits = 7),
-      format(inv$below, digits = 5), format(curve$ARL[j], digits = 5))
+      format(inv$below, digits = 5), format(curve$ARL[j], digits = 5)))
+  } else if (coarse) {
+    # A jump of single runs' lengths past the target: too few runs.
+    add(sprintf(paste0(
+      "the in-control ARL estimate jumps from %s to %s at h = %s, past the ",
+      "target arl0 = %s by more than tol = %s, between the record levels of ",
+      "single runs: too few runs to place h; raise 'nRep'"),
+      format(inv$below, digits = 5), format(curve$ARL[j], digits = 5),
+      format(inv$at, digits = 7), format(s$arl0), format(s$tol, digits = 3)))
   }
   if (curve$capped[j] > 0L) {
-    note <- sprintf(paste0(
+    add(sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
       "its ARL estimate is low by about %s%%"), curve$capped[j], curve$n[j],
-      .runCap, format(100 * capShare, digits = 2))
-    message <- if (is.na(message)) note else paste0(message, "; ", note)
+      .maxRL(s), format(100 * capShare, digits = 2)))
   }
 
-  probes <- c(climb$levels, inv$h)
-  pr <- predict.dorvikCurve(curve, probes)
-  history <- data.frame(h = probes, arl0 = pr$ARL, SE = pr$SE,
-                        capped = pr$capped)
+  # The history: the levels of the climb on the set's curve, then the
+  # returned h on the final one (with extra runs, see .resolveBelow()).
+  pr <- predict.dorvikCurve(main, climb$levels)
+  fr <- predict.dorvikCurve(curve, inv$h)
+  history <- data.frame(h = c(climb$levels, inv$h), arl0 = c(pr$ARL, fr$ARL),
+                        SE = c(pr$SE, fr$SE), capped = c(pr$capped, fr$capped))
   structure(list(
     h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = s$arl0,
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
-    exact = !inv$step, status = status, message = message,
+    exact = !inv$step && !coarse, status = status, message = message,
     arlBelow = inv$below, stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
-    curve = curve),
+    extraRuns = fin$extra, curve = curve),
     class = "dorvikHSearch")
+}
+
+# The capped share of the runs just below the crossing at piece j (below
+# the whole cluster of a true step; the piece itself when nothing is below).
+.capBelow <- function(curve, j) {
+  start <- if (curve$cluster[j] > 0L) min(which(curve$cluster == curve$cluster[j])) else j
+  if (start > 1L) curve$capped[start - 1L] / curve$n[start - 1L] else
+    curve$capped[j] / curve$n[j]
+}
+
+.capTol <- function(s) if (is.null(s$capTol)) s$tol else s$capTol
+
+# The error of a target beyond the cap's reach: where the curve (inv, on
+# curve) crosses the target more than the tolerance of the runs reach the
+# cap. first: the runs were the first of the set only (see .capEarly()).
+.capUnreachable <- function(s, curve, inv, first = FALSE) {
+  j <- inv$piece
+  .unreachable(sprintf(paste0(
+    "the target arl0 = %s cannot be reached: at h = %s already %d of %s%d ",
+    "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
+    "this large is underestimated by more than the tolerance tol = %s; ",
+    "choose a smaller 'arl0' or a larger 'maxRL'"), format(s$arl0),
+    format(inv$h, digits = 6), curve$capped[j], if (first) "the first " else "",
+    curve$n[j], .maxRL(s), format(curve$ARL[j], digits = 6),
+    format(.capTol(s), digits = 3)))
+}
+
+# The run cap of a checked search (one checked before maxRL was, 25001).
+.maxRL <- function(s) if (is.null(s$maxRL)) .runCap else s$maxRL
+
+# The first runs of the set, continued to a level before the others, show
+# early what the whole set will show at the end:
+# - that the target lies beyond the cap's reach: so many of them reach the
+#   cap below the crossing of the target that all runs would too (the
+#   capped share's lower 3-sigma bound past twice the tolerance); the
+#   search then stops there rather than take every run to the cap;
+# - that the ARL jumps past the target at a true step into capped runs
+#   (from about 1 to far beyond the target at d - 1 - k, say, where every
+#   run's first observation lands): no h gives an ARL near the target, and
+#   the rest of the search only estimates the ARL above the step; a message
+#   says so at once, unless told already. Returns whether it was told.
+.capEarly <- function(cv, s, told = FALSE) {
+  if (!is.null(s$within)) return(told)
+  inv <- .invertCurve(cv, s$arl0, from = s$Lh)
+  if (is.null(inv)) return(told)
+  j <- inv$piece
+  bound <- function(p, m) p - 3 * sqrt(p * (1 - p) / m)
+  below <- .capBelow(cv, j)
+  if (cv$n[j] >= .pilotMin / 2 && bound(below, cv$n[j]) > 2 * .capTol(s)) {
+    .capUnreachable(s, cv, inv, first = TRUE)
+  }
+  above <- cv$capped[j] / cv$n[j]
+  if (!told && inv$step && bound(above, cv$n[j]) > 2 * s$tol &&
+      cv$ARL[j] > 2 * s$arl0) {
+    told <- TRUE
+    message(sprintf(paste0(
+      "the in-control ARL jumps at h = %s, a true step of the chart's ",
+      "statistic, from %s to beyond %s (%d of the first %d runs reach the ",
+      "cap of %d): no h gives an ARL near the target arl0 = %s with k = %s; ",
+      "the search goes on only to estimate the ARL above the step (another ",
+      "'k' avoids the step)"), format(inv$at, digits = 7),
+      format(inv$below, digits = 4), format(cv$ARL[j], digits = 4),
+      cv$capped[j], cv$n[j], .maxRL(s), format(s$arl0), format(s$k)))
+  }
+  told
 }
 
 # The error of a search whose target cannot be reached: an error of class

@@ -10,15 +10,16 @@ kSearch <- function(p0, p1, arl0 = 370,
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
                     progress = dorvikProgress(), within = NULL,
-                    alpha = NULL) {
+                    alpha = NULL, maxRL = 25001) {
   # Every argument is checked, for every k, before the first draw.
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   checkSameLength(p1, p0, "p1", "p0")
   p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  maxRL <- checkMaxRL(maxRL)
   alarm <- !is.null(within) || !is.null(alpha)    # on a false alarm, see hSearch-alarm.R
   arl0Given <- !missing(arl0)
   if (!alarm) {
-    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = .runCap,
+    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
                         lowerInclusive = FALSE, upperInclusive = FALSE)
   }
   kValues <- checkNumbers(kValues, "kValues", lower = 0)
@@ -47,9 +48,13 @@ kSearch <- function(p0, p1, arl0 = 370,
   setups <- lapply(kValues, function(k) {
     do.call(.hSearchSetup, c(list(k = k, p0 = p0, arl0 = arl0, nRep = nRep,
                                   n = n, within = within, alpha = alpha,
-                                  arl0Given = arl0Given), dots))
+                                  arl0Given = arl0Given, maxRL = maxRL), dots))
   })
   if (alarm) arl0 <- setups[[1L]]$arl0    # the progress bar's scale
+  if (all(p1 == p0)) {
+    stop("'p1' equals 'p0': there is no shift to detect; give the shifted probabilities",
+         call. = FALSE)
+  }
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
@@ -59,12 +64,13 @@ kSearch <- function(p0, p1, arl0 = 370,
   streams <- .kStreams(nRep, cl)
 
   nK <- length(kValues)
-  bar <- .searchBar(progress, arl0, steps = nK)
+  # One more step of the bar for the fresh runs of the allowance picked.
+  bar <- .searchBar(progress, arl0, steps = nK + 1L)
   on.exit(bar$close(), add = TRUE)
   rows <- vector("list", nK)
   searches <- vector("list", nK)
   done <- 0L
-  out <- tryCatch({
+  .keepStopped({
     for (i in seq_len(nK)) {
       streams$start()
       step <- i
@@ -74,44 +80,82 @@ kSearch <- function(p0, p1, arl0 = 370,
                       function(A) bar$update(A, step)),
         dorvikUnreachable = function(e) conditionMessage(e)))
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
-                         streams$outOfControl, n)
+                         streams$outOfControl, n, maxRL)
       done <- i
     }
-    NULL
-  }, interrupt = function(e) "interrupted")
-
-  .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
-           interrupted = identical(out, "interrupted"),
-           within = setups[[1L]]$within, alpha = setups[[1L]]$alpha)
+    res <- .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
+                    within = setups[[1L]]$within, alpha = setups[[1L]]$alpha,
+                    maxRL = maxRL)
+    # The pick's h, arl0 and arl1 from fresh runs, which took no part in
+    # the choice: the allowance whose h came out low by chance also looks
+    # quickest, so the choice's own values are biased.
+    res <- .kFresh(res, setups[[match(res$k, kValues)]], streams, cl,
+                   onLevel = if (!is.null(bar$update))
+                     function(A) bar$update(A, nK + 1L))
+  }, function() {
+    if (done == 0L) return(NULL)
+    .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
+             partial = TRUE, within = setups[[1L]]$within,
+             alpha = setups[[1L]]$alpha, maxRL = maxRL)
+  }, "kSearch")
+  if (!is.na(res$message)) warning(res$message, call. = FALSE)
+  res
 }
 
 # Streams of a kSearch: start() puts the generator where every allowance
-# begins (serially); inControl/outOfControl are the chunk seeds on a cluster.
+# begins (serially); inControl/outOfControl are the chunk seeds on a
+# cluster. fresh() gives the streams of the fresh runs of the allowance
+# picked, apart from all others: list(inControl, outOfControl, run), where
+# run(i, expr) evaluates expr on the fresh in-control (i = 1) or
+# out-of-control (i = 2) stream. Serially these are two L'Ecuyer-CMRG
+# streams from a base of runif(6) on the session's generator after the
+# grid (see cluster-streams.R), used in this process with the session's
+# .Random.seed put back afterwards; on a cluster two more sets of chunk
+# streams after those of the grid.
 .kStreams <- function(nRep, cl) {
   if (!is.null(cl)) {
     nChunks <- length(.chunkSizes(nRep, .clusterChunk))
-    seeds <- .chunkSeeds(2L * nChunks)
+    seeds <- .chunkSeeds(4L * nChunks)
+    set <- function(i) seeds[(i - 1L) * nChunks + seq_len(nChunks)]
     return(list(start = function() invisible(),
-                inControl = seeds[seq_len(nChunks)],
-                outOfControl = seeds[nChunks + seq_len(nChunks)]))
+                inControl = set(1L), outOfControl = set(2L),
+                fresh = function() list(inControl = set(3L),
+                                        outOfControl = set(4L),
+                                        run = function(i, expr) expr)))
   }
   env <- globalenv()
   if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
   seed <- get(".Random.seed", envir = env, inherits = FALSE)
   list(start = function() assign(".Random.seed", seed, envir = env),
-       inControl = NULL, outOfControl = NULL)
+       inControl = NULL, outOfControl = NULL,
+       fresh = function() {
+         seeds <- .chunkSeeds(2L)
+         list(inControl = NULL, outOfControl = NULL,
+              run = function(i, expr) .onStream(seeds[[i]], expr))
+       })
+}
+
+# Evaluates expr with the session's generator at the state `seed` (of any
+# kind) and puts the session's own .Random.seed back on every way out.
+.onStream <- function(seed, expr) {
+  restore <- .keepSeed()
+  on.exit(restore())
+  assign(".Random.seed", seed, envir = globalenv())
+  expr
 }
 
 # One row of the history: the search's h and arl0, and arl1 at that h from
 # nRep out-of-control runs. A failed search (its error message instead of a
 # result) gives a row flagged as not reaching the target.
-.kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds, n = 1L) {
+.kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds, n = 1L,
+                  maxRL = .runCap) {
   if (is.character(search)) {
     return(data.frame(k = k, h = NA_real_, arl0 = NA_real_, SE0 = NA_real_,
                       arl1 = NA_real_, SE1 = NA_real_, reached = FALSE,
                       exact = FALSE, capped1 = NA_integer_, nObs = 0))
   }
-  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n)
+  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n,
+                maxRL = maxRL)
   runs$continue(search$h)
   at <- runs$at(search$h)          # the one value needed, without the curve
   data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
@@ -120,14 +164,17 @@ kSearch <- function(p0, p1, arl0 = 370,
              nObs = search$nObs + runs$nObs())
 }
 
+# The result of the grid: the history, the allowance picked (the least
+# arl1 among those that reach the target and detect the shift sooner than
+# their own false alarms come) and the warning's text, not yet given. A
+# partial result (the grid stopped half-way, see stoppedSearch()) may pick
+# none.
 .kResult <- function(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
-                     n, interrupted, within = NULL, alpha = NULL) {
+                     n, partial = FALSE, within = NULL, alpha = NULL,
+                     maxRL = .runCap) {
   goal <- .goalText(arl0, within, alpha)
   fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
-  if (done == 0L) {
-    stop("kSearch() was interrupted before its first allowance was done",
-         call. = FALSE)
-  }
+  fmt <- function(x) format(x, digits = 4)
   history <- do.call(rbind, rows[seq_len(done)])
   searches <- searches[seq_len(done)]
   if (!is.null(within)) {
@@ -135,36 +182,44 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   failed <- !history$reached
   reasons <- vapply(searches[failed], identity, "")
-  usable <- which(history$reached & !is.na(history$arl1))
-  if (length(usable) == 0L) {
-    stop(sprintf(paste0(
+  # A chart that is slower after the shift than between its false alarms
+  # does not detect the shift at all; such a row is flagged and never picked.
+  history$slower <- history$reached & !is.na(history$arl1) &
+    history$arl1 >= history$arl0
+  usable <- which(history$reached & !is.na(history$arl1) & !history$slower)
+  if (length(usable) == 0L && !partial) {
+    slow <- which(history$slower)
+    .noAllowance(sprintf(paste0(
       "no allowance of 'kValues' gives a chart with the target in-control ",
-      "%s and an estimate of arl1: %s. Change 'kValues' or '%s' (or 'tau', ",
-      "where every out-of-control run signals before it)"),
+      "%s and an estimate of arl1 below its own arl0: %s. Change 'kValues' ",
+      "or '%s' (or 'tau', where every out-of-control run signals before it; ",
+      "or 'p1', for a shift that the chart cannot tell from noise)"),
       goal$full, paste(c(
-        sprintf("for k = %s, %s", fmtK(history$k[failed]), reasons),
-        if (any(history$reached))
+        if (any(failed)) sprintf("for k = %s, %s", fmt(history$k[failed]), reasons),
+        if (any(history$reached & is.na(history$arl1)))
           sprintf("for k = %s every out-of-control run signalled before tau = %d",
-                  fmtK(history$k[history$reached]), tau)),
-        collapse = "; "), goal$arg), call. = FALSE)
+                  fmtK(history$k[history$reached & is.na(history$arl1)]), tau),
+        if (length(slow))
+          sprintf(paste0("for k = %s the chart is slower after the shift than ",
+                         "in control (arl1 %s, arl0 %s)"), fmtK(history$k[slow]),
+                  fmtK(history$arl1[slow]), fmtK(history$arl0[slow]))),
+        collapse = "; "), goal$arg))
   }
-  best <- usable[which.min(history$arl1[usable])]
+  best <- if (length(usable)) usable[which.min(history$arl1[usable])] else NA_integer_
   # Only the chosen allowance keeps its runs' paths (12 bytes a record).
   for (i in setdiff(which(history$reached), best)) searches[[i]]$curve$paths <- NULL
 
   message <- character(0)
-  if (interrupted) {
+  if (partial) {
     message <- c(message, sprintf(
-      "interrupted after %s of %d (k = %s); the result is partial",
-      .count(nrow(history), "allowance"), length(kValues),
-      .andList(format(history$k, digits = 4))))
+      "stopped after %s (k = %s); the result is partial",
+      .count(nrow(history), "allowance"), .andList(format(history$k, digits = 4))))
   }
   if (any(failed)) {
-    message <- c(message, sprintf(paste0(
-      "for k = %s the in-control %s cannot be brought to the target %s (%s); ",
-      "these allowances are never chosen"),
-      fmtK(history$k[failed]), goal$what, goal$target,
-      paste(reasons, collapse = "; ")))
+    message <- c(message, paste0(sprintf(paste0(
+      "for k = %s the in-control %s cannot be brought to the target %s (%s)"),
+      fmt(history$k[failed]), goal$what, goal$target, reasons),
+      collapse = "; "), "these allowances are never chosen")
   }
   early <- history$reached & is.na(history$arl1)
   if (any(early)) {
@@ -172,6 +227,12 @@ kSearch <- function(p0, p1, arl0 = 370,
       "for k = %s every out-of-control run signalled before the change ",
       "point tau = %d, so arl1 is not estimated there; choose a smaller ",
       "'tau' or a larger 'arl0'"), fmtK(history$k[early]), tau))
+  }
+  if (any(history$slower)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the chart is slower after the shift than in control ",
+      "(arl1 not below its own arl0): never chosen"),
+      fmtK(history$k[history$slower])))
   }
   steps <- history$reached & !history$exact
   if (any(steps)) {
@@ -186,27 +247,82 @@ kSearch <- function(p0, p1, arl0 = 370,
     message <- c(message, sprintf(paste0(
       "for k = %s some out-of-control runs reached the cap of %d ",
       "observations; their arl1 is underestimated"),
-      fmtK(history$k[which(history$capped1 > 0L)]), .runCap))
+      fmtK(history$k[which(history$capped1 > 0L)]), maxRL))
   }
-  if (!interrupted && length(kValues) > 1L &&
-      (best == 1L || best == length(kValues))) {
+  # k = 0 is the least allowance there is: nothing lies beyond it.
+  if (!partial && length(kValues) > 1L &&
+      ((best == 1L && kValues[1L] > 0) || best == length(kValues))) {
     message <- c(message, sprintf(paste0(
       "the least arl1 lies at the %s end of the grid, k = %s: the best ",
       "allowance may lie beyond it; extend 'kValues'"),
       if (best == 1L) "lower" else "upper", format(history$k[best], digits = 4)))
   }
-  # One warning per finding, rather than one run-on sentence.
-  for (m in message) warning(m, call. = FALSE)
-  message <- if (length(message) > 0L) paste(message, collapse = "\n") else
-    NA_character_
 
+  pick <- function(col) if (is.na(best)) NA_real_ else history[[col]][best]
   structure(list(
-    k = history$k[best], h = history$h[best], arl0 = history$arl0[best],
-    arl1 = history$arl1[best], SE1 = history$SE1[best],
+    k = pick("k"), h = pick("h"), arl0 = pick("arl0"), SE0 = pick("SE0"),
+    arl1 = pick("arl1"), SE1 = pick("SE1"),
     history = history[, names(history) != "nObs"],
-    searches = searches, target = if (is.null(within)) arl0 else NA_real_,
-    within = within, alpha = alpha, p0 = p0, p1 = p1, nRep = nRep,
-    tau = tau, n = n, message = message, interrupted = interrupted,
-    nObs = sum(history$nObs)),
+    searches = searches, search = NULL, fresh = FALSE,
+    target = if (is.null(within)) arl0 else NA_real_, within = within,
+    alpha = alpha, p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n,
+    maxRL = maxRL, message = .joinMessages(message), interrupted = partial,
+    nObs = sum(history$nObs),
+    kept = if (partial) sprintf(paste0(
+      "the allowances k = %s done so far are kept (the last one's search was ",
+      "not finished)"), fmtK(history$k))),
     class = "dorvikKSearch")
+}
+
+# The error of a grid without a usable allowance: of class
+# "dorvikNoAllowance", the search's own answer, not a stop half-way.
+.noAllowance <- function(message) {
+  stop(structure(class = c("dorvikNoAllowance", "error", "condition"),
+                 list(message = message, call = NULL)))
+}
+
+.joinMessages <- function(message) {
+  if (length(message) > 0L) paste(message, collapse = "; ") else NA_character_
+}
+
+# The picked allowance's h and arl0 from a fresh hSearch (setup: the
+# allowance's checked arguments) and its arl1 from fresh out-of-control
+# runs at that h, on streams that took no part in the choice. Should the
+# fresh search not reach the target, the choice's values stay, and the
+# warning says so. Then the warning about a shift that the grid cannot
+# detect in time, from the values reported.
+.kFresh <- function(res, setup, streams, cl, onLevel = NULL) {
+  fresh <- streams$fresh()
+  search <- fresh$run(1L, tryCatch(
+    .hSearchRun(setup, cl = cl, seeds = fresh$inControl, onLevel = onLevel),
+    dorvikUnreachable = function(e) conditionMessage(e)))
+  message <- if (is.na(res$message)) character(0) else res$message
+  if (is.character(search)) {
+    message <- c(message, sprintf(paste0(
+      "the fresh runs for the allowance picked, k = %s, did not reach the ",
+      "target (%s): its h, arl0 and arl1 are those of the choice (biased ",
+      "low by the selection)"), format(res$k, digits = 4), search))
+  } else {
+    row <- fresh$run(2L, .kRow(res$k, search, res$p0, res$p1, res$tau,
+                               res$nRep, cl, fresh$outOfControl, res$n,
+                               res$maxRL))
+    res[c("h", "arl0", "SE0", "arl1", "SE1")] <-
+      list(search$h, search$arl0, search$SE, row$arl1, row$SE1)
+    res$search <- search
+    res$fresh <- TRUE
+    res$nObs <- res$nObs + row$nObs
+    if (!is.na(search$message)) {
+      message <- c(message, sprintf("the fresh search for k = %s: %s",
+                                    format(res$k, digits = 4), search$message))
+    }
+  }
+  if (!is.na(res$arl1) && !is.na(res$target) && res$arl1 >= res$target) {
+    message <- c(message, sprintf(paste0(
+      "no allowance of the grid detects this shift sooner than the ",
+      "false-alarm spacing asked for: the least arl1, %s at k = %s, is not ",
+      "below the target arl0 = %s"), format(res$arl1, digits = 5),
+      format(res$k, digits = 4), format(res$target)))
+  }
+  res$message <- .joinMessages(message)
+  res
 }

@@ -3,16 +3,16 @@
 
 print.dorvikReferenceSize <- function(x, digits = 3, ...) {
   tab <- x$table
-  cat(sprintf(paste0(
-    "Reference size for the category CUSUM chart: k = %s, d = %d, target ",
-    "arl0 = %s\n"), format(x$k), length(x$p0), format(x$arl0)))
-  cat(sprintf(paste0(
+  say <- function(...) writeLines(strwrap(paste0(...), width = getOption("width")))
+  say(sprintf("Reference size for the category CUSUM chart: k = %s, d = %d, target arl0 = %s",
+              format(x$k), length(x$p0), format(x$arl0)))
+  say(sprintf(paste0(
     "%d references of each size drawn from the planning p0; each chart's true ",
-    "in-control ARL from %d runs.\n"), x$nSamples, x$nRep))
-  cat(sprintf(paste0(
-    "Adjusted limits: the in-control ARL at the estimate raised by the ratio ",
-    "of a bootstrap (coverage %s, %d replicates) for a reference that ",
-    "matches p0.\n\n"), format(x$coverage), x$nBoot))
+    "in-control ARL from %d runs. Adjusted limits: the in-control ARL at the ",
+    "estimate raised by the ratio of a bootstrap (coverage %s, %d replicates) ",
+    "for a reference that matches p0."), x$nSamples, x$nRep,
+    format(x$coverage), x$nBoot))
+  cat("\n")
   shown <- data.frame(
     m = tab$m, charts = tab$charts,
     "plug-in 10%" = tab$q10, "50%" = tab$median, "< 90% target" = tab$below90,
@@ -24,7 +24,7 @@ print.dorvikReferenceSize <- function(x, digits = 3, ...) {
   }
   print(format(shown, digits = digits), row.names = FALSE)
   cat("\n")
-  for (i in seq_len(nrow(tab))) cat(.referenceSentence(tab[i, ], x), "\n", sep = "")
+  for (i in seq_len(nrow(tab))) say(.referenceSentence(tab[i, ], x))
   invisible(x)
 }
 

@@ -7,7 +7,8 @@
 # built on them, are the same for any number of workers.
 .clusterChunk <- 1000L
 
-.runsOnCluster <- function(cl, k, p0, p1, tau, nRep, seeds = NULL, size = 1L) {
+.runsOnCluster <- function(cl, k, p0, p1, tau, nRep, seeds = NULL, size = 1L,
+                           maxRL = .runCap) {
   sizes <- .chunkSizes(nRep, .clusterChunk)
   if (is.null(seeds)) seeds <- .chunkSeeds(length(sizes))
   offsets <- c(0L, cumsum(sizes)[-length(sizes)])
@@ -20,21 +21,20 @@
   stub <- .workerFunction()
   version <- getNamespaceVersion("dorvik")[[1L]]
   token <- .nextToken()
-  onCluster <- function(expr) {
-    tryCatch(expr, error = function(e) stop(.clusterFailure(e), call. = FALSE))
-  }
-  ready <- onCluster(parallel::clusterApply(
-    cl, perWorker, stub, token = token, k = k, p0 = p0, p1 = p1, tau = tau,
-    size = size, .version = version, .op = ".workerRunsSetup"))
+  .drainCluster(cl)
+  onCluster <- function(expr) .onCluster(cl, expr)
+  ready <- onCluster(.clusterRound(cl, stub, perWorker, extra = list(
+    token = token, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
+    maxRL = maxRL, .version = version, .op = ".workerRunsSetup")))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
 
   records <- list(level = double(0L), time = integer(0L), run = integer(0L))
   nObs <- 0
   list(
     continue = function(hMax, nRuns = NA_integer_) {
-      replies <- onCluster(parallel::clusterCall(
-        cl, stub, token = token, hMax = hMax, nRuns = nRuns, .version = version,
-        .op = ".workerRunsContinue"))
+      replies <- onCluster(.clusterRound(cl, stub, extra = list(
+        token = token, hMax = hMax, nRuns = nRuns, .version = version,
+        .op = ".workerRunsContinue")))
       .checkReplies(replies, token)
       for (r in replies) {
         records$level <<- c(records$level, r$records$level)
@@ -47,12 +47,12 @@
     },
     records = function() records,
     curve = function(nRuns = NULL) {
-      if (is.null(nRuns)) return(.curveFromRecords(records, nRep, tau))
+      if (is.null(nRuns)) return(.curveFromRecords(records, nRep, tau, maxRL))
       keep <- records$run <= nRuns
-      .curveFromRecords(lapply(records, `[`, keep), nRuns, tau)
+      .curveFromRecords(lapply(records, `[`, keep), nRuns, tau, maxRL)
     },
     at = function(h) {
-      cv <- .curveFromRecords(records, nRep, tau)
+      cv <- .curveFromRecords(records, nRep, tau, maxRL)
       i <- .pieceAt(cv, h)
       list(ARL = cv$ARL[i], SE = cv$SE[i], n = cv$n[i], capped = cv$capped[i])
     },
@@ -63,7 +63,7 @@
       tops
     },
     nObs = function() nObs,
-    nRep = nRep, tau = tau)
+    nRep = nRep, tau = tau, maxRL = maxRL)
 }
 
 # Worker side (called through .workerStub, see cluster-worker.R). A worker
@@ -71,10 +71,11 @@
 # each chunk's stream between continuations.
 .workerRuns <- new.env(parent = emptyenv())
 
-.workerRunsSetup <- function(chunks, token, k, p0, p1, tau, size, where) {
+.workerRunsSetup <- function(chunks, token, k, p0, p1, tau, size, maxRL,
+                             where) {
   rm(list = ls(.workerRuns, all.names = TRUE), envir = .workerRuns)
   sets <- lapply(chunks, function(ch) {
-    list(ptr = .runsNew(k, p0, p1, tau, ch$size, size), seed = ch$seed,
+    list(ptr = .runsNew(k, p0, p1, tau, ch$size, size, maxRL), seed = ch$seed,
          offset = ch$offset, sent = 0L)
   })
   assign(token, sets, envir = .workerRuns)

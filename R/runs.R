@@ -4,12 +4,16 @@
 # list(level, time, run), curve(nRuns) the curve of the first nRuns runs (all
 # for NULL), at(h) the estimate at each h (list(ARL, SE, n, capped)), tops() each run's running maximum (the level where it paused;
 # +Inf once capped), nObs() the time points simulated in all; size is the
-# number of observations per time point. On a cluster the runs live on the
+# number of observations per time point and maxRL the time points after
+# which a run ends unsignalled (the cap). On a cluster the runs live on the
 # workers in chunks (see runs-cluster.R); serially in one engine run set on
 # the session's generator.
-.runs <- function(k, p0, p1, tau, nRep, cl = NULL, seeds = NULL, size = 1L) {
-  if (!is.null(cl)) return(.runsOnCluster(cl, k, p0, p1, tau, nRep, seeds, size))
-  ptr <- .runsNew(k, p0, p1, tau, nRep, size)
+.runs <- function(k, p0, p1, tau, nRep, cl = NULL, seeds = NULL, size = 1L,
+                  maxRL = .runCap) {
+  if (!is.null(cl)) {
+    return(.runsOnCluster(cl, k, p0, p1, tau, nRep, seeds, size, maxRL))
+  }
+  ptr <- .runsNew(k, p0, p1, tau, nRep, size, maxRL)
   list(continue = function(hMax, nRuns = NA_integer_) .runsContinue(ptr, hMax, nRuns),
        records = function() .runsRecords(ptr),
        curve = function(nRuns = NULL) {
@@ -18,5 +22,5 @@
        tops = function() .runsTops(ptr),
        at = function(h) .runsAt(ptr, h),
        nObs = function() .runsObservations(ptr),
-       nRep = nRep, tau = tau)
+       nRep = nRep, tau = tau, maxRL = maxRL)
 }

@@ -27,7 +27,7 @@ print.dorvikKSearch <- function(x, ...) {
   }
   if (isTRUE(x$interrupted)) {
     .writeNote(sprintf(paste0(
-      "Note: the search was interrupted after %s (k = %s); the result is ",
+      "Note: the search stopped after %s (k = %s); the result is ",
       "partial, the best of those only."), .count(nrow(hist), "allowance"),
       .andList(format(hist$k, digits = 4))))
   }

@@ -16,7 +16,8 @@ set of \code{nRep} simulated runs. The result is a step function of
 plotted, and inverted exactly (as \code{\link{hSearch}} does).
 }
 \usage{
-arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL)
+arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
+         maxRL = 25001)
 
 \method{predict}{dorvikCurve}(object, h, level = 0.95, ...)
 
@@ -44,6 +45,14 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL)
     one observation.}
   \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
+  \item{maxRL}{the longest run simulated, in time points: a single whole
+    number \eqn{\ge 2}. A run that has not signalled by then ends there
+    and counts as \code{maxRL} (it is capped). The default, 25001, is the
+    cap of \code{\link{getARL}}, so results are those of the chart
+    \code{getARL} simulates; a larger one lets high in-control ARLs be
+    designed (memory and time stay in proportion to the observations
+    simulated; \code{bench/maxrl.R}: \code{hSearch} for
+    \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).}
   \item{object, x}{a result of \code{arlCurve}.}
   \item{h}{control limits at which to evaluate the curve: a numeric vector;
     an \code{NA} gives a row of \code{NA}.}
@@ -67,7 +76,7 @@ error that names it and says what is wrong.
 Before its first signal a run's path does not depend on \code{h}: its run
 length at \code{h} is the first time its statistic exceeds \code{h}. Each
 run is therefore simulated until its statistic first exceeds \code{hMax}
-(or until the cap of 25001 observations), and its records are kept: each
+(or until the cap of \code{maxRL} time points), and its records are kept: each
 time its statistic exceeds all its earlier values, the level and the time.
 From them, the run's length at every \eqn{h \le h_{max}}{h <= hMax} is the
 time of its first record above \code{h}. The estimate of ARL(\code{h}) is
@@ -77,8 +86,8 @@ non-decreasing in \code{h} when \code{tau = 0}.
 With a change point \code{tau}, a run shorter than \code{tau} at \code{h}
 is left out at that \code{h} (as \code{\link{getARL}} discards it), and the
 others count their length from \code{tau}; the number of runs used,
-\code{n}, varies with \code{h}. Runs that reach the cap count as 25001
-observations (less \code{tau}), and the ARL there is underestimated: a
+\code{n}, varies with \code{h}. Runs that reach the cap count as
+\code{maxRL} time points (less \code{tau}), and the ARL there is underestimated: a
 warning says so when any run is capped at \code{hMax}.
 
 At any single \code{h} the value is an estimate of the same quantity as

@@ -74,9 +74,18 @@ with \code{parallel::clusterCall(cl, function(p) .libPaths(p), .libPaths())}.
 \subsection{Errors and interrupts}{
 An error on a worker, or an interrupt of a worker, stops the call with an
 error that names the worker's host. A worker that stopped, or a cluster that
-was stopped, gives an error too. If the session itself is interrupted while
-the workers are busy, the cluster still owes the results of their chunks:
-stop it with \code{\link[parallel]{stopCluster}} and make a new one.
+was stopped, gives an error too. If the session itself is interrupted (or
+stopped by an error of its own, such as a time limit set with
+\code{\link{setTimeLimit}}) while the workers are busy, the interrupt or
+error goes on as always in R, and the cluster stays usable: each worker
+finishes the piece it has, and the next call of a function of the package on
+that cluster first collects and drops those late results (with a message),
+waiting for a worker that is still busy. Other code that uses the cluster
+before then would read them instead of its own results. A reply is read
+as a whole, with interrupts held back until it is in; a time limit,
+though, is looked at by R while it waits for the pieces of a large reply,
+and one that expires just then leaves that connection out of step: the
+next call then says so and asks for a new cluster.
 }
 }
 \seealso{

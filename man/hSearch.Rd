@@ -14,7 +14,8 @@ curve is then inverted exactly.
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = dorvikProgress(), reference = NULL, coverage = 0.9,
-        nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL)
+        nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
+        maxRL = 25001)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -24,13 +25,13 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.
     Give either \code{p0} or \code{reference}.}
   \item{arl0}{target in-control ARL: a single finite number \eqn{> 1} and
-    \eqn{< 25001} (the cap on a run's length).}
+    \eqn{<} \code{maxRL} (the cap on a run's length).}
   \item{nRep}{the number of runs: a single whole number \eqn{\ge 1}.}
   \item{Lh}{the smallest \code{h} considered: a single finite number
     \eqn{\ge 0}; the climb starts there.}
   \item{Uh}{the largest \code{h} the runs may be continued to: a single
     finite number \eqn{>} \code{Lh}, or \code{NULL} (the default: no
-    limit but the cap of 25001 observations per run).}
+    limit but the cap of \code{maxRL} time points per run).}
   \item{tol}{the largest share of capped runs tolerated at the returned
     \code{h} (such an estimate is low by about that share), and the least
     relative jump past the target that counts as a step (see Details). A
@@ -72,6 +73,15 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     <= within)}, is at most \code{alpha}. \code{within} a single whole
     number from 1 to 25000, \code{alpha} a single number in \eqn{(0, 1)};
     both or neither, and not with \code{arl0}.}
+  \item{maxRL}{the longest run simulated, in time points: a single whole
+    number \eqn{\ge 2}. A run that has not signalled by then ends there
+    and counts as \code{maxRL} (it is capped). The default, 25001, is the
+    cap of \code{\link{getARL}}, so results are those of the chart
+    \code{getARL} simulates; a larger one lets high in-control ARLs be
+    designed (memory and time stay in proportion to the observations
+    simulated; \code{bench/maxrl.R}: \code{hSearch} for
+    \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).
+    For a given \code{p0} only; \code{within} stays below 25001.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an
@@ -111,19 +121,52 @@ signal.
 the ARL jumps as \code{h} passes them. A jump that moves at least three
 distinct runs at one level (levels agreeing within a relative
 \eqn{10^{-12}}{1e-12}) is a true step of the chart, not noise. When such a
-step carries the ARL across the target, and past it by more than \code{tol},
-the target cannot be hit: the smallest \code{h} whose ARL is at or above
-the target is returned (conservative, just above the step's level), with a
-warning that gives the ARL on both sides; \code{exact = FALSE},
-\code{status = "step"}. A search across a step simulates at least the
-step's ratio of observations (the ARL above it over the target).
+step carries the ARL across the target and the jump is more than
+\code{tol} (relative), the target cannot be hit exactly: the smallest
+\code{h} whose ARL is at or above the target is returned (conservative,
+just above the step's level), with a warning that gives the ARL on both
+sides; \code{exact = FALSE}, \code{status = "step"}. This holds also when
+the ARL above the step is within \code{tol} of the target: a limit on such
+a step halves or doubles its ARL with the slightest change. A search across
+a step simulates at least the step's ratio of observations (the ARL above
+it over the target).
 
-\strong{Unreachable targets.} The search stops with an error when the
-target cannot be reached: the ARL at \code{Uh} or after \code{maxProbes}
-levels is still below it; the ARL at \eqn{h = 0} is already above it (by
-more than \code{tol}); or so many runs reach the cap of 25001 observations
-that the ARL estimate at the returned \code{h} is low by more than
-\code{tol}.
+\strong{Noise just below a jump.} When the ARL above a jump is more than
+\code{tol} past the target while the piece just below it misses the target
+by less than 2 standard errors, Monte Carlo noise alone would decide
+between a limit on target and one far past it. The search then adds runs,
+each continued only to a level inside the piece below (so each costs about
+the target's worth of observations), until that piece is resolved: its
+estimate from all runs reaches the target (its \code{h} is returned, from
+the curve of all runs) or lies more than 2 standard errors below it (the
+jump stands, and \code{arlBelow} is the estimate from all runs). The budget
+is at most \eqn{8 \times nRep}{8 x nRep} extra runs, added at least
+\code{nRep} and at most as many as there are at a time; if the piece is
+still unresolved then, the piece above is returned and the warning says
+that it was not resolved. \code{extraRuns} in the result counts them.
+In trials (d = 3, \code{p0 = c(.5, .3, .2)}, \code{k = 2}, target 200 just
+below a step to 3.8 times it, \code{nRep = 2000}) a search took 1 to 7
+times the observations of one without extra runs.
+
+\strong{Too few runs.} A jump past the target by more than \code{tol} that
+is not a true step moves single runs: there are too few runs to place
+\code{h} (say \code{nRep = 1}); the warning says so and \code{exact =
+FALSE}.
+
+\strong{Unreachable targets.} The search stops with an error (of class
+\code{"dorvikUnreachable"}) when the target cannot be reached: the ARL at
+\code{Uh} or after \code{maxProbes} levels is still below it; the ARL at
+\eqn{h = 0}, or at \code{Lh}, is already above it (by more than
+\code{tol}); or so many runs reach the cap of \code{maxRL} time points where the ARL
+crosses the target that its estimate there is low by more than
+\code{tol}. That shows on the first runs of the set (the pilot, see
+above) before the others are continued, and the search stops then. Runs
+capped only above a true step across the target leave the step where it
+is: the ARL jumps from below the target to beyond the cap's reach (from 1
+to thousands where every run's first observation gives the statistic
+\eqn{d - 1 - k}{d - 1 - k}, with equal \code{p0}), no \code{arl0} near the
+target works for this \code{k}, and a message says so as soon as the first
+runs show it, while the others are continued to estimate the ARL above.
 
 \strong{A false-alarm target.} With \code{within} and \code{alpha} the runs
 climb as for an ARL target, each level aimed at the ARL that would bring
@@ -177,20 +220,28 @@ pseudo-count an empty category is a chart like any other
 (\code{emptyBoot} counts them).
 
 The guarantee is approximate: the bootstrap stands in for the unknown
-truth. In trials (\code{bench/coverage.R}; d = 3 and 5, a category as rare
-as 0.03, a limit just above a step of the statistic, reference sizes 200 to
-2000) the achieved coverage at nominal 0.9 was 0.84 to 0.93, with a median
-true in-control ARL 1.2 to 1.6 times the target; it falls short for small
-references of many categories (0.75 for d = 5 and \eqn{m = 100}) and for
-categories seen only a few times in the reference. Where the plug-in
-limit's ARL is already close enough (large references), the adjustment is
-small. \code{\link{referenceSize}} shows, before the reference is
+truth. In trials (\code{bench/coverage.R}: d = 3 and 5, equal and unequal
+\code{p0}, a category of 0.03, a limit just above a step of the statistic,
+reference sizes 100 to 2000, 100 references per case) the achieved
+coverage at nominal 0.9 was 0.88 to 1, with a median true in-control ARL
+1.2 to 1.8 times the target (2.7 for d = 5 and \eqn{m = 100}); the plug-in
+limit's coverage was 0.07 to 0.53 (1 with the category of 0.03, see below). Where the limit sits just above a step
+of the statistic the coverage is higher than asked for, since the limit
+cannot stop between steps; with a rare category the step of one
+observation of it from rest carries every design, adjusted or not, far
+past the target. With few observations of a category the guarantee rests
+on the bootstrap's picture of that category, and is more approximate.
+\code{\link{referenceSize}} shows, before the reference is
 collected, how the plug-in design's true in-control ARL spreads for a
 given reference size and what the guarantee costs in detection.
 
-\strong{Interrupts.} An interrupted search returns what it has, with
-\code{status = "interrupted"}: the levels so far and the curve of the runs,
-but no \code{h}.
+\strong{Interrupts and errors.} An interrupt (Ctrl-C) or an error such as
+a time limit (\code{\link{setTimeLimit}}) ends the search, and the whole
+evaluation, as everywhere in R: a loop of searches ends at the first. On
+its way out the search keeps what it has, and a message says so:
+\code{\link{stoppedSearch}()} returns it afterwards, an object of this
+class with \code{status = "interrupted"}: the levels so far and the curve
+of the runs, but no \code{h}.
 
 No function of the package calls \code{set.seed}: \code{set.seed} before the
 search fixes its result. The generator's stream is consumed run after run at
@@ -208,17 +259,22 @@ An object of class \code{"dorvikHSearch"}, a list with components
     to, then one for the returned \code{h}: \code{h}, \code{arl0} (the
     curve's estimate there), \code{SE} and \code{capped} (runs at the
     cap).}
-  \item{exact}{\code{FALSE} when a true step carries the ARL past the
-    target.}
+  \item{exact}{\code{FALSE} when a true step carries the ARL across the
+    target, or too few runs place \code{h} past it.}
   \item{status}{\code{"converged"}, \code{"step"} or \code{"interrupted"}.}
   \item{message}{\code{NA}, or the text of the warning given.}
   \item{arlBelow, stepAt}{the ARL just below the jump that crosses the
     target, and for a step its level.}
   \item{nProbes, nObs}{the rows of \code{history}, and the observations
-    simulated.}
+    simulated (extra runs included).}
+  \item{extraRuns}{the runs added to resolve the piece below a jump (see
+    Details), 0 for none.}
   \item{k, p0, nRep, n, tol, maxProbes}{the inputs used.}
   \item{curve}{the final in-control curve, an \code{\link{arlCurve}}
-    object.}
+    object: of the \code{nRep} runs, or with extra runs that resolved the
+    piece below a jump of all \code{nRep + extraRuns} runs, valid up to a
+    level in that piece (the history's levels are read from the curve of
+    the \code{nRep} runs).}
 With \code{reference}, \code{h} is the adjusted limit and \code{arl0} its
 in-control ARL if the data followed the estimate (the plug-in runs
 continued to it; the last row of \code{history}); \code{p0} is the
@@ -246,7 +302,7 @@ hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
 }
 \seealso{
 \code{\link{kSearch}}, which runs the search for a grid of allowances;
-\code{\link{arlCurve}}; \code{\link{getARL}}.
+\code{\link{arlCurve}}; \code{\link{getARL}}; \code{\link{stoppedSearch}}.
 }
 \examples{
 set.seed(1)

@@ -16,14 +16,15 @@ not swamped by noise. The result is the \code{k} with the least
 kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
         nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-        progress = dorvikProgress(), within = NULL, alpha = NULL)
+        progress = dorvikProgress(), within = NULL, alpha = NULL,
+        maxRL = 25001)
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
   \item{p1}{category probabilities after the change point, as for
     \code{\link{getARL}}.}
   \item{arl0}{target in-control ARL of every chart compared: a single finite
-    number \eqn{> 1} and \eqn{< 25001}.}
+    number \eqn{> 1} and \eqn{<} \code{maxRL}.}
   \item{kValues}{the allowances to compare: a non-empty numeric vector,
     finite, \eqn{\ge 0}, without repeats, every entry below the largest
     statistic one observation can give from rest (see
@@ -54,6 +55,9 @@ kSearch(p0, p1, arl0 = 370,
     probability. The history then has a column \code{falseAlarm}, the
     probability at each \code{h}; \code{target} is \code{NA} and the
     result holds \code{within} and \code{alpha}.}
+  \item{maxRL}{the longest run simulated, for the in-control and the
+    out-of-control runs alike (see \code{\link{hSearch}}); the default
+    25001 is \code{\link{getARL}}'s cap.}
 }
 \details{
 Every argument, including those passed on to \code{hSearch} for every
@@ -86,15 +90,29 @@ lengths are very skewed, and an ARL alone describes them poorly.
 \strong{Common random numbers.} Serially, the generator's state at the
 call is restored before each allowance: every allowance's in-control runs
 start from the same stream, and its out-of-control runs follow on the
-stream after them. Afterwards \code{.Random.seed} is the state after the
-last (largest) allowance's runs. On a cluster, one set of chunk streams
-serves the in-control runs of every allowance and a second set the
-out-of-control runs (the caller's \code{.Random.seed} advances by
+stream after them. The fresh runs of the allowance picked (below) draw
+from two L'Ecuyer-CMRG streams made from \code{runif(6)} on the generator
+after the last (largest) allowance's runs, and the session's
+\code{.Random.seed} is then put back: afterwards it is the state after the
+last allowance's runs and those six uniforms, and the generator's kind is
+the caller's. On a cluster, one set of chunk streams serves the in-control
+runs of every allowance, a second set the out-of-control runs, and two
+more the fresh runs (the caller's \code{.Random.seed} advances by
 \code{runif(6)} once); the result is the same for any number of workers.
 Either way \code{set.seed} before the call fixes the result.
 
 Only the chosen allowance's search keeps its runs' paths (for
 \code{\link{runLengths}}); the others keep their curves without them.
+
+\strong{Fresh runs for the allowance picked.} The allowance whose \code{h}
+came out low by chance also looks quickest, so the values that decided the
+choice are biased (a winner's curse, growing with the grid). The allowance
+picked is therefore searched again, on runs that took no part in the
+choice: its \code{h}, \code{arl0} and \code{arl1} in the result come from
+a fresh \code{hSearch} (in \code{search}) and fresh out-of-control runs at
+that \code{h}, while \code{history} keeps the values of the choice. This
+costs about one allowance more. Should the fresh search not reach the
+target, the choice's values are reported with a warning.
 
 \strong{Comparable charts.} Every allowance is judged at its own \code{h}
 at or above the target: \code{arl1} is never bought with a looser chart.
@@ -103,13 +121,26 @@ search's error, kept in \code{searches}) is flagged in the history
 (\code{reached = FALSE}) and never chosen; one whose ARL jumps past the
 target by a true step is used at the smallest \code{h} above the step
 (\code{exact = FALSE}; its \code{arl0} is above the target, so the
-comparison is conservative for it). When the least \code{arl1} lies at an
-end of the grid, the warning says so: the best allowance may lie beyond
-it. If no allowance reaches the target, the error says which allowances
-failed and why.
+comparison is conservative for it). An allowance whose \code{arl1} is not
+below its own \code{arl0} gives a chart that is slower after the shift than
+between its false alarms (with rare categories small allowances can): it is
+flagged (\code{slower = TRUE}) and never chosen. When the least
+\code{arl1} lies at an end of the grid, the warning says so: the best
+allowance may lie beyond it (not below \code{k = 0}). When the least
+\code{arl1} is not below the target \code{arl0}, a warning says that no
+allowance of the grid detects this shift sooner than the false-alarm
+spacing asked for. If no allowance qualifies, the error (of class
+\code{"dorvikNoAllowance"}) says for each allowance why and what to change.
+The only error of a search that \code{kSearch} takes as an allowance's
+failure is its own \code{"dorvikUnreachable"}; any other error ends it.
+\code{p1} equal to \code{p0} (no shift) is refused.
 
-\strong{Interrupts.} An interrupt after the first allowance returns the
-allowances done so far, with \code{interrupted = TRUE} and a warning.
+\strong{Interrupts and errors.} An interrupt (Ctrl-C) or an error such as
+a time limit ends \code{kSearch}, and the whole evaluation, as everywhere in
+R. On its way out it keeps the allowances done so far, and a message says
+so: \code{\link{stoppedSearch}()} returns them afterwards, as an object of
+this class with \code{interrupted = TRUE} (the pick among them from the
+values of the choice, without fresh runs).
 
 \code{arl1} is an estimate with standard error \code{SE1}; where the
 \code{arl1} of two allowances differ by less than a few standard errors,
@@ -117,24 +148,32 @@ the choice between them is not decided by the simulation.
 }
 \value{
 An object of class \code{"dorvikKSearch"}, a list with components
-  \item{k, h, arl0, arl1}{the allowance with the least \code{arl1}, its
-    control limit, its in-control ARL estimate and its out-of-control ARL;
-    \code{SE1} is the standard error of \code{arl1}.}
+  \item{k, h, arl0, arl1}{the allowance with the least \code{arl1}, and
+    from its fresh runs its control limit, its in-control ARL estimate and
+    its out-of-control ARL; \code{SE0} and \code{SE1} are the standard
+    errors of \code{arl0} and \code{arl1}.}
   \item{history}{a data frame with one row per allowance, sorted by
     \code{k}: \code{k}, \code{h}, \code{arl0} and its standard error
     \code{SE0}, \code{arl1} and \code{SE1}, \code{reached} (the in-control
-    ARL reaches the target), \code{exact} (no true step past it) and
-    \code{capped1} (out-of-control runs that reached the cap).}
+    ARL reaches the target), \code{exact} (no true step past it),
+    \code{capped1} (out-of-control runs that reached the cap) and
+    \code{slower} (\code{arl1} not below its own \code{arl0}: never
+    chosen). These are the values of the choice.}
   \item{searches}{the \code{\link{hSearch}} result for every allowance, in
     the order of \code{history}, or the text of its error.}
+  \item{search, fresh}{the fresh \code{hSearch} result of the allowance
+    picked, and \code{TRUE} when \code{h}, \code{arl0} and \code{arl1}
+    come from fresh runs (\code{NULL} and \code{FALSE} otherwise).}
   \item{target, p0, p1, nRep, tau, n}{the inputs used.}
   \item{message}{\code{NA}, or the text of the warning given.}
-  \item{interrupted}{\code{TRUE} for a partial result.}
+  \item{interrupted}{\code{TRUE} for a partial result (see
+    \code{\link{stoppedSearch}}).}
   \item{nObs}{observations simulated in all.}
 It has methods for \code{\link[=print.dorvikKSearch]{print}} (the library's
 kSearch report) and \code{\link[=plot.dorvikKSearch]{plot}}.
 }
-\seealso{\code{\link{hSearch}}, \code{\link{arlCurve}}, \code{\link{getARL}}}
+\seealso{\code{\link{hSearch}}, \code{\link{arlCurve}}, \code{\link{getARL}},
+\code{\link{stoppedSearch}}}
 \examples{
 set.seed(1)
 p0 <- rep(0.25, 4)

@@ -18,9 +18,10 @@
 // level, time, run (1-based): the records; nRep runs, change point tau.
 // Levels within a relative atomTol of their neighbours form a cluster; a
 // cluster with records of at least atomRuns distinct runs is an atom (a true
-// step of the chart's statistic).
+// step of the chart's statistic). cap: the run cap, the time of a run that
+// ended unsignalled.
 extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
-                             SEXP tau, SEXP atomTol, SEXP atomRuns)
+                             SEXP tau, SEXP atomTol, SEXP atomRuns, SEXP cap)
 {
     if (TYPEOF(level) != REALSXP || TYPEOF(time) != INTSXP ||
         TYPEOF(run) != INTSXP || XLENGTH(time) != XLENGTH(level) ||
@@ -28,13 +29,14 @@ extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
         Rf_error("records must be level (double), time and run (integer) of one length");
     return dorvik::curveOf(REAL(level), INTEGER(time), INTEGER(run),
                            XLENGTH(level), Rf_asInteger(nRep), Rf_asInteger(tau),
-                           Rf_asReal(atomTol), Rf_asInteger(atomRuns));
+                           Rf_asReal(atomTol), Rf_asInteger(atomRuns),
+                           Rf_asInteger(cap));
 }
 
 namespace dorvik {
 
 SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
-             int T, double tol, int minRuns)
+             int T, double tol, int minRuns, int runCap)
 {
     if (N < 1) Rf_error("'nRep' must be >= 1");
 
@@ -58,6 +60,7 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
     // The curve is determined below the least last record of a run.
     double hEnd = R_PosInf;
     dorvik::RunLengthSums base;
+    base.cap = runCap;
     R_xlen_t nEvents = 0;
     for (int k = 0; k < N; ++k) {
         const int first = byRun[start[k]], last = byRun[start[k + 1] - 1];

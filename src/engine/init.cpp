@@ -10,16 +10,17 @@
 namespace {
 
 const R_CallMethodDef callMethods[] = {
-    {"dorvik_runs_new", reinterpret_cast<DL_FUNC>(&dorvik_runs_new), 6},
+    {"dorvik_runs_new", reinterpret_cast<DL_FUNC>(&dorvik_runs_new), 7},
     {"dorvik_runs_continue", reinterpret_cast<DL_FUNC>(&dorvik_runs_continue), 3},
     {"dorvik_runs_records", reinterpret_cast<DL_FUNC>(&dorvik_runs_records), 2},
     {"dorvik_runs_observations", reinterpret_cast<DL_FUNC>(&dorvik_runs_observations), 1},
     {"dorvik_runs_curve", reinterpret_cast<DL_FUNC>(&dorvik_runs_curve), 4},
     {"dorvik_runs_tops", reinterpret_cast<DL_FUNC>(&dorvik_runs_tops), 1},
     {"dorvik_runs_at", reinterpret_cast<DL_FUNC>(&dorvik_runs_at), 2},
-    {"dorvik_curve", reinterpret_cast<DL_FUNC>(&dorvik_curve), 7},
+    {"dorvik_curve", reinterpret_cast<DL_FUNC>(&dorvik_curve), 8},
     {"dorvik_report_text", reinterpret_cast<DL_FUNC>(&dorvik_report_text), 3},
     {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 6},
+    {"dorvik_check_interrupt", reinterpret_cast<DL_FUNC>(&dorvik_check_interrupt), 0},
     {nullptr, nullptr, 0}};
 
 }  // namespace

@@ -33,9 +33,10 @@ dorvik::RunSet* runSet(SEXP ptr)
 
 }  // namespace
 
-// size: observations per time point (1, or a sample drawn by rmultinom).
+// size: observations per time point (1, or a sample drawn by rmultinom);
+// maxRL: the time points after which a run ends unsignalled (the cap).
 extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
-                                SEXP size)
+                                SEXP size, SEXP maxRL)
 {
     if (TYPEOF(p0) != REALSXP || TYPEOF(p1) != REALSXP ||
         XLENGTH(p1) != XLENGTH(p0) || XLENGTH(p0) < 1 || XLENGTH(p0) > INT_MAX)
@@ -46,6 +47,8 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
         Rf_error("'k' must be a double, 'tau' and 'nRep' integers");
     if (TYPEOF(size) != INTSXP || XLENGTH(size) != 1 || INTEGER(size)[0] < 1)
         Rf_error("'size' must be an integer >= 1");
+    if (TYPEOF(maxRL) != INTSXP || XLENGTH(maxRL) != 1 || INTEGER(maxRL)[0] < 1)
+        Rf_error("'maxRL' must be an integer >= 1");
     SEXP ptr = PROTECT(R_MakeExternalPtr(nullptr, Rf_install("dorvik_run_set"),
                                          R_NilValue));
     R_RegisterCFinalizerEx(ptr, freeRunSet, TRUE);
@@ -53,7 +56,7 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
     try {
         rs = new dorvik::RunSet(static_cast<int>(XLENGTH(p0)), INTEGER(nRep)[0],
                                 REAL(p0), REAL(p1), REAL(k)[0], INTEGER(tau)[0],
-                                INTEGER(size)[0]);
+                                INTEGER(size)[0], INTEGER(maxRL)[0]);
     } catch (const std::bad_alloc&) {
         rs = nullptr;
     }
@@ -125,7 +128,7 @@ extern "C" SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol,
         }
     }
     return dorvik::curveOf(L, t, r, n, N, rs->tau, Rf_asReal(atomTol),
-                           Rf_asInteger(atomRuns));
+                           Rf_asInteger(atomRuns), rs->maxRL);
 }
 
 // The estimate at each h (at most the level every run has passed): ARL, SE,
@@ -145,6 +148,7 @@ extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
     for (R_xlen_t q = 0; q < nh; ++q) {
         const double hq = REAL(h)[q];
         dorvik::RunLengthSums sums;
+        sums.cap = rs->maxRL;
         bool known = hq >= 0;
         for (int i = 0; i < rs->nRep && known; ++i) {
             int j = rs->first[i];
@@ -178,4 +182,13 @@ extern "C" SEXP dorvik_runs_tops(SEXP ptr)
 extern "C" SEXP dorvik_runs_observations(SEXP ptr)
 {
     return Rf_ScalarReal(runSet(ptr)->observations());
+}
+
+// A check point for the session: a pending interrupt, or a time limit that
+// expired while R waited in C code that does not look at it (a socket wait),
+// is raised here, where no reply is half read.
+extern "C" SEXP dorvik_check_interrupt(void)
+{
+    R_CheckUserInterrupt();
+    return R_NilValue;
 }

@@ -5,7 +5,8 @@
 #include <Rinternals.h>
 
 extern "C" {
-SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep, SEXP size);
+SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep, SEXP size,
+                     SEXP maxRL);
 SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns);
 SEXP dorvik_runs_records(SEXP ptr, SEXP from);
 SEXP dorvik_runs_observations(SEXP ptr);
@@ -13,10 +14,11 @@ SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol, SEXP atomRuns);
 SEXP dorvik_runs_tops(SEXP ptr);
 SEXP dorvik_runs_at(SEXP ptr, SEXP h);
 SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep, SEXP tau,
-                  SEXP atomTol, SEXP atomRuns);
+                  SEXP atomTol, SEXP atomRuns, SEXP cap);
 SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history);
 SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                     SEXP start);
+SEXP dorvik_check_interrupt(void);
 }
 
 #endif

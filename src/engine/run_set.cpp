@@ -18,8 +18,9 @@
 namespace dorvik {
 
 RunSet::RunSet(int nCat, int nRuns, const double* p0_, const double* p1_,
-               double k_, int tau_, int size_)
-    : d(nCat), nRep(nRuns), tau(tau_), size(size_), k(k_), p0(p0_, p0_ + nCat),
+               double k_, int tau_, int size_, int maxRL_)
+    : d(nCat), nRep(nRuns), tau(tau_), size(size_), maxRL(maxRL_), k(k_),
+      p0(p0_, p0_ + nCat),
       p1(p1_, p1_ + nCat), E(static_cast<std::size_t>(nCat) * nRuns, 0.0),
       O(static_cast<std::size_t>(nCat) * nRuns, 0.0), y(nRuns, 0.0),
       top(nRuns, 0.0), m(nRuns, 0), capped(nRuns, 0), first(nRuns, -1),
@@ -36,7 +37,6 @@ double RunSet::observations() const
 
 namespace {
 
-constexpr int kRunCap = 25001;  // time points after which a run ends unsignalled
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Continuation {
@@ -69,7 +69,7 @@ SEXP continueRuns(void* data)
 {
     Continuation* c = static_cast<Continuation*>(data);
     RunSet& rs = *c->rs;
-    const int d = rs.d, tau = rs.tau, n = rs.size;
+    const int d = rs.d, tau = rs.tau, n = rs.size, cap = rs.maxRL;
     const double hMax = c->hMax;
     CategoryCusum& chart = *c->chart;
     const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
@@ -102,11 +102,11 @@ SEXP continueRuns(void* data)
                     top = std::isnan(y) ? kInf : y;
                     record(rs, top, m, i);
                 }
-                if (m >= kRunCap) {
+                if (m >= cap) {
                     rs.capped[i] = 1;
                     if (top < kInf) {
                         top = kInf;
-                        record(rs, kInf, kRunCap, i);
+                        record(rs, kInf, cap, i);
                     }
                 }
                 rs.m[i] = m;

@@ -14,10 +14,11 @@ namespace dorvik {
 
 struct RunSet {
     RunSet(int nCat, int nRuns, const double* p0, const double* p1, double k,
-           int tau, int size);
+           int tau, int size, int maxRL = 25001);
 
     int d, nRep, tau;
     int size;                   // observations per time point (a sample of size)
+    int maxRL;                  // time points after which a run ends unsignalled
     double k;
     std::vector<double> p0, p1;
     std::vector<double> E, O;   // current accumulators, d per run

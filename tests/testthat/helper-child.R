@@ -26,3 +26,23 @@ printSections <- function(out) {
        autoprinted = out[(marks[3] + 1):(endLine - 1)],
        end = strsplit(out[endLine], " ")[[1]])
 }
+
+# Runs R code in a child Rscript as runChild() does, but keeps standard
+# error (messages, errors) in the output and returns list(out, status): a
+# child that R halts, as an uncaught interrupt does, has a status.
+runChildAny <- function(code) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(code, script)
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  out <- suppressWarnings(system2(
+    file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(script)),
+    stdout = TRUE, stderr = TRUE, env = paste0("R_LIBS=", shQuote(libs))))
+  list(out = as.vector(out), status = attr(out, "status"))
+}
+
+# R code for a child that sends itself SIGINT after `after` seconds, as a
+# user's Ctrl-C would arrive while it works.
+selfInterrupt <- function(after) {
+  sprintf("system(sprintf('(sleep %s; kill -INT %%d) &', Sys.getpid()))", after)
+}

@@ -294,6 +294,63 @@ test_that("a reply owed to an earlier, interrupted call is not taken for ours", 
                "results of an earlier call .*make a new one")
 })
 
+test_that("a time limit or interrupt of this session leaves the cluster usable", {
+  cl <- newCluster(2)
+  on.exit(parallel::stopCluster(cl), add = TRUE)
+  on.exit(setTimeLimit(cpu = Inf, elapsed = Inf), add = TRUE)
+  # Each worker has a chunk of about a second when the limit stops the
+  # session: the error is the limit's, and the workers' replies are owed.
+  stopped <- function() {
+    setTimeLimit(elapsed = 0.3, transient = TRUE)
+    arlCluster(cl, 10, 1, p5, p5, 60000L, 0L, chunkSize = 30000L)
+  }
+  expect_error(stopped(), "reached elapsed time limit \\(in this session.*stays usable")
+  setTimeLimit(cpu = Inf, elapsed = Inf)
+  # The next calls collect the late replies first, then give what a new
+  # cluster gives; the runs of a search are kept on the same workers.
+  set.seed(4)
+  expect_message(a <- arlCluster(cl, 4, 1, p5, p5, 500L, 0L, chunkSize = 100L),
+                 "collecting the late results of an interrupted call from 2 workers")
+  set.seed(4)
+  expect_identical(a, arlCluster(workers(2), 4, 1, p5, p5, 500L, 0L, chunkSize = 100L))
+  set.seed(5)
+  expect_no_message(h <- hSearch(1, p5, arl0 = 40, nRep = 1500, cl = cl,
+                                 progress = FALSE))
+  set.seed(5)
+  expect_identical(h, hSearch(1, p5, arl0 = 40, nRep = 1500, cl = workers(2),
+                              progress = FALSE))
+})
+
+test_that("an interrupt of a clustered search leaves the cluster usable", {
+  skip_on_os("windows")
+  # In a child session: the interrupt comes while the workers continue the
+  # runs; the next calls drain their late replies and give what a new
+  # cluster gives.
+  res <- runChildAny(c(
+    "library(dorvik)",
+    "cl <- parallel::makeCluster(2)",
+    "invisible(parallel::clusterCall(cl, function(p) .libPaths(p), .libPaths()))",
+    "p5 <- rep(0.2, 5)",
+    "set.seed(1)",
+    selfInterrupt(1.5),
+    "caught <- tryCatch(hSearch(1, p5, arl0 = 5000, nRep = 40000, cl = cl,",
+    "                           progress = FALSE), interrupt = function(e) 'caught')",
+    "cat('END1', caught, stoppedSearch()$status, '\n')",
+    "set.seed(2)",
+    "a <- hSearch(1, p5, arl0 = 40, nRep = 1500, cl = cl, progress = FALSE)",
+    "fresh <- parallel::makeCluster(2)",
+    "invisible(parallel::clusterCall(fresh, function(p) .libPaths(p), .libPaths()))",
+    "set.seed(2)",
+    "b <- hSearch(1, p5, arl0 = 40, nRep = 1500, cl = fresh, progress = FALSE)",
+    "cat('END2', identical(a, b), '\n')",
+    "parallel::stopCluster(cl); parallel::stopCluster(fresh)"))
+  out <- res$out
+  expect_null(res$status)
+  expect_true("END1 caught interrupted " %in% out)
+  expect_true(any(grepl("collecting the late results of an interrupted call from 2 workers", out)))
+  expect_true("END2 TRUE " %in% out)
+})
+
 test_that("errors on a worker and a stopped cluster come back as errors", {
   # rmultinom refuses probabilities that do not sum to 1.
   expect_error(arlCluster(workers(2), 4, 1, c(0.5, 0.6), c(0.5, 0.6), 10L, 0L),

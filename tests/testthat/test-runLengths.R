@@ -111,7 +111,9 @@ test_that("arguments are checked by name", {
 
 test_that("an hSearch() result gives the distribution at its h", {
   set.seed(9)
-  hs <- hSearch(1, rep(0.2, 5), arl0 = 50, nRep = 400, progress = FALSE)
+  # h lies just above a true step (the warning says so).
+  hs <- suppressWarnings(hSearch(1, rep(0.2, 5), arl0 = 50, nRep = 400,
+                                 progress = FALSE))
   d <- runLengths(hs)
   expect_identical(d$h, hs$h)
   expect_equal(mean(d$lengths), hs$arl0, tolerance = 1e-13)

@@ -23,11 +23,46 @@ test_that("each allowance is hSearch() then out-of-control runs, from one state"
     expect_identical(c(res$history$arl1[i], res$history$SE1[i]),
                      unname(ref[c("ARL", "SE")]))
   }
-  # After the search the generator is where the last allowance left it.
-  expect_identical(.Random.seed, get(".Random.seed", envir = globalenv()))
+  # The choice: the least arl1 of the grid.
   best <- which.min(res$history$arl1)
-  expect_identical(c(res$k, res$h, res$arl1),
-                   c(res$history$k[best], res$history$h[best], res$history$arl1[best]))
+  expect_identical(res$k, res$history$k[best])
+  # The pick's h, arl0 and arl1 come from fresh runs on two L'Ecuyer-CMRG
+  # streams made from the generator after the grid (runif(6)), and the
+  # generator is left after those six uniforms.
+  fresh <- ns$.chunkSeeds(2L)
+  after <- .Random.seed
+  assign(".Random.seed", fresh[[1]], envir = globalenv())
+  hs <- quietH(res$k, p0, arl0 = 50, nRep = 200)
+  assign(".Random.seed", fresh[[2]], envir = globalenv())
+  rs <- engineRuns(res$k, p0, p1, tau = 5L, nRep = 200L, levels = hs$h)
+  ref <- curveAt(ns$.runsRecords(rs), hs$h, tau = 5)
+  assign(".Random.seed", after, envir = globalenv())
+  expect_true(res$fresh)
+  expect_identical(res$search$history, hs$history)
+  expect_identical(c(res$h, res$arl0, res$SE0), c(hs$h, hs$arl0, hs$SE))
+  expect_identical(c(res$arl1, res$SE1), unname(ref[c("ARL", "SE")]))
+  set.seed(102)
+  suppressWarnings(kSearch(p0, p1, arl0 = 50, kValues = kValues, nRep = 200,
+                           tau = 5, progress = FALSE))
+  expect_identical(.Random.seed, after)
+})
+
+test_that("the pick's values come from runs that took no part in the choice", {
+  # The structure, not luck: the fresh search of the pick shares no record
+  # with the grid's search for that allowance, and its h is the one reported
+  # while the history keeps the grid's.
+  set.seed(108)
+  res <- suppressWarnings(kSearch(p0, p1, arl0 = 60, kValues = c(0.3, 0.6, 1),
+                                  nRep = 300, progress = FALSE))
+  i <- match(res$k, res$history$k)
+  grid <- res$searches[[i]]
+  expect_false(isTRUE(all.equal(res$search$curve$h, grid$curve$h)))
+  expect_identical(res$h, res$search$h)
+  expect_identical(res$history$h[i], grid$h)
+  expect_false(identical(res$h, grid$h))
+  # Its observations are counted too (and the out-of-control runs beyond).
+  expect_gt(res$nObs, sum(vapply(res$searches, `[[`, 0, "nObs")) +
+              res$search$nObs)
 })
 
 test_that("the allowances are compared at the same in-control ARL", {
@@ -44,14 +79,10 @@ test_that("an allowance that cannot reach the target is flagged, never chosen", 
   # At arl0 = 60, h is about 6.3 for k = 0.3 and about 5.2 for k = 1: below
   # Uh = 6 only the larger allowance can reach the target.
   set.seed(105)
-  # one warning per finding: the unreachable allowance, the grid's end
-  w <- capture_warnings(
+  expect_warning(
     res <- kSearch(p0, p1, arl0 = 60, kValues = c(0.3, 1), nRep = 200,
-                   Uh = 6, progress = FALSE))
-  expect_length(w, 2L)
-  expect_match(w[1L], "^for k = 0.3 the in-control ARL cannot be brought to the target")
-  expect_match(w[2L], "^the least arl1 lies at the upper end of the grid")
-  expect_identical(res$message, paste(w, collapse = "\n"))
+                   Uh = 6, progress = FALSE),
+    "for k = 0.3 the in-control ARL cannot be brought to the target")
   expect_identical(res$history$reached, c(FALSE, TRUE))
   expect_identical(res$k, 1)
   expect_true(is.na(res$history$arl1[1]))

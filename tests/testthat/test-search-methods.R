@@ -127,5 +127,5 @@ test_that("print() of a partial search says NA, not nan, and what is missing", {
                             format(y$history$SE1[1L], digits = 4)), all = FALSE)
   y$interrupted <- TRUE
   expect_match(paste(capture.output(print(y)), collapse = " "),
-               "interrupted after 2 allowances \\(k = 0.3 and 0.9\\); the result is partial")
+               "stopped after 2 allowances \\(k = 0.3 and 0.9\\); the result is partial")
 })

@@ -1,0 +1,165 @@
+# The rounds of calls of the package's clustered functions, and the replies
+# a cluster still owes.
+#
+# When this session is interrupted (or stopped by an error of its own, such
+# as a time limit) while the workers compute, each worker finishes the call
+# it has and sends its reply, which nobody reads: the next call on the
+# cluster would read it instead of its own. Every round therefore runs in
+# .onCluster(), which notes the cluster's nodes as owing replies when the
+# round is left that way; the next clustered call first drains them
+# (.drainCluster()): it sends every noted node a call that returns a fresh
+# token and reads that node's replies until the token comes back, dropping
+# the late ones. The nodes are told apart by identical(), which compares
+# their connections.
+#
+# A reply must never be left half read: the rest of it would be taken for
+# the next message. R looks at a time limit whenever it waits inside a read,
+# so a limit that expires while a worker is busy would often be raised
+# after the first bytes of its reply. On socket nodes the rounds therefore
+# wait with socketSelect() in steps of a second, with a check point for
+# interrupts and time limits between the steps and before the reply is
+# read (.awaitReply()); the reply is then read as a whole with interrupts
+# suspended (.readReply()). Other kinds of node are served by parallel's
+# own round functions.
+#
+# The transport is parallel's sendCall() and recvResult(), the functions
+# clusterCall() is made of (not exported), and its checkForRemoteErrors().
+
+.parallelInternal <- function(name) utils::getFromNamespace(name, "parallel")
+
+# A check point for the session: a pending interrupt, or a time limit that
+# expired while R waited in a socket wait, is raised here.
+.checkPoint <- function() invisible(.Call(C_dorvik_check_interrupt$address))
+
+.socketNodes <- function(cl) {
+  all(vapply(cl, function(node) inherits(node$con, "sockconn"), NA))
+}
+
+# Waits until one of the nodes has a reply (its index), raising interrupts
+# and time limits only between steps of the wait.
+.awaitReply <- function(nodes) {
+  cons <- lapply(nodes, `[[`, "con")
+  repeat {
+    ready <- socketSelect(cons, timeout = 1)
+    .checkPoint()
+    if (any(ready)) return(which(ready)[1L])
+  }
+}
+
+.recvReply <- function(node) {
+  .awaitReply(list(node))
+  .readReply(node)
+}
+
+# Reads one reply as a whole: interrupts, and with them time limits, are
+# looked at only after it (a large reply arrives in pieces, and R looks at
+# them while it waits for the next piece).
+.readReply <- function(node) {
+  suspendInterrupts(.parallelInternal("recvResult")(node))
+}
+
+# fun(perNode[[i]], <extra>) on node i, as parallel::clusterApply() with one
+# element per node, or fun(<extra>) on every node (perNode NULL), as
+# parallel::clusterCall(); every node's reply is read before an error of a
+# worker is raised.
+.clusterRound <- function(cl, fun, perNode = NULL, extra = list()) {
+  if (!.socketNodes(cl)) {
+    return(if (is.null(perNode)) {
+      do.call(parallel::clusterCall, c(list(cl, fun), extra))
+    } else {
+      do.call(parallel::clusterApply, c(list(cl, perNode, fun), extra))
+    })
+  }
+  sendCall <- .parallelInternal("sendCall")
+  for (i in seq_along(cl)) {
+    sendCall(cl[[i]], fun, if (is.null(perNode)) extra else c(perNode[i], extra))
+  }
+  .parallelInternal("checkForRemoteErrors")(lapply(cl, .recvReply))
+}
+
+# fun(x, extra) for every x of jobs, each on the next node free, as
+# parallel::clusterApplyLB(); the values in the order of jobs.
+.clusterRoundLB <- function(cl, fun, jobs, extra = list()) {
+  if (!.socketNodes(cl)) {
+    return(do.call(parallel::clusterApplyLB, c(list(cl, jobs, fun), extra)))
+  }
+  sendCall <- .parallelInternal("sendCall")
+  values <- vector("list", length(jobs))
+  busy <- rep(NA_integer_, length(cl))    # the job each node has
+  nextJob <- 1L
+  give <- function(i) {
+    sendCall(cl[[i]], fun, c(jobs[nextJob], extra))
+    busy[i] <<- nextJob
+    nextJob <<- nextJob + 1L
+  }
+  for (i in seq_len(min(length(cl), length(jobs)))) give(i)
+  while (any(!is.na(busy))) {
+    at <- which(!is.na(busy))
+    i <- at[.awaitReply(cl[at])]
+    values[busy[i]] <- list(.readReply(cl[[i]]))
+    busy[i] <- NA_integer_
+    if (nextJob <= length(jobs)) give(i)
+  }
+  .parallelInternal("checkForRemoteErrors")(values)
+}
+
+.clusterOwed <- new.env(parent = emptyenv())
+.clusterOwed$nodes <- list()
+
+# Evaluates one round of calls on cl; an interrupt or an error of this
+# session leaves cl noted as owing replies, and an error comes back with
+# what happened (see .clusterFailure()).
+.onCluster <- function(cl, expr) {
+  owe <- function(cond) {
+    if (!inherits(cond, "error") || !.remoteError(cond)) .noteOwed(cl)
+  }
+  tryCatch(withCallingHandlers(expr, interrupt = owe, error = owe),
+           error = function(e) stop(.clusterFailure(e), call. = FALSE))
+}
+
+# An error raised on a worker comes back as "one node produced an error"
+# after every reply was read: nothing is owed then.
+.remoteError <- function(e) grepl("produced (an error|errors)", conditionMessage(e))
+
+.noteOwed <- function(cl) {
+  for (node in cl) {
+    if (!any(vapply(.clusterOwed$nodes, identical, NA, node))) {
+      .clusterOwed$nodes <- c(.clusterOwed$nodes, list(node))
+    }
+  }
+  invisible()
+}
+
+# Reads and drops the late replies of the noted nodes of cl, waiting for a
+# worker that is still busy with the interrupted call. A node whose
+# connection fails stops the call with an error that says to make a new
+# cluster.
+.drainCluster <- function(cl) {
+  owed <- vapply(cl, function(node) {
+    any(vapply(.clusterOwed$nodes, identical, NA, node))
+  }, NA)
+  if (!any(owed)) return(invisible(0L))
+  message(sprintf(paste0(
+    "collecting the late results of an interrupted call from %d worker%s of ",
+    "the cluster first"), sum(owed), if (sum(owed) == 1L) "" else "s"))
+  sendCall <- .parallelInternal("sendCall")
+  recv <- if (.socketNodes(cl)) .recvReply else .parallelInternal("recvResult")
+  token <- paste0("drain-", .nextToken())
+  dropped <- 0L
+  tryCatch({
+    for (node in cl[owed]) sendCall(node, function(x) x, list(token))
+    for (node in cl[owed]) {
+      while (!identical(recv(node), token)) dropped <- dropped + 1L
+    }
+  }, error = function(e) {
+    stop(sprintf(paste0(
+      "the cluster could not hand over the late results of an interrupted ",
+      "call: %s (a worker stopped or the cluster was stopped; make a new ",
+      "cluster)"), conditionMessage(e)), call. = FALSE)
+  })
+  keep <- !vapply(.clusterOwed$nodes, function(node) {
+    any(vapply(cl, identical, NA, node))
+  }, NA)
+  .clusterOwed$nodes <- .clusterOwed$nodes[keep]
+  invisible(dropped)
+}

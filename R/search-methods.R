@@ -9,8 +9,8 @@ print.dorvikHSearch <- function(x, ...) {
   # An adjusted limit's own lines give its SEs.
   if (isTRUE(x$adjusted)) .printAdjusted(x) else .searchSE(c(arl0 = x$SE), hist$SE)
   if (identical(x$status, "interrupted")) {
-    .writeNote("Note: the search was interrupted, so h and arl0 are NA (not ",
-               "found); the levels reached and the curve so far are in the ",
+    .writeNote("Note: the search stopped before it found h, so h and arl0 ",
+               "are NA; the levels reached and the curve so far are in the ",
                "result (x$history, x$curve).")
   }
   invisible(x)

@@ -112,7 +112,7 @@ test_that("print() of a partial search says NA, not nan, and what is missing", {
   out <- capture.output(print(x))
   expect_true(all(c("           h = NA ", "        arl0 = NA ") %in% out))
   expect_false(any(grepl("nan", out, fixed = TRUE)))
-  expect_match(paste(out, collapse = " "), "Note: the search was interrupted, so h and arl0 are NA")
+  expect_match(paste(out, collapse = " "), "Note: the search stopped before it found h, so h and arl0 are NA")
   expect_false(any(grepl("^Standard errors:", out)))
 
   set.seed(202)

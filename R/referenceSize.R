@@ -91,16 +91,8 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   tasks <- lapply(seq_len(nSamples), function(i) {
     list(index = i, counts = counts[, i], seed = seeds[[i]])
   })
-  stub <- .workerFunction()
-  token <- .nextToken()
-  replies <- tryCatch(
-    parallel::clusterApplyLB(cl, tasks, stub, token = token, s = s,
-                             pseudo = pseudo, raised = raised,
-                             .version = getNamespaceVersion("dorvik")[[1L]],
-                             .op = ".workerPlugInTruth"),
-    error = function(e) stop(.clusterFailure(e), call. = FALSE))
-  .checkReplies(replies, token, index = seq_along(tasks))
-  do.call(rbind, lapply(replies, `[[`, "row"))
+  .clusterTasks(cl, ".workerPlugInTruth", tasks,
+                list(s = s, pseudo = pseudo, raised = raised))
 }
 
 # One reference's plug-in and adjusted designs and their true in-control
@@ -135,18 +127,8 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
 }
 
 .workerPlugInTruth <- function(task, token, s, pseudo, raised, where) {
-  restore <- .keepSeed()
-  on.exit(restore())
-  assign(".Random.seed", task$seed, envir = globalenv())
-  row <- tryCatch(.plugInTruth(s, task$counts, pseudo, raised),
-    error = function(e) {
-      stop(sprintf("on %s: %s", where, conditionMessage(e)), call. = FALSE)
-    },
-    interrupt = function(e) {
-      stop(sprintf("a reference sample was interrupted on %s", where),
-           call. = FALSE)
-    })
-  list(token = token, index = task$index, row = row)
+  .workerTask(task, token, task$seed, "reference sample", where,
+              function() .plugInTruth(s, task$counts, pseudo, raised))
 }
 
 # The ARL at each limit h of the chart at s$p0 with data from p1 after tau,

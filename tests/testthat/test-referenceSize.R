@@ -84,3 +84,19 @@ test_that("wrong inputs are refused by name", {
                                           cs[[1]], progress = FALSE)), cs[[2]])
   }
 })
+
+test_that("on a cluster the result is the same for any number of workers", {
+  skip_on_cran()
+  skip_if(parallel::detectCores() < 2L, "fewer than 2 cores")
+  cl <- parallel::makeCluster(2)
+  on.exit(parallel::stopCluster(cl))
+  setPaths <- function(p) invisible(.libPaths(p))
+  environment(setPaths) <- globalenv()
+  parallel::clusterCall(cl, setPaths, .libPaths())
+  runs <- lapply(list(cl, cl[1]), function(workers) {
+    set.seed(3)
+    suppressWarnings(small(m = 40, cl = workers))
+  })
+  expect_identical(runs[[1]]$samples, runs[[2]]$samples)
+  expect_identical(runs[[1]]$table, runs[[2]]$table)
+})

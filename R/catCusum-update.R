@@ -33,10 +33,13 @@ update.dorvikCusum <- function(object, newdata, ...) {
     res <- list(statistic = rep(NA_real_, nNew), distance = rep(NA_real_, nNew),
                 contributions = matrix(NA_real_, nNew, length(cats)),
                 signals = integer(0L), state = object$state)
+    sums <- object$sums
   } else {
     engineX <- if (grouped) t(data$counts) else data$labels
     res <- .Call(C_dorvik_monitor$address, engineX, unname(object$p0),
                  object$k, object$h, object$restart, object$state)
+    .warnNearLimit(res$statistic, object$h)
+    sums <- .continuedSums(object, res, nOld)
   }
   colnames(res$contributions) <- cats
   out <- object
@@ -55,6 +58,7 @@ update.dorvikCusum <- function(object, newdata, ...) {
   if (object$restart) out$restarts <- out$signals[out$signals < nT] + 1L
   if (!object$restart && length(out$signals)) out$stopped <- out$signals[1L]
   out$state <- res$state
+  out$sums <- sums
   out
 }
 

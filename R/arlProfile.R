@@ -25,6 +25,7 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
   tau <- .checkTaus(tau, nShift)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   if (!is.null(cl)) .checkCluster(cl)
+  .warnNearAtom(h, k, p0)
 
   start <- .generatorStart()
   rows <- vector("list", nShift)

@@ -67,13 +67,12 @@ catCut <- function(x, breaks) {
   as.double(breaks)
 }
 
-# Category names of the intervals: "<=b1", "(b1,b2]", ..., ">b[d-1]", with
-# as few significant digits as keep them apart (at least 4).
+# Category names of the intervals: "<=b1", "(b1,b2]", ..., ">b[d-1]", each
+# boundary written with as many digits as it takes to state it exactly (the
+# shortest text that reads back as the same number), so that every label
+# tells truly which values it holds.
 .breakLabels <- function(breaks) {
-  for (digits in 4:15) {
-    b <- as.character(signif(breaks, digits))
-    if (!anyDuplicated(b)) break
-  }
+  b <- vapply(breaks, .numberText, "")
   m <- length(b)
   c(paste0("<=", b[1L]),
     if (m > 1L) paste0("(", b[-m], ",", b[-1L], "]"),

@@ -1,7 +1,6 @@
 # catCusum(p0 = P): the risk-adjusted chart, whose in-control probabilities
 # change from time point to time point (a row of P per time point, fitted
-# probabilities of the cases, say). The checks of such a P, and the
-# expected proportions the diagnostics compare the data with.
+# probabilities of the cases, say): the checks of such a P.
 
 # P: a numeric matrix or data frame, a row of probabilities per time point,
 # at least two columns, every entry finite and > 0 (>= 0 with allowZero),
@@ -66,14 +65,6 @@
   }
   colnames(P) <- cats
   P
-}
-
-# The in-control proportions expected over the time points seg: p0 itself,
-# or for a risk-adjusted chart the rows of p0 weighted by the sample sizes.
-.expectedShare <- function(x, seg) {
-  if (!is.matrix(x$p0)) return(unname(x$p0))
-  w <- if (is.null(x$n)) rep(1, length(seg)) else x$n[seg]
-  unname(colSums(w * x$p0[seg, , drop = FALSE]) / sum(w))
 }
 
 # p0 as the engine takes it: a vector, or a d x T matrix (a column per time

@@ -51,11 +51,14 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
     res <- list(statistic = rep(NA_real_, nNew), distance = rep(NA_real_, nNew),
                 contributions = matrix(NA_real_, nNew, length(cats)),
                 signals = integer(0L), state = object$state)
+    sums <- object$sums
   } else {
     engineX <- if (grouped) t(data$counts) else data$labels
     res <- .Call(C_dorvik_monitor$address, engineX,
                  .engineP0(if (varying) p0 else object$p0),
                  object$k, object$h, object$restart, object$state)
+    .warnNearLimit(res$statistic, object$h)
+    sums <- .continuedSums(object, res, nOld)
   }
   colnames(res$contributions) <- cats
   out <- object
@@ -75,6 +78,7 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
   if (object$restart) out$restarts <- out$signals[out$signals < nT] + 1L
   if (!object$restart && length(out$signals)) out$stopped <- out$signals[1L]
   out$state <- res$state
+  out$sums <- sums
   out
 }
 

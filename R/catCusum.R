@@ -63,6 +63,9 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     ref <- list(size = est$m, counts = est$counts, pseudo = est$pseudo)
   }
   if (!varying) names(p0) <- cats
+  # For a matrix p0 its least entry: the largest statistic any row allows.
+  checkAllowance(k, p0, "k", n = if (is.null(data$n)) 1L else max(data$n),
+                 data = !is.null(data$n))
 
   engineX <- if (is.null(data$counts)) data$labels else t(data$counts)
   res <- .Call(C_dorvik_monitor$address, engineX, .engineP0(p0), k, h,
@@ -72,6 +75,8 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   nT <- length(res$statistic)
   stopped <- if (!restart && length(res$signals)) res$signals[1L] else NA_integer_
   restarts <- if (restart) res$signals[res$signals < nT] + 1L else integer(0)
+  sums <- .chartSums(res, cats)
+  .warnNearLimit(res$statistic, h)
 
   sizes <- if (is.null(data$n)) 1L else data$n
   if (!is.null(design) && !all(sizes == design$n)) {
@@ -83,12 +88,45 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
 
   structure(list(statistic = res$statistic, signals = res$signals,
                  contributions = contributions, distance = res$distance,
-                 time = data$time, n = data$n, labels = data$labels,
+                 time = data$time, tsp = if (stats::is.ts(x)) stats::tsp(x),
+                 n = data$n, labels = data$labels,
                  counts = data$counts, p0 = p0, k = k, h = h,
                  restart = restart, restarts = restarts, stopped = stopped,
                  categories = cats, breaks = breaks, reference = ref,
-                 state = res$state),
+                 sums = sums, state = res$state),
             class = "dorvikCusum")
+}
+
+# The chart's accumulators where it is diagnosed, from the engine: at every
+# signal, else at the first largest statistic; one row per such time point.
+.chartSums <- function(res, cats) {
+  points <- if (length(res$signals)) res$signals else res$top
+  byRow <- function(m) {
+    m <- t(m)
+    colnames(m) <- cats
+    m
+  }
+  list(point = points[points > 0L], observed = byRow(res$observed),
+       expected = byRow(res$expected))
+}
+
+# The sums of a chart continued by update(): those of every signal, old and
+# new (new points after the nOld old ones); without any, those at the first
+# largest statistic of all.
+.continuedSums <- function(object, res, nOld) {
+  new <- .chartSums(res, object$categories)
+  new$point <- new$point + nOld
+  old <- object$sums
+  if (!length(res$signals)) {
+    if (length(object$signals) || !length(new$point)) return(old)
+    better <- !length(old$point) ||
+      isTRUE(res$statistic[res$top] > object$statistic[old$point])
+    return(if (better) new else old)
+  }
+  if (!length(object$signals)) return(new)
+  list(point = c(old$point, new$point),
+       observed = rbind(old$observed, new$observed),
+       expected = rbind(old$expected, new$expected))
 }
 
 # Category names: a character vector without NA or duplicates, at least two.
@@ -130,28 +168,28 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     return(if (is.null(levels)) .breakLabels(breaks) else levels)
   }
   sources <- list(
-    "the levels of 'x'" = if (is.factor(x)) levels(x),
     "'levels'" = levels,
     "the column names of 'x'" = if (.isCounts(x)) colnames(x),
     "the names of 'p0'" = p0Names,
-    "the levels of 'reference'" = if (is.factor(reference)) levels(reference),
-    "the column names of 'reference'" = if (.isCounts(reference)) colnames(reference))
+    "the column names of 'reference'" = if (.isCounts(reference)) colnames(reference),
+    "the levels of 'x'" = if (is.factor(x)) levels(x),
+    "the levels of 'reference'" = if (is.factor(reference)) levels(reference))
   sources <- Filter(Negate(is.null), sources)
   if (length(sources)) {
     cats <- sources[[1L]]
-    # A factor reference is matched by its values, so its level order may
-    # differ; every other source must name the same categories in the same
-    # order.
+    # A factor is matched by its values, so its level order may differ;
+    # every other source must name the same categories in the same order
+    # (the order of p0's probabilities and of the columns of counts).
     for (src in names(sources)[-1L]) {
       other <- sources[[src]]
-      same <- if (src == "the levels of 'reference'") {
-        setequal(other, cats)
+      same <- if (startsWith(src, "the levels of")) {
+        setequal(other, cats) && length(other) == length(cats)
       } else {
         identical(as.character(other), as.character(cats))
       }
       if (!same) {
         stop(sprintf("%s (%s) do not match the categories given by %s (%s)",
-                     .capitalise(src), .catList(other), names(sources)[1L],
+                     src, .catList(other), names(sources)[1L],
                      .catList(cats)), call. = FALSE)
       }
     }
@@ -179,8 +217,6 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   }
   as.character(seq_len(d))
 }
-
-.capitalise <- function(s) paste0(toupper(substr(s, 1L, 1L)), substring(s, 2L))
 
 # Data in one of the accepted forms as list(labels, counts, n, time): labels
 # (integer, 1..d) for one observation per time point, else counts (an
@@ -238,6 +274,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
 # whole numbers >= 0 without NA, at least one observation in every row.
 .checkCounts <- function(v, name, cats) {
   d <- length(cats)
+  if (nrow(v) == 0L) .refuse(name, "have at least one row (time point)", v)
   if (is.data.frame(v)) {
     bad <- which(!vapply(v, is.numeric, logical(1)))
     if (length(bad)) {
@@ -248,7 +285,6 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     v <- as.matrix(v)
   }
   if (!is.numeric(v)) .refuse(name, "be a numeric matrix of counts", v)
-  if (nrow(v) == 0L) .refuse(name, "have at least one row (time point)", v)
   if (ncol(v) != d) {
     stop(sprintf("'%s' must have one column of counts per category (%d: %s); it has %d",
                  name, d, .catList(cats), ncol(v)), call. = FALSE)
@@ -262,10 +298,16 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     stop(sprintf("'%s' must not contain NA; %s is NA", name, where(bad[1L])),
          call. = FALSE)
   }
-  bad <- which(v < 0 | v != round(v) | v > .Machine$integer.max)
+  bad <- which(v < 0 | v != round(v))
   if (length(bad)) {
     stop(sprintf("'%s' must hold whole counts >= 0; %s is %s", name,
                  where(bad[1L]), format(v[bad[1L]], digits = 15)), call. = FALSE)
+  }
+  bad <- which(v > .Machine$integer.max)
+  if (length(bad)) {
+    stop(sprintf("'%s' must hold counts of at most %d (the chart counts in integers); %s is %s",
+                 name, .Machine$integer.max, where(bad[1L]),
+                 format(v[bad[1L]], digits = 15)), call. = FALSE)
   }
   empty <- which(rowSums(v) == 0)
   if (length(empty)) {

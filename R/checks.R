@@ -20,10 +20,10 @@
 #       as double without attributes.
 #   checkFlag(x, name)
 #       a single TRUE or FALSE; returned as logical.
-#   checkAllowance(k, p0, name, index = FALSE, n = 1L)
+#   checkAllowance(k, p0, name, index = FALSE, n = 1L, data = FALSE)
 #       every allowance in k below n (1 - min(p0)) / min(p0), the largest
 #       statistic one time point of n observations can give from rest (p0
-#       checked already);
+#       checked already; data = TRUE says n is the largest sample of data);
 #       index = TRUE names the first entry refused. Returns k.
 #
 # Constants: .runCap (25001L), the observations after which a run ends
@@ -46,6 +46,13 @@ checkMaxRL <- function(maxRL) {
 # A short description of a value for an error message.
 .describe <- function(x) {
   if (is.null(x)) return("NULL")
+  if (is.data.frame(x)) {
+    return(sprintf("a data frame with %s and %s", .count(nrow(x), "row"),
+                   .count(ncol(x), "column")))
+  }
+  if (is.atomic(x) && is.matrix(x)) {
+    return(sprintf("a %d x %d %s matrix", nrow(x), ncol(x), typeof(x)))
+  }
   if (!is.atomic(x)) return(sprintf("an object of class \"%s\"", class(x)[1L]))
   type <- if (is.factor(x)) "factor" else typeof(x)
   if (length(x) == 0L) return(sprintf("an empty %s vector", type))
@@ -159,7 +166,7 @@ checkFlag <- function(x, name) {
 # The largest statistic one observation can give from rest is
 # (1 - p) / p for the least likely category; an allowance at or above it
 # resets the chart at every step, so that it never signals.
-checkAllowance <- function(k, p0, name, index = FALSE, n = 1L) {
+checkAllowance <- function(k, p0, name, index = FALSE, n = 1L, data = FALSE) {
   kMax <- n * (1 - min(p0)) / min(p0)
   bad <- which(k >= kMax)
   if (length(bad) > 0L) {
@@ -168,7 +175,11 @@ checkAllowance <- function(k, p0, name, index = FALSE, n = 1L) {
     } else {
       paste("got", .numberText(k[bad[1L]]))
     }
-    what <- if (n == 1L) {
+    what <- if (data) {
+      sprintf(paste0("a time point of the data can give from rest (n (1 - p) / p ",
+                     "for the least likely category of 'p0', with n = %d the ",
+                     "largest sample in the data)"), as.integer(n))
+    } else if (n == 1L) {
       "one observation can give from rest ((1 - p) / p for the least likely category of 'p0')"
     } else {
       sprintf(paste0("a sample of n = %d can give from rest (n (1 - p) / p ",

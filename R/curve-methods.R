@@ -6,9 +6,12 @@
 # where the runs do not determine the curve: below 0, and from the least
 # level above hMax that some run has reached but not passed.
 predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
-  h <- checkNumbers(h, "h", lower = -Inf)
-  level <- checkNumber(level, "level", lower = 0, upper = 1,
-                       lowerInclusive = FALSE, upperInclusive = FALSE)
+  if (missing(h)) stop("'h' is missing: give the levels to evaluate the curve at", call. = FALSE)
+  if (!is.numeric(h) || is.matrix(h)) {
+    .refuse("h", "be a numeric vector (NA gives NA)", h)
+  }
+  h <- as.double(h)
+  level <- checkLevel(level)
   i <- .pieceAt(object, h)
   z <- stats::qnorm(1 - (1 - level) / 2)
   arl <- object$ARL[i]; se <- object$SE[i]
@@ -32,6 +35,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 }
 
 print.dorvikCurve <- function(x, digits = 4L, ...) {
+  digits <- checkDigits(digits)
   cat(.curveHeader(x), "\n\n", sep = "")
   print(.curveTable(x), digits = digits, row.names = FALSE)
   .undefinedNote(x)
@@ -40,6 +44,7 @@ print.dorvikCurve <- function(x, digits = 4L, ...) {
 }
 
 summary.dorvikCurve <- function(object, points = 11L, ...) {
+  points <- checkWhole(points, "points", lower = 2, upper = 10000)
   steps <- which(object$atom & object$h <= object$hMax)
   firstOf <- steps[!duplicated(object$cluster[steps])]
   jumps <- data.frame(h = object$h[firstOf],
@@ -62,6 +67,7 @@ summary.dorvikCurve <- function(object, points = 11L, ...) {
 }
 
 print.summary.dorvikCurve <- function(x, digits = 4L, ...) {
+  digits <- checkDigits(digits)
   cat(x$header, "\n\n", sep = "")
   print(x$table, digits = digits, row.names = FALSE)
   cat(sprintf("\n%d pieces of constant ARL on [0, hMax].\n", x$pieces))
@@ -82,6 +88,10 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
                              main = "Estimated ARL curve", xlab = "h",
                              ylab = "ARL (log scale)", col = "black",
                              band = "grey85", ...) {
+  level <- checkLevel(level)
+  target <- checkTarget(target)
+  col <- checkColours(col, "col")
+  band <- checkColours(band, "band")
   keep <- x$h <= x$hMax & x$n > 0L
   h <- c(x$h[keep], x$hMax)
   z <- stats::qnorm(1 - (1 - level) / 2)
@@ -89,8 +99,11 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
   lo <- pmax(arl - z * x$SE[keep], min(arl) / 2)
   hi <- arl + z * x$SE[keep]
   ylim <- range(lo, hi, target)
-  plot(range(h), ylim, log = "y", type = "n", main = main, xlab = xlab,
+  op <- par(las = 1)
+  on.exit(par(op))
+  plot(range(h), ylim, log = "y", type = "n", main = "", xlab = xlab,
        ylab = ylab, ...)
+  title(main = main, line = 2.4)
   stepx <- rep(h, each = 2L)[-c(1L, 2L * length(h))]
   polygon(c(stepx, rev(stepx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
           col = band, border = NA)
@@ -102,7 +115,8 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
     labels <- c(labels, sprintf("target %s", format(target)))
     lcol <- c(lcol, "red"); llty <- c(llty, 2); llwd <- c(llwd, 1)
   }
-  legend("topleft", legend = labels, col = lcol, lty = llty, lwd = llwd,
-         bty = "n", inset = 0.02)
+  # Above the plotting region: a target line can run anywhere inside it.
+  .legendAbove(legend = paste0(labels, "  "), col = lcol, lty = llty,
+               lwd = llwd, horiz = TRUE, text.width = NA)
   invisible(x)
 }

@@ -16,9 +16,10 @@ print.dorvikARL <- function(x, ...) {
   tau <- if (is.null(tau)) 0L else tau
   if (capped >= nRuns) {
     return(sprintf(paste0(
-      "Note: all %d runs reached the cap of %d observations without a ",
+      "Note: %s reached the cap of %d observations without a ",
       "signal, so the ARL is only a lower bound (the chart's ARL is at ",
-      "least %d), and the SE of 0 does not measure its precision."), nRuns,
+      "least %d), and the SE of 0 does not measure its precision."),
+      if (nRuns == 1L) "the one run" else sprintf("all %d runs", nRuns),
       .runCap, .runCap - tau))
   }
   sprintf(paste0(
@@ -43,6 +44,7 @@ summary.dorvikARL <- function(object, ...) {
 }
 
 print.summary.dorvikARL <- function(x, digits = 4L, ...) {
+  digits <- checkDigits(digits)
   cat(sprintf("Category CUSUM run lengths: h = %s, k = %s, d = %d, tau = %d, nRep = %d\n",
               format(x$h, digits = digits), format(x$k, digits = digits),
               x$nCat, x$tau, x$nRep))
@@ -66,6 +68,15 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
                            xlab = "run length", ylab = "number of runs",
                            xlim = NULL, ylim = NULL, capCol = "#E69F00",
                            arlCol = "#0072B2", ...) {
+  xlim <- checkRange(xlim, "xlim")
+  ylim <- checkRange(ylim, "ylim")
+  col <- checkColours(col, "col"); border <- checkColours(border, "border")
+  capCol <- checkColours(capCol, "capCol"); arlCol <- checkColours(arlCol, "arlCol")
+  if (!(is.function(breaks) || (is.character(breaks) && length(breaks) == 1L && !is.na(breaks)) ||
+        (is.numeric(breaks) && length(breaks) >= 1L && all(is.finite(breaks))))) {
+    .refuse("breaks", paste0("be a rule's name (such as \"FD\"), a number of bins, ",
+                             "finite break points or a function, as for hist()"), breaks)
+  }
   rl <- x$runLengths
   tau <- if (is.null(x$tau)) 0L else x$tau
   atCap <- .runCap - tau

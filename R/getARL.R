@@ -10,6 +10,7 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL) {
   p1 <- checkProb(p1, "p1", allowZero = TRUE)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  .warnNearAtom(h, k, p0)
 
   sim <- if (is.null(cl)) {
     .arlSerial(h, k, p0, p1, nRep, tau)

@@ -4,7 +4,7 @@
 # page is man/hSearch.Rd (written by hand; keep the two in step).
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
-                    n = 1, cl = NULL, progress = .progressDefault(),
+                    n = 1, cl = NULL, progress = dorvikProgress(),
                     reference = NULL, coverage = 0.9, nBoot = 200,
                     nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
                     maxRL = 25001, weights = NULL) {

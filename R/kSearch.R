@@ -9,7 +9,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-                    progress = .progressDefault(), within = NULL,
+                    progress = dorvikProgress(), within = NULL,
                     alpha = NULL, maxRL = 25001, weights = NULL) {
   # Every argument is checked, for every k, before the first draw.
   if (.isCounts(p0)) {
@@ -221,9 +221,9 @@ kSearch <- function(p0, p1, arl0 = 370,
 
   message <- character(0)
   if (partial) {
-    message <- c(message, sprintf(paste0(
-      "only the allowances k = %s were done; the result is partial"),
-      fmtK(history$k)))
+    message <- c(message, sprintf(
+      "stopped after %s (k = %s); the result is partial",
+      .count(nrow(history), "allowance"), .andList(format(history$k, digits = 4))))
   }
   if (any(failed)) {
     message <- c(message, paste0(sprintf(paste0(

@@ -18,3 +18,6 @@
   interactive && !knitting && sinks == 0L &&
     (terminal || gui %in% c("RStudio", "Rgui", "AQUA"))
 }
+
+# The exported, documented form of that default (man/dorvikProgress.Rd).
+dorvikProgress <- function() .progressDefault()

@@ -17,7 +17,7 @@
 referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
                           nSamples = 100, coverage = 0.9, nBoot = 200,
                           nRep = 2000, nRepBoot = 1000, pseudo = 0, n = 1,
-                          cl = NULL, progress = .progressDefault()) {
+                          cl = NULL, progress = dorvikProgress()) {
   if (missing(p0)) stop("'p0' is missing: give the planning in-control probabilities", call. = FALSE)
   p0Names <- names(p0)
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n)

@@ -5,17 +5,71 @@
 # result's fields.
 print.dorvikHSearch <- function(x, ...) {
   hist <- x$history
-  .writeReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh),
-               list(hist$h, hist$arl0))
-  if (isTRUE(x$adjusted)) .printAdjusted(x)
+  .writeRReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh), list(hist$h, hist$arl0))
+  # An adjusted limit's own lines give its SEs.
+  if (isTRUE(x$adjusted)) .printAdjusted(x) else .searchSE(c(arl0 = x$SE), hist$SE)
+  if (identical(x$status, "interrupted")) {
+    .writeNote("Note: the search stopped before it found h, so h and arl0 ",
+               "are NA; the levels reached and the curve so far are in the ",
+               "result (x$history, x$curve).")
+  }
   invisible(x)
 }
 
 print.dorvikKSearch <- function(x, ...) {
   hist <- x$history
-  .writeReport("kSearch", c(x$k, x$h, x$arl0, x$arl1),
-               list(hist$k, hist$h, hist$arl0, hist$arl1))
+  .writeRReport("kSearch", c(x$k, x$h, x$arl0, x$arl1),
+                list(hist$k, hist$h, hist$arl0, hist$arl1))
+  if (!is.null(hist$SE0) && !is.null(hist$SE1)) {
+    best <- match(x$k, hist$k)
+    .searchSE(c(arl0 = hist$SE0[best], arl1 = x$SE1),
+              data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
+  }
+  if (isTRUE(x$interrupted)) {
+    .writeNote(sprintf(paste0(
+      "Note: the search stopped after %s (k = %s); the result is ",
+      "partial, the best of those only."), .count(nrow(hist), "allowance"),
+      .andList(format(hist$k, digits = 4))))
+  }
   invisible(x)
+}
+
+# The native report's text, with C's "nan" and "inf" written as R writes
+# those values (NA, or NaN when no value is NA but some is NaN; Inf, -Inf),
+# in the field width of the original so the columns stay aligned.
+.writeRReport <- function(report, results, history = list()) {
+  cat(.rText(.reportText(report, results, history), c(results, unlist(history))))
+}
+
+.rText <- function(text, values) {
+  na <- if (any(is.na(values) & !is.nan(values)) || !any(is.nan(values))) "NA" else "NaN"
+  text <- gsub("= -?nan\\b", paste("=", na), text)
+  text <- gsub("-nan\\b", formatC(na, width = 4L), text)
+  text <- gsub("\\bnan\\b", formatC(na, width = 3L), text)
+  gsub("\\binf\\b", "Inf", text)
+}
+
+# The standard errors the native report has no room for: those of the
+# returned estimates, then those of the history (one per level for
+# hSearch, SE0 and SE1 per allowance for kSearch).
+.searchSE <- function(se, history) {
+  fmt <- function(v) vapply(v, function(e) if (is.na(e)) "NA" else format(e, digits = 4), "")
+  if (!all(is.na(se))) {
+    cat(sprintf("Standard errors: %s\n",
+                paste(sprintf("%s %s", names(se), fmt(se)), collapse = ", ")))
+  }
+  if (is.data.frame(history)) {
+    if (nrow(history) > 1L) {
+      cat("By allowance:\n")
+      .printColumns(list(k = format(history$k, digits = 4),
+                         "SE of arl0" = fmt(history$SE0),
+                         "SE of arl1" = fmt(history$SE1)),
+                    right = c(TRUE, TRUE, TRUE))
+    }
+  } else if (length(history)) {
+    .writeNote("SE of arl0 at the search history's levels: ",
+               paste(fmt(history), collapse = ", "))
+  }
 }
 
 # The search's in-control curve ARL(h) on a log scale with its pointwise
@@ -28,7 +82,17 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
                                ...) {
   if (isTRUE(x$adjusted)) return(.plotAdjusted(x, main, xlab, ylab, ...))
   cv <- x$curve
-  top <- max(x$history$h, x$h)
+  found <- !is.na(x$h)
+  op <- par(las = 1)
+  on.exit(par(op))
+  if (is.null(cv)) {
+    # Interrupted before the first level: no curve to draw.
+    plot.new()
+    title(main = main)
+    text(0.5, 0.5, "interrupted before the first level: no curve yet")
+    return(invisible(x))
+  }
+  top <- max(x$history$h, x$h, na.rm = TRUE)
   keep <- cv$h <= top & cv$n > 0L
   h <- c(cv$h[keep], top)
   arl <- cv$ARL[keep]
@@ -45,15 +109,22 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   levels <- x$history$h[-nrow(x$history)]
   axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
   abline(h = x$target, lty = 2, col = "red")
-  abline(v = x$h, lty = 3, col = "blue")
-  points(x$h, x$arl0, pch = 19, col = "blue")
+  if (found) {
+    abline(v = x$h, lty = 3, col = "blue")
+    points(x$h, x$arl0, pch = 19, col = "blue")
+  }
   labels <- c("estimated ARL (one set of runs)", "95% pointwise band",
               sprintf("target arl0 = %s", format(x$target)),
-              sprintf("h = %s: ARL %.1f (SE %.1f)", format(x$h, digits = 7),
-                      x$arl0, x$SE),
+              if (found) {
+                sprintf("h = %s: ARL %.1f (SE %.1f)", format(x$h, digits = 7),
+                        x$arl0, x$SE)
+              } else {
+                sprintf("interrupted at h = %s: no h found", format(top, digits = 6))
+              },
               "levels the runs were continued to")
-  col <- c("black", "grey85", "red", "blue", "grey40")
-  lty <- c(1, 1, 2, 3, NA); lwd <- c(1.5, 8, 1, 1, NA); pch <- c(NA, NA, NA, 19, 124)
+  col <- c("black", "grey85", "red", if (found) "blue" else "grey40", "grey40")
+  lty <- c(1, 1, 2, if (found) 3 else NA, NA); lwd <- c(1.5, 8, 1, 1, NA)
+  pch <- c(NA, NA, NA, if (found) 19 else NA, 124)
   if (identical(x$status, "step")) {
     points(x$stepAt, x$arlBelow, pch = 6, col = "darkorange", cex = 1.3)
     labels <- c(labels, sprintf("true step at h = %.4g: ARL %.1f below, %.1f above",
@@ -66,22 +137,33 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   invisible(x)
 }
 
-# arl1 against k with 95% error bars; the best allowance marked, allowances
-# whose in-control ARL jumps past the target (true steps) drawn hollow, and
-# those that cannot reach it marked along the bottom. The legend goes to the
-# upper corner away from the points' trend, above a headroom kept for it.
+# arl1 against k on a log scale with 95% error bars, and at each k the
+# in-control ARL its h gives, against the target arl0 (a dashed line): the
+# best allowance marked, allowances whose in-control ARL jumps past the
+# target (true steps) drawn hollow, and those that cannot reach it marked
+# along the bottom. The legend sits above the plotting region.
 plot.dorvikKSearch <- function(x,
                                main = "kSearch: out-of-control ARL against k",
-                               xlab = "k", ylab = "arl1 (out-of-control ARL)",
+                               xlab = "k", ylab = "ARL (log scale)",
                                ...) {
   hist <- x$history
   ok <- hist$reached & !is.na(hist$arl1)
   lo <- hist$arl1 - 1.96 * hist$SE1
   hi <- hist$arl1 + 1.96 * hist$SE1
-  ylim <- range(lo[ok], hi[ok])
-  ylim[2L] <- ylim[2L] + 0.35 * diff(ylim) + 1e-9
+  lo <- ifelse(lo > 0, lo, hist$arl1 / 2)
+  ylim <- range(lo[ok], hi[ok], hist$arl0[hist$reached], x$target)
+  ylim[1L] <- ylim[1L] / 1.25
+  rows <- ceiling((4L + any(ok & !hist$exact) + any(!ok)) / 2)
+  op <- par(las = 1, mar = c(5.1, 4.6, 2.5 + 0.8 * rows, 1.1))
+  on.exit(par(op))
   plot(hist$k, hist$arl1, type = "n", xlim = range(hist$k), ylim = ylim,
-       main = main, xlab = xlab, ylab = ylab, ...)
+       log = "y", main = "", xlab = xlab, ylab = ylab, ...)
+  title(main = main, line = 1 + 0.8 * rows)
+  abline(h = x$target, lty = 2, col = "red")
+  if (any(hist$reached)) {
+    points(hist$k[hist$reached], hist$arl0[hist$reached], pch = 2,
+           col = "red", cex = 0.9)
+  }
   lines(hist$k[ok], hist$arl1[ok], col = "grey60")
   bars <- ok & hist$SE1 > 0
   if (any(bars)) {
@@ -92,22 +174,21 @@ plot.dorvikKSearch <- function(x,
          col = "grey20")
   points(x$k, x$arl1, pch = 1, cex = 2.2, col = "blue", lwd = 1.5)
   labels <- c(sprintf("best k = %.4g (h = %.4g, arl1 = %.2f)", x$k, x$h, x$arl1),
-              "arl1 with 95% error bar")
-  col <- c("blue", "grey20"); pch <- c(1, 19); cex <- c(1.6, 1)
+              "arl1 with 95% error bar",
+              sprintf("target arl0 = %s", format(x$target)),
+              "in-control ARL at the k's h")
+  col <- c("blue", "grey20", "red", "red"); pch <- c(1, 19, NA, 2)
+  cex <- c(1.6, 1, 1, 0.9); lty <- c(NA, NA, 2, NA)
   if (any(ok & !hist$exact)) {
-    labels <- c(labels, "in-control ARL above the target (true step)")
-    col <- c(col, "grey20"); pch <- c(pch, 1); cex <- c(cex, 1)
+    labels <- c(labels, "arl1 where arl0 is above the target (true step)")
+    col <- c(col, "grey20"); pch <- c(pch, 1); cex <- c(cex, 1); lty <- c(lty, NA)
   }
   if (any(!ok)) {
     points(hist$k[!ok], rep(ylim[1L], sum(!ok)), pch = 4, col = "red", cex = 1.3)
     labels <- c(labels, "target arl0 not reachable")
-    col <- c(col, "red"); pch <- c(pch, 4); cex <- c(cex, 1.3)
+    col <- c(col, "red"); pch <- c(pch, 4); cex <- c(cex, 1.3); lty <- c(lty, NA)
   }
-  rising <- sum(ok) < 2L || {
-    y <- hist$arl1[ok]
-    y[length(y)] >= y[1L]
-  }
-  legend(if (rising) "topleft" else "topright", legend = labels, col = col,
-         pch = pch, pt.cex = cex, bty = "n", inset = 0.01, cex = 0.85)
+  .legendAbove(legend = labels, col = col, pch = pch, pt.cex = cex, lty = lty,
+               ncol = 2L)
   invisible(x)
 }

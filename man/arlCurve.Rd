@@ -60,12 +60,16 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
     simulated; \code{bench/maxrl.R}: \code{hSearch} for
     \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).}
   \item{object, x}{a result of \code{arlCurve}.}
-  \item{h}{control limits at which to evaluate the curve.}
-  \item{level}{confidence level of the pointwise normal intervals.}
-  \item{digits}{significant digits printed.}
+  \item{h}{control limits at which to evaluate the curve: a numeric vector;
+    an \code{NA} gives a row of \code{NA}.}
+  \item{level}{confidence level of the pointwise normal intervals, strictly
+    between 0 and 1.}
+  \item{digits}{significant digits printed: a whole number from 1 to 22.}
   \item{points}{number of control limits, evenly spaced over
-    \eqn{[0, h_{max}]}{[0, hMax]}, in the summary's table.}
-  \item{target}{an ARL to mark with a horizontal line, or \code{NULL}.}
+    \eqn{[0, h_{max}]}{[0, hMax]}, in the summary's table: a whole number
+    from 2 to 10000.}
+  \item{target}{an ARL \eqn{> 0} to mark with a horizontal line, or
+    \code{NULL}.}
   \item{main, xlab, ylab, col, band}{title, axis labels, colour of the
     curve and of its band.}
   \item{\dots}{passed to \code{\link[graphics]{plot.default}} by
@@ -112,6 +116,17 @@ L'Ecuyer-CMRG stream (see \code{\link{dorvik-cluster}}): the curve is the
 same for any number of workers under one seed.
 }
 \value{
+\code{predict} returns a data frame with columns \code{h}, \code{ARL},
+\code{SE}, \code{lower}, \code{upper} (the pointwise interval), \code{n}
+and \code{capped}, one row per \code{h}; \code{NA} where the curve is not
+determined (below 0 and from \code{hEnd} on) and for an \code{h} that is
+\code{NA}. \code{print} shows a table at nine control limits;
+\code{summary} one at \code{points}, with the largest true steps; \code{plot}
+draws ARL against \code{h} on a log scale as the step function it is, with
+its pointwise band and the legend above the plotting region, clear of a
+target line. \code{print} and \code{plot} return \code{x}
+invisibly.
+
 \code{arlCurve} returns an object of class \code{"dorvikCurve"}, a list
 whose pieces \eqn{[h_j, u_j)}{[h[j], upper[j])} of constant estimate are
 given by
@@ -122,18 +137,9 @@ given by
     step, and the number of the group of nearly equal levels it belongs to.}
   \item{hEnd}{the curve is determined for \eqn{h <}{h <} \code{hEnd}, the
     least level above \code{hMax} where a run paused.}
-and the inputs \code{hMax}, \code{k}, \code{p0}, \code{p1}, \code{tau},
-\code{nRep}, \code{size} (the argument \code{n}), and \code{nObs}, the
-time points simulated.
-
-\code{predict} returns a data frame with columns \code{h}, \code{ARL},
-\code{SE}, \code{lower}, \code{upper} (the pointwise interval), \code{n}
-and \code{capped}; \code{NA} where the curve is not determined (below 0 and
-from \code{hEnd} on). \code{print} shows a table at nine control limits;
-\code{summary} one at \code{points}, with the largest true steps; \code{plot}
-draws ARL against \code{h} on a log scale as the step function it is, with
-its pointwise band. \code{print} and \code{plot} return \code{x}
-invisibly.
+  \item{hMax, k, p0, p1, tau, nRep}{the inputs.}
+  \item{size}{the argument \code{n} (observations per time point).}
+  \item{nObs}{the time points simulated.}
 }
 \seealso{\code{\link{hSearch}}, which climbs such a curve to a target
 in-control ARL; \code{\link{getARL}} for a single \code{h}.}

@@ -35,7 +35,8 @@ its reference, in the same way.
 \value{
 \code{catBreaks}: the \eqn{d - 1} boundaries (numeric). \code{catCut}: a
 factor with the \code{length(breaks) + 1} categories as levels, named by
-their intervals (\code{"<=b1"}, \code{"(b1,b2]"}, \dots, \code{">b"}).
+their intervals (\code{"<=b1"}, \code{"(b1,b2]"}, \dots, \code{">b"}),
+each boundary written with the digits that state it exactly.
 }
 \seealso{\code{\link{catCusum}}}
 \examples{

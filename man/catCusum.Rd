@@ -62,11 +62,12 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
     monitors on, so that every signal of a long series is found.}
 }
 \details{
-The categories and their order come from the factor levels of \code{x},
-else \code{levels}, the column names of counts, \code{names(p0)}, or the
-levels of a factor \code{reference}, in that order; every other of these
-that is given must name the same categories in the same order (a factor
-\code{reference} is matched by its values). Without names the categories are
+The categories and their order come from \code{levels}, else the column
+names of counts, \code{names(p0)}, the column names of reference counts, or
+the levels of a factor \code{x} or \code{reference}, in that order; every
+other of these that is given must name the same categories in the same
+order, except the levels of a factor, which is matched by its level names
+(its levels may come in any order). Without names the categories are
 1 to \eqn{d}, with \eqn{d} the length of \code{p0}, the number of columns of
 counts, or the largest integer label.
 
@@ -99,13 +100,20 @@ chart is designed on a case mix: \code{\link{hSearch}} with a matrix
 The contribution of category \eqn{i} at time \eqn{t} is its term of
 \eqn{Q_t}; the terms of a time point sum to its distance. A large
 contribution means the category was seen much more or much less often than
-expected since the last reset (\code{summary} tells which).
+the chart's sums expected (\code{summary} tells which, from \eqn{O_i} and
+\eqn{E_i} at the signal: the counts since the last reset, each earlier time
+point's weight shrunk at every step).
 
 Every argument is checked before the chart runs; bad input (a label outside
 the categories, NA anywhere, negative or non-whole counts, a row of zeros,
 counts whose columns do not match \code{p0}, a reference with an empty
-category, boundaries that do not increase) stops with an error that names
-the argument and the position. Nothing is dropped. The chart runs in
+category, boundaries that do not increase, an allowance \code{k} at or above
+\eqn{n (1 - p)/p}{n (1 - p) / p} for the least likely category and the
+largest sample \eqn{n} in the data, with which the chart resets at every
+step and never signals) stops with an error that names the argument and the
+position. A limit \code{h} within rounding of a value the statistic takes on
+the data gives a warning of class \code{"dorvikNearLimit"}: whether it
+signals there is decided by the last bits of the arithmetic. Nothing is dropped. The chart runs in
 compiled code; no random numbers are used.
 }
 \value{
@@ -131,6 +139,11 @@ An object of class \code{"dorvikCusum"}: a list with components
   \item{categories}{the category names.}
   \item{reference}{for an estimated \code{p0}: \code{size} (observations in
     the reference) and \code{counts} (per category); else \code{NULL}.}
+  \item{tsp}{the \code{tsp} of a time series \code{x}, else \code{NULL}.}
+  \item{sums}{the chart's sums where it is diagnosed (every signal, else the
+    first largest statistic): \code{point}, and the matrices
+    \code{observed} and \code{expected} (one row per point) of
+    \eqn{O_i} and \eqn{E_i} as the distance there saw them.}
   \item{state}{the chart's state after its last time point (both
     accumulators and the statistic), from which
     \code{\link[=update.dorvikCusum]{update}} continues it.}

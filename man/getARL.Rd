@@ -67,6 +67,15 @@ observations, \code{getARL} warns with their number: the ARL is then
 underestimated. (A signal at exactly observation 25001 cannot be told from
 the cap and is counted with the capped runs.)
 
+When \code{h} lies within rounding (64 units in the last place) of a level
+that the statistic takes from rest after one or two observations, whether a
+run there signals is decided by the last bits of the arithmetic, and a tiny
+change of \code{h} can change the ARL by a large factor (with five equally
+likely categories and \code{k = 1}, one observation gives
+\eqn{y = 3.0000000000000009}, so at \code{h = 3} every run signals at once,
+while \code{h = 3 + 1e-9} gives an ARL near 8). \code{getARL} then warns
+(a warning of class \code{"dorvikNearLimit"}) and computes as asked.
+
 The result is what the package's \code{getARL} entry point of the shared
 library computes: under the same seed it is identical to calling the entry
 point with \code{\link{.C}} directly (for the serial path,
@@ -74,7 +83,10 @@ point with \code{\link{.C}} directly (for the serial path,
 \code{set.seed} or changes the kind of generator.
 }
 \value{
-An object of class \code{"dorvikARL"}: a list with components
+An object of class \code{"dorvikARL"}, with methods for
+\code{\link[=print.dorvikARL]{print}},
+\code{\link[=summary.dorvikARL]{summary}} and
+\code{\link[=plot.dorvikARL]{plot}}: a list with components
   \item{ARL}{the estimated average run length.}
   \item{SE}{its standard error.}
   \item{runLengths}{the \code{nRep} run lengths, counted from the change
@@ -83,9 +95,6 @@ An object of class \code{"dorvikARL"}: a list with components
     (\code{nRep} and \code{tau} as integers).}
   \item{capped}{the number of runs that reached the cap of 25001
     observations.}
-It has methods for \code{\link[=print.dorvikARL]{print}},
-\code{\link[=summary.dorvikARL]{summary}} and
-\code{\link[=plot.dorvikARL]{plot}}.
 }
 \references{
 Qiu, P. (2008). Distribution-free multivariate process control based on

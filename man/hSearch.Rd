@@ -13,7 +13,7 @@ curve is then inverted exactly.
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
-        progress = .progressDefault(), reference = NULL, coverage = 0.9,
+        progress = dorvikProgress(), reference = NULL, coverage = 0.9,
         nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
         maxRL = 25001, weights = NULL)
 }
@@ -37,7 +37,8 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     \code{h} (such an estimate is low by about that share), and the least
     relative jump past the target that counts as a step (see Details). A
     single number in \eqn{(0, 1)}; the default is one and a half standard
-    errors' worth, \eqn{1.5/\sqrt{nRep}}{1.5 / sqrt(nRep)}.}
+    errors' worth, \eqn{1.5/\sqrt{nRep}}{1.5 / sqrt(nRep)}, but at most
+    0.5 (\code{min(0.5, 1.5 / sqrt(nRep))}).}
   \item{maxProbes}{the most levels the runs may be continued to: a whole
     number \eqn{\ge 2}.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
@@ -51,7 +52,7 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
     that moves with the work done (the ARL reached over the target);
-    the default, \code{.progressDefault()}, shows it only in an interactive
+    the default, \code{\link{dorvikProgress}()}, shows it only in an interactive
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or
     \code{capture.output}.}

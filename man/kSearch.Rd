@@ -16,7 +16,7 @@ not swamped by noise. The result is the \code{k} with the least
 kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
         nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-        progress = .progressDefault(), within = NULL, alpha = NULL,
+        progress = dorvikProgress(), within = NULL, alpha = NULL,
         maxRL = 25001, weights = NULL)
 }
 \arguments{
@@ -52,7 +52,7 @@ kSearch(p0, p1, arl0 = 370,
     see \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows one
     \code{\link[utils]{txtProgressBar}} over the grid (the searches inside
-    show none); the default, \code{.progressDefault()}, shows it only in an interactive
+    show none); the default, \code{\link{dorvikProgress}()}, shows it only in an interactive
     session whose output is a terminal or an R GUI console, never inside
     knitr nor while output is diverted by \code{sink} or
     \code{capture.output}.}

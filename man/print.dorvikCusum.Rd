@@ -25,43 +25,62 @@ and the category contributions at the signals.
 \arguments{
   \item{x, object}{a result of \code{\link{catCusum}}; for
     \code{print.summary.dorvikCusum}, a result of \code{summary}.}
-  \item{digits}{significant digits of the printed figures.}
+  \item{digits}{significant digits of the printed figures: a whole number
+    from 1 to 22.}
   \item{maxSignals}{\code{print.summary}: the number of signals diagnosed
-    in full; \code{plot}: the number of signals (the first ones) whose
-    contributions are drawn.}
+    in full (a whole number \eqn{\ge 0}); \code{plot}: the number of signals
+    (the first ones) whose contributions are drawn (1 to 1000).}
   \item{contributions}{\code{TRUE} (the default) to draw the panel of
     contributions under the chart, \code{FALSE} for the chart alone.}
   \item{main, xlab, ylab}{title and axis labels of the chart panel.}
-  \item{col}{colours of the categories in the contributions panel; by
-    default \code{hcl.colors(d, "Dark 3")}.}
+  \item{col}{colours of the categories in the contributions panel, one or
+    one per category; by default a qualitative palette that keeps
+    neighbouring categories apart.}
   \item{\dots}{further arguments: passed to \code{\link[graphics]{plot}}
     for the chart panel by \code{plot}, ignored by the others.}
 }
 \details{
 For every signal \code{summary} gives the statistic and distance, the
-categories that contributed most, and the observed against the expected
-(\code{p0}) proportions since the last reset: over the time points after
-the chart last stood at 0 (or restarted) up to the signal, the stretch whose
-observations the chart's sums hold. Without a signal it gives the same for
-the time point of the largest statistic.
+categories that contributed most, and per category the chart's own sums at
+the signal, what its distance is made of: \code{observed}, the counts since
+the chart last stood at 0 (or restarted), each earlier time point's weight
+shrunk by the allowance at every step since, and \code{expected}, the same
+for the expected counts \eqn{n_t p_0}{n_t p0}. A category with observed
+above expected was seen more often than the chart expected (direction
+\code{+}), below it less often (\code{-}). Plain proportions since the last
+reset can point the other way when the chart has not reset for a while,
+since the sums weigh recent observations most. Without a signal it gives the
+same for the first time point of the largest statistic.
 
 \code{plot} draws the statistic against the data's time with the limit
 \code{h} (dashed), the signals (dots) and the restarts (dotted vertical
-lines), and below it a bar chart of every category's contribution at each
-signal (or, without a signal, at the largest statistic), each bar marked
-\code{+} or \code{-} as the category was seen more or less often than
-expected since the last reset. It restores the graphics parameters it
-changes.
+lines). When a few values tower over the rest (a rare category seen once
+from rest gives a statistic of \eqn{(1 - p)/p - k}), the axis stops at
+twice the larger of \code{h} and the 90th percentile of the positive
+values, and the taller signals are drawn as triangles at the top with their
+values, so that the path and the limit stay readable. Below it a bar chart
+gives every category's share of the distance at each signal (or, without a
+signal, at the largest statistic), so that small and large signals read
+alike; under each group the time and the distance there, and each bar of at
+least 5\% is marked \code{+} or \code{-} as the category was seen more or
+less often than expected by the chart's sums. The legends sit above the
+plotting regions. It restores the graphics parameters it changes.
 }
 \value{
 \code{print} and \code{plot} return \code{x} invisibly. \code{summary}
 returns an object of class \code{"summary.dorvikCusum"}: a list with
 \code{chart} (the result), \code{signals} (a data frame of the signals:
 \code{point}, \code{time}, \code{statistic} and the \code{largest}
-contributions), \code{details} (per signal: \code{point}, \code{from},
-\code{to}, \code{observations}, \code{statistic}, \code{distance} and
-\code{table}, a matrix of the observed and expected proportions and the
-contributions by category) and \code{nObs} (observations in all).
+contributions), \code{atSignal} (a data frame with one row per category:
+\code{category}, \code{observed}, \code{expected}, \code{contribution} and
+\code{direction}, \code{"+"} or \code{"-"}, at the first signal, or at the
+largest statistic when there is none), \code{details} (per signal:
+\code{point}, \code{from} and \code{to} (the stretch since the last
+reset), \code{observations} (plain count in it), \code{weight} (the
+observations' weight in the sums), \code{statistic}, \code{distance},
+\code{table}, a matrix of the observed and expected sums and the
+contributions by category, and \code{direction}) and \code{nObs}
+(observations in all).
 }
 \seealso{\code{\link{catCusum}}}
 \examples{

@@ -19,7 +19,7 @@ draws the search.
 \method{print}{dorvikKSearch}(x, ...)
 
 \method{plot}{dorvikKSearch}(x, main = "kSearch: out-of-control ARL against k",
-     xlab = "k", ylab = "arl1 (out-of-control ARL)", ...)
+     xlab = "k", ylab = "ARL (log scale)", ...)
 }
 \arguments{
   \item{x}{a result of \code{\link{hSearch}} or \code{\link{kSearch}}.}
@@ -36,9 +36,16 @@ probes \code{(h, arl0)} in the order probed) or the kSearch report
 made by the library's own report code, byte for byte what its report
 printers \code{printhResults} and \code{printkResults} write for the same
 values, and written through R's output, so that \code{\link{sink}},
-\code{\link{capture.output}}, knitr and GUI consoles get it. Whether a
-search hit its target exactly is not part of the report; see the result's
-\code{exact}, \code{status} and \code{message}.
+\code{\link{capture.output}}, knitr and GUI consoles get it; a value that
+is missing (\code{h} of an interrupted search) or not finite is written as
+R writes it (\code{NA}, \code{NaN}, \code{Inf}) where the library's printer
+writes C's \code{nan} or \code{inf}. After the report come the standard
+errors it has no room for (of \code{arl0} at the returned \code{h} and at
+every level of the history for \code{hSearch}; of \code{arl0} and
+\code{arl1} for the best and for every allowance for \code{kSearch}), and
+for an interrupted or partial result a note saying what is missing. Whether
+a search hit its target exactly is not part of the report; see the
+result's \code{exact}, \code{status} and \code{message}.
 
 \code{plot} of an \code{hSearch} result draws the search's in-control
 curve (see \code{\link{arlCurve}}) against \code{h} on a logarithmic
@@ -47,12 +54,15 @@ along the bottom mark the levels the runs were continued to; the target is
 a dashed horizontal line, the returned \code{h} a dotted vertical line with
 its estimate as a point, and a true step across the target is marked at the
 ARL below it. The curve rises from the lower left, so the legend sits in
-the upper left, in headroom kept free for it. \code{plot} of a
-\code{kSearch} result draws \code{arl1} against \code{k} with 95\% error
-bars, the best allowance circled; allowances whose in-control ARL jumps
-past the target (true steps) are drawn hollow, those that cannot reach it
-are marked with a cross along the bottom. The legend goes to the upper
-corner away from the points' trend. Both use base graphics.
+the upper left, in headroom kept free for it. An interrupted search (no
+\code{h}) is drawn up to the last level it reached. \code{plot} of a
+\code{kSearch} result draws \code{arl1} against \code{k} on a logarithmic
+scale with 95\% error bars, the best allowance circled, and at each
+\code{k} the in-control ARL of its \code{h} (triangles) against the target
+\code{arl0} (a dashed line); allowances whose in-control ARL jumps past
+the target (true steps) are drawn hollow, those that cannot reach it are
+marked with a cross along the bottom. Its legend sits above the plotting
+region. Both use base graphics.
 }
 \value{\code{x}, invisibly.}
 \seealso{\code{\link{hSearch}}, \code{\link{kSearch}}}

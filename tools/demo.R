@@ -8,3 +8,7 @@ cat(sprintf("category CUSUM, d = %d equal categories, h = %g, k = %g\n",
             length(p0), res$h, res$k))
 print(res)
 cat(sprintf("run lengths: %d\n", length(res$runLengths)))
+cat(paste0("\ndorvik is installed in the project library .lib/; to use it, start R ",
+           "here and run\n  .libPaths(c(\".lib\", .libPaths())); library(dorvik)\n",
+           "(or start R with R_LIBS=.lib). The README says how to install it ",
+           "into your own library.\n"))

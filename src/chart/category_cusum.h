@@ -57,6 +57,12 @@ public:
     double distance() const { return q_; }
     double expected(int i) const { return E_[2 * i + gen_]; }
     double observed(int i) const { return O_[2 * i + gen_]; }
+    // Both accumulators as they stood before the last step (a step writes
+    // only the other generation, so they are still there); the sums the
+    // last distance was made of are these plus that step's counts and
+    // expected increments.
+    double expectedBefore(int i) const { return E_[2 * i + (gen_ ^ 1)]; }
+    double observedBefore(int i) const { return O_[2 * i + (gen_ ^ 1)]; }
 
 private:
     // The one step of the arithmetic; Growth gives the expected increment

@@ -25,9 +25,14 @@ constexpr R_xlen_t kInterruptEvery = R_xlen_t(1) << 20;
 // chart restarts from rest after a signal (else it stops there). start:
 // NULL (from rest) or list(E, O, y), the state a chart ended in, to
 // continue it from there.
-// Returns list(statistic, distance, contributions (T x d), signals, state),
-// the first three NA after the time point where the chart stopped; state
-// is list(E, O, y) after the last step taken.
+// Returns list(statistic, distance, contributions (T x d), signals, state,
+// observed, expected, top), the first three NA after the time point where
+// the chart stopped; state is list(E, O, y) after the last step taken.
+// observed and expected (d x number of signals) hold the chart's two
+// accumulators at each signal as the distance there saw them: the shrunk
+// sums since the last reset plus that time point's sample. top is the first
+// time point of the largest statistic, with its accumulators in the one
+// column of observed and expected when there is no signal.
 extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                                SEXP start)
 {
@@ -92,6 +97,18 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     int* one = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
     int* at = reinterpret_cast<int*>(R_alloc(T > 0 ? T : 1, sizeof(int)));
     for (int i = 0; i < d; ++i) one[i] = 0;
+    // The accumulators a step's distance was made of, read back after the
+    // step only where they are kept (a signal, a new largest statistic):
+    // one column per signal, in R storage that grows by doubling (freed
+    // when the call returns, interrupt or not), and those at the largest
+    // statistic so far.
+    double* sums = reinterpret_cast<double*>(R_alloc(2 * static_cast<size_t>(d), sizeof(double)));
+    double* topSums = reinterpret_cast<double*>(R_alloc(2 * static_cast<size_t>(d), sizeof(double)));
+    R_xlen_t kept = 16;
+    double* keptSums = reinterpret_cast<double*>(R_alloc(2 * d * kept, sizeof(double)));
+    const double* pp = REAL(p0);
+    double best = -1.0;
+    int top = 0;
 
     dorvik::CategoryCusum chart(d, REAL(p0), kk, work);
     if (resume) {
@@ -100,25 +117,46 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     } else {
         chart.restart();
     }
-    const double* pv = REAL(p0);
     R_xlen_t nSignals = 0, t = 0;
     for (; t < T; ++t) {
-        const int* g = one;
+        const int* g = grouped ? xv + t * d : one;
         double n = 1.0;
         if (grouped) {
-            g = xv + t * d;
             n = 0.0;
             for (int i = 0; i < d; ++i) n += g[i];
         } else {
             one[xv[t] - 1] = 1;
         }
-        const double yt = varying ? chart.step(g, n, pv + t * d, terms)
+        // This time point's in-control probabilities: its own column of a
+        // matrix p0 (the risk-adjusted chart), else p0.
+        const double* pt = varying ? pp + t * d : pp;
+        const double yt = varying ? chart.step(g, n, pt, terms)
                                   : chart.step(g, n, terms);
-        if (!grouped) one[xv[t] - 1] = 0;
         y[t] = yt;
         q[t] = chart.distance();
         for (int i = 0; i < d; ++i) c[t + T * i] = terms[i];
-        if (!(yt <= hh)) {  // a signal; NaN signals too
+        const bool signal = !(yt <= hh);  // NaN signals too
+        if (yt > best || signal) {
+            // The sums the distance was made of, as the step added them.
+            for (int i = 0; i < d; ++i) {
+                sums[i] = static_cast<double>(g[i]) + chart.observedBefore(i);
+                sums[d + i] = chart.expectedBefore(i) + n * pt[i];
+            }
+            if (yt > best) {
+                best = yt;
+                top = static_cast<int>(t + 1);
+                for (int i = 0; i < 2 * d; ++i) topSums[i] = sums[i];
+            }
+        }
+        if (!grouped) one[xv[t] - 1] = 0;
+        if (signal) {
+            if (nSignals == kept) {
+                double* more = reinterpret_cast<double*>(R_alloc(4 * d * kept, sizeof(double)));
+                for (R_xlen_t j = 0; j < 2 * d * kept; ++j) more[j] = keptSums[j];
+                keptSums = more;
+                kept *= 2;
+            }
+            for (int i = 0; i < 2 * d; ++i) keptSums[2 * d * nSignals + i] = sums[i];
             at[nSignals++] = static_cast<int>(t + 1);
             if (!again) { ++t; break; }
             chart.restart();
@@ -139,14 +177,28 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     SEXP O = Rf_allocVector(REALSXP, d); SET_VECTOR_ELT(state, 1, O);
     chart.save(REAL(E), REAL(O));
     SET_VECTOR_ELT(state, 2, Rf_ScalarReal(chart.statistic()));
+    // Without a signal the accumulators at the largest statistic instead.
+    const R_xlen_t cols = nSignals > 0 ? nSignals : (top > 0 ? 1 : 0);
+    const double* from = nSignals > 0 ? keptSums : topSums;
+    SEXP obs = PROTECT(Rf_allocMatrix(REALSXP, d, static_cast<int>(cols)));
+    SEXP expd = PROTECT(Rf_allocMatrix(REALSXP, d, static_cast<int>(cols)));
+    for (R_xlen_t j = 0; j < cols; ++j) {
+        for (int i = 0; i < d; ++i) {
+            REAL(obs)[j * d + i] = from[2 * d * j + i];
+            REAL(expd)[j * d + i] = from[2 * d * j + d + i];
+        }
+    }
     const char* names[] = {"statistic", "distance", "contributions", "signals",
-                           "state"};
-    SEXP out = PROTECT(dorvik::namedList(names, 5));
+                           "state", "observed", "expected", "top"};
+    SEXP out = PROTECT(dorvik::namedList(names, 8));
     SET_VECTOR_ELT(out, 0, stat);
     SET_VECTOR_ELT(out, 1, dist);
     SET_VECTOR_ELT(out, 2, contrib);
     SET_VECTOR_ELT(out, 3, sig);
     SET_VECTOR_ELT(out, 4, state);
-    UNPROTECT(6);
+    SET_VECTOR_ELT(out, 5, obs);
+    SET_VECTOR_ELT(out, 6, expd);
+    SET_VECTOR_ELT(out, 7, Rf_ScalarInteger(top));
+    UNPROTECT(8);
     return out;
 }

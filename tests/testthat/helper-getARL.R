@@ -6,3 +6,9 @@ rngState <- function() {
   if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE)) runif(1)
   get(".Random.seed", envir = globalenv(), inherits = FALSE)
 }
+
+# Runs expr without the warning that h is within rounding of a level of the
+# statistic (round limits with equal p0 often are); other warnings pass.
+quietNearLimit <- function(expr) {
+  withCallingHandlers(expr, dorvikNearLimit = function(w) invokeRestart("muffleWarning"))
+}

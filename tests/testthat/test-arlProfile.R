@@ -6,11 +6,11 @@ test_that("every shift's ARL is getARL() from the generator state at the call", 
   p1 <- list(p0, c(0.4, 0.2, 0.2, 0.2), c(0.55, 0.15, 0.15, 0.15))
   for (tau in c(0L, 5L)) {
     set.seed(61)
-    pr <- arlProfile(5, 0.5, p0, p1, shift = c(0, 0.15, 0.3), tau = tau, nRep = 300)
+    pr <- quietNearLimit(arlProfile(5, 0.5, p0, p1, shift = c(0, 0.15, 0.3), tau = tau, nRep = 300))
     after <- .Random.seed
     for (j in seq_along(p1)) {
       set.seed(61)
-      g <- getARL(5, 0.5, p0, p1[[j]], nRep = 300, tau = tau)
+      g <- quietNearLimit(getARL(5, 0.5, p0, p1[[j]], nRep = 300, tau = tau))
       expect_identical(c(pr$ARL[j], pr$SE[j]), c(g$ARL, g$SE))
     }
     # The generator is left where the last shift left it.
@@ -21,17 +21,17 @@ test_that("every shift's ARL is getARL() from the generator state at the call", 
   expect_equal(pr$upper - pr$ARL, qnorm(0.975) * pr$SE)
   # One change point per shift: the profile over tau of one shift.
   set.seed(64)
-  pt <- arlProfile(5, 0.5, p0, rep(p1[3], 3), tau = c(0, 10, 30), nRep = 300)
+  pt <- quietNearLimit(arlProfile(5, 0.5, p0, rep(p1[3], 3), tau = c(0, 10, 30), nRep = 300))
   for (j in 1:3) {
     set.seed(64)
-    g <- getARL(5, 0.5, p0, p1[[3]], nRep = 300, tau = c(0, 10, 30)[j])
+    g <- quietNearLimit(getARL(5, 0.5, p0, p1[[3]], nRep = 300, tau = c(0, 10, 30)[j]))
     expect_identical(pt$ARL[j], g$ARL)
   }
   expect_identical(pt$tau, c(0L, 10L, 30L))
   # A matrix of shifts, one per row, is the same profile.
   set.seed(61)
-  pm <- arlProfile(5, 0.5, p0, do.call(rbind, p1), shift = c(0, 0.15, 0.3),
-                   tau = 5, nRep = 300)
+  pm <- quietNearLimit(arlProfile(5, 0.5, p0, do.call(rbind, p1), shift = c(0, 0.15, 0.3),
+                   tau = 5, nRep = 300))
   expect_identical(pm$ARL, pr$ARL)
 })
 
@@ -46,10 +46,10 @@ test_that("on a cluster every shift is getARL() on the cluster from the same sta
   p0 <- rep(0.25, 4)
   p1 <- list(c(0.4, 0.2, 0.2, 0.2), c(0.55, 0.15, 0.15, 0.15))
   set.seed(62)
-  pr <- arlProfile(5, 0.5, p0, p1, nRep = 1500, cl = cl)
+  pr <- quietNearLimit(arlProfile(5, 0.5, p0, p1, nRep = 1500, cl = cl))
   for (j in 1:2) {
     set.seed(62)
-    g <- getARL(5, 0.5, p0, p1[[j]], nRep = 1500, cl = cl)
+    g <- quietNearLimit(getARL(5, 0.5, p0, p1[[j]], nRep = 1500, cl = cl))
     expect_identical(pr$ARL[j], g$ARL)
   }
 })

@@ -63,9 +63,11 @@ test_that("the diagnostics compare the data with the rows since the last reset",
   expect_identical(fit$signals, 3L)
   dg <- summary(fit)$details[[1]]
   expect_equal(dg$from, 1L)
-  # expected share: (1 * .6 + 2 * .2 + 1 * .5) / 4 = .375 for category 1
-  expect_equal(unname(dg$table["expected", ]), c(.375, .625))
-  expect_equal(unname(dg$table["observed", ]), c(1, 0))
+  # with k = 0 nothing is shrunk: the sums are the plain sums of the counts
+  # and of n_t times each row, (1 * .6 + 2 * .2 + 1 * .5) = 1.5 for category 1
+  expect_equal(unname(dg$table["expected", ]), c(1.5, 2.5))
+  expect_equal(unname(dg$table["observed", ]), c(4, 0))
+  expect_identical(unname(dg$direction), c("+", "-"))
   out <- capture.output(print(fit))
   expect_match(out[2], "p0 given per time point")
   expect_match(paste(out, collapse = "\n"), "0\\.4333")   # mean of .6, .2, .5

@@ -107,6 +107,14 @@ test_that("breaks at the reference's quantiles make equally likely categories", 
   expect_identical(res$p0, setNames(rep(.25, 4), levels(cut)))
   expect_identical(res$statistic,
                    catCusum(as.integer(catCut(x, b)), p0 = rep(.25, 4), k = .5, h = 4)$statistic)
+  # labels state the boundaries exactly: no value sits in a label that
+  # reads as if it excluded it
+  odd <- c(1027.25, 1/3 + 1100, 1160.0004)
+  lab <- levels(catCut(1027, odd))
+  expect_identical(lab[1:2], c("<=1027.25", "(1027.25,1100.3333333333333]"))
+  expect_identical(as.numeric(sub("^<=", "", lab[1L])), odd[1L])
+  expect_identical(as.numeric(sub("^>", "", lab[4L])), odd[3L])
+  expect_identical(as.character(catCut(1027, odd)), "<=1027.25")
   expect_error(catBreaks(c(1, 1, 1, 1, 1, 2, 3), 3),
                "'reference' has too many ties for d = 3 .* 1/3 and 2/3 quantiles are both 1")
 })
@@ -125,7 +133,11 @@ test_that("a time series keeps its time, and summary() diagnoses the signal", {
   expect_identical(s, 5L)
   dg <- summary(res)$details[[1L]]
   expect_identical(c(dg$from, dg$to), c(4L, s))
-  expect_identical(dg$table["observed", ], c(`1` = 0, `2` = 0, `3` = 1))
+  # the chart's sums at the signal: after the first 3 (distance 4, k 1.6)
+  # both shrink by 2.4 / 4 = .6, and the second 3 adds 1 and p0
+  expect_equal(dg$table["observed", ], c(`1` = 0, `2` = 0, `3` = 1.6))
+  expect_equal(dg$table["expected", ], c(`1` = .64, `2` = .64, `3` = .32))
+  expect_identical(unname(dg$direction), c("-", "-", "+"))
   expect_identical(dg$table["contribution", ], res$contributions[s, ])
   out <- capture.output(print(res))
   expect_match(out, sprintf("Signal at time point %d \\(%d\\)", s, 2000L + s), all = FALSE)
@@ -169,7 +181,7 @@ test_that("bad input is refused, naming the argument, before anything is compute
     list(quote(catCusum(rbind(c(1, 0), c(0, 1)), p0 = unname(p0), k = 1, h = 5)),
          "'x' must have one column of counts per category \\(3: 1, 2, 3\\); it has 2"),
     list(quote(catCusum(cbind(a = 1, c = 2, b = 3), p0 = p0, k = 1, h = 5)),
-         "The names of 'p0' \\(a, b, c\\) do not match the categories given by the column names of 'x' \\(a, c, b\\)"),
+         "^the names of 'p0' \\(a, b, c\\) do not match the categories given by the column names of 'x' \\(a, c, b\\)"),
     list(quote(catCusum(data.frame(a = 1, b = "2", c = 3), p0 = p0, k = 1, h = 5)),
          "'x' must hold counts in numeric columns; column 2 \\(b\\)"),
     list(quote(catCusum(c("a", "b"), p0 = unname(p0), k = 1, h = 5)),
@@ -179,7 +191,17 @@ test_that("bad input is refused, naming the argument, before anything is compute
     list(quote(catCusum(1:3, p0 = c(.5, .5), k = 1, h = 5)),
          "'x' has a label outside the categories 1..2 at position 3"),
     list(quote(catCusum(factor(c("a", "b")), p0 = p0, k = 1, h = 5)),
-         "The names of 'p0' \\(a, b, c\\) do not match the categories given by the levels of 'x' \\(a, b\\)"),
+         "^the levels of 'x' \\(a, b\\) do not match the categories given by the names of 'p0' \\(a, b, c\\)"),
+    list(quote(catCusum(rbind(c(1, 0, 1e12)), p0 = unname(p0), k = 1, h = 5)),
+         "'x' must hold counts of at most 2147483647 .*; row 1, column 3 is 1e\\+12"),
+    list(quote(catCusum(matrix(0, 0, 3), p0 = unname(p0), k = 1, h = 5)),
+         "'x' must have at least one row \\(time point\\); got a 0 x 3 double matrix"),
+    list(quote(catCusum(data.frame(a = numeric(0), b = 1[0], c = 1[0]), p0 = p0, k = 1, h = 5)),
+         "got a data frame with 0 rows and 3 columns"),
+    list(quote(catCusum(1:3, p0 = p0, k = 4, h = 5)),
+         "'k' must be below 4, the largest statistic one observation can give from rest .* got 4$"),
+    list(quote(catCusum(rbind(c(1, 0, 2), c(0, 1, 1)), p0 = unname(p0), k = 12.5, h = 5)),
+         "'k' must be below 12[.0-9]*, .* with n = 3 the largest sample .* got 12.5$"),
     list(quote(catCusum(1:3, p0 = p0, reference = 1:3, k = 1, h = 5)),
          "give either 'p0' .* or 'reference' .*, not both"),
     list(quote(catCusum(1:3, k = 1, h = 5)), "not neither"),
@@ -206,6 +228,34 @@ test_that("bad input is refused, naming the argument, before anything is compute
   for (cs in cases) {
     expect_error(eval(cs[[1L]]), cs[[2L]], label = deparse(cs[[1L]]))
   }
+})
+
+test_that("a factor is matched to the categories by its level names, in any order", {
+  p0 <- c(a = .2, b = .3, c = .5)
+  labels <- c("b", "a", "c", "c", "b", "c", "a")
+  f <- factor(labels, levels = c("c", "a", "b"))
+  res <- catCusum(f, p0 = p0, k = .3, h = 4)
+  expect_identical(res$p0, p0)
+  expect_identical(res$categories, c("a", "b", "c"))
+  expect_identical(res$statistic, catCusum(labels, p0 = p0, k = .3, h = 4)$statistic)
+  # unnamed p0: the factor's own level order gives the categories
+  expect_identical(catCusum(f, p0 = unname(p0), k = .3, h = 4)$categories, c("c", "a", "b"))
+})
+
+test_that("monthly and quarterly series print their times as R's ts printing does", {
+  x <- c(1, 2, 3, 3, 3, 3)
+  monthly <- catCusum(ts(x, start = c(2021, 9), frequency = 12), p0 = c(.4, .4, .2), k = .5, h = 3)
+  quarterly <- catCusum(ts(x, start = c(2021, 3), frequency = 4), p0 = c(.4, .4, .2), k = .5, h = 3)
+  yearly <- catCusum(ts(x, start = 1990), p0 = c(.4, .4, .2), k = .5, h = 3)
+  s <- monthly$signals
+  expect_identical(quarterly$signals, s)
+  expect_identical(dorvik:::.timeText(monthly, 1:6), c("Sep 2021", "Oct 2021", "Nov 2021",
+                                                      "Dec 2021", "Jan 2022", "Feb 2022"))
+  expect_identical(dorvik:::.timeText(quarterly, 1:3), c("2021 Q3", "2021 Q4", "2022 Q1"))
+  expect_match(capture.output(print(monthly)),
+               sprintf("Signal at time point %d \\(%s 2021\\)", s, c("Sep", "Oct", "Nov", "Dec")[s]),
+               all = FALSE)
+  expect_match(capture.output(print(summary(yearly))), sprintf(" %d +%d ", s, 1989 + s), all = FALSE)
 })
 
 test_that("a long path is drawn through the extremes of every stretch", {

@@ -24,7 +24,7 @@ test_that("a curve continued level by level agrees with getARL() within SEs", {
   cv <- curveFromRecords(ns$.runsRecords(rs), 3000L, 0L)
   for (h in c(1.5, 3, 5, 6.9)) {
     set.seed(round(100 * h))
-    g <- getARL(h, 0.5, p0, nRep = 3000)
+    g <- quietNearLimit(getARL(h, 0.5, p0, nRep = 3000))
     at <- cv$ARL[ns$.pieceAt(cv, h)]
     expect_lte(abs(at - g$ARL), 4 * sqrt(cv$SE[ns$.pieceAt(cv, h)]^2 + g$SE^2),
               label = sprintf("h = %g", h))

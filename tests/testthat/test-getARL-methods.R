@@ -31,7 +31,7 @@ reportLines <- function(x) {
 
 test_that("print() writes the report through R's output, where R users see it", {
   set.seed(12)
-  x <- getARL(6, 1, p0Equal(5), nRep = 50)
+  x <- quietNearLimit(getARL(6, 1, p0Equal(5), nRep = 50))
   expected <- reportLines(x)
   # capture.output() and sink() see it; no note without capped runs.
   expect_identical(capture.output(print(x)), expected)
@@ -74,7 +74,7 @@ test_that("print() says so after the report when runs reached the cap", {
 
 test_that("summary() gives the run-length distribution's figures", {
   set.seed(5)
-  x <- getARL(6, 1, p0Equal(5), nRep = 400)
+  x <- quietNearLimit(getARL(6, 1, p0Equal(5), nRep = 400))
   s <- summary(x)
   rl <- x$runLengths
   expect_s3_class(s, "summary.dorvikARL")
@@ -104,7 +104,7 @@ test_that("summary() reports the share of capped runs", {
 
 test_that("plot() draws the run-length histogram and returns invisibly", {
   set.seed(6)
-  x <- getARL(6, 1, p0Equal(5), nRep = 200)
+  x <- quietNearLimit(getARL(6, 1, p0Equal(5), nRep = 200))
   pdf(NULL)
   on.exit(dev.off())
   expect_invisible(res <- plot(x))

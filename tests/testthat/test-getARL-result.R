@@ -9,7 +9,7 @@ test_that("getARL() is bit-identical to the entry point under the same seed", {
   )
   for (a in cases) {
     set.seed(20261222)
-    viaR <- do.call(getARL, a)
+    viaR <- quietNearLimit(do.call(getARL, a))
     seedR <- rngState()
     set.seed(20261222)
     direct <- do.call(callGetARL, a)

@@ -67,8 +67,37 @@ asResult <- function(name, args) {
 # of nHistory rows, the only ones a result holds.
 nativeAndPrinted <- function(name, args, label) {
   native <- runReport(name, args)
-  expect_identical(printedBytes(asResult(name, args)), native, info = label)
+  expect_identical(printedBytes(asResult(name, args)), rWritten(native, args),
+                   info = label)
   native
+}
+
+# The native text as print() writes it for R users: a non-finite value as R
+# writes it (NA, or NaN where no value is NA; Inf), right-aligned in the
+# printer's field; getARL's report is left as it is.
+rWritten <- function(text, args) {
+  if (!grepl("Search Procedure", text)) return(text)
+  values <- unlist(args)
+  na <- if (any(is.na(values) & !is.nan(values)) || !any(is.nan(values))) "NA" else "NaN"
+  lines <- strsplit(text, "\n", fixed = TRUE)[[1]]
+  for (i in seq_along(lines)) {
+    cells <- regmatches(lines[i], gregexpr("[^ ]+|[ ]+", lines[i]))[[1]]
+    bad <- cells %in% c("nan", "-nan", "inf", "-inf")
+    if (!any(bad)) next
+    result <- "=" %in% cells
+    for (j in which(bad)) {
+      new <- switch(sub("^-", "", cells[j]), nan = na,
+                    inf = if (startsWith(cells[j], "-")) "-Inf" else "Inf")
+      if (!result) {
+        width <- nchar(cells[j - 1L]) + nchar(cells[j])
+        cells[j - 1L] <- ""
+        new <- formatC(new, width = width)
+      }
+      cells[j] <- new
+    }
+    lines[i] <- paste(cells, collapse = "")
+  }
+  paste0(paste(lines, collapse = "\n"), if (endsWith(text, "\n")) "\n" else "")
 }
 
 # Expected text from the layout: banner block, "Results:", result lines, the

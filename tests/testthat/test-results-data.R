@@ -47,7 +47,7 @@ test_that("as.data.frame() round trips: the frames give back the results' figure
 
 test_that("confint() gives the ARL -/+ z SE that predict() gives, at any level", {
   set.seed(16)
-  g <- getARL(6, 1, rep(0.2, 5), nRep = 400)
+  g <- quietNearLimit(getARL(6, 1, rep(0.2, 5), nRep = 400))
   for (level in c(0.8, 0.95)) {
     ci <- confint(g, level = level)
     z <- qnorm(1 - (1 - level) / 2)

@@ -20,8 +20,13 @@ test_that("print() of an hSearch result is the native report of its values", {
   native <- sec$native
   end <- sec$end
   expect_identical(end[2:3], c("FALSE", "TRUE"))
-  expect_identical(sec$printed, native)
-  expect_identical(sec$autoprinted, native)
+  # the native report, then the standard errors it has no room for
+  n <- length(native)
+  expect_identical(sec$printed[seq_len(n)], native)
+  expect_identical(sec$autoprinted, sec$printed)
+  expect_match(sec$printed[n + 1L], "^Standard errors: arl0 [0-9.]+$")
+  expect_match(paste(sec$printed[-seq_len(n + 1L)], collapse = " "),
+               "^SE of arl0 at the search history's levels: 0, ")
   expect_true("     hSearch Procedure" %in% native)
   expect_true(any(native == sprintf("%12s = %s ", "h", end[5])))
   # One history row per probe, after the header line.
@@ -80,7 +85,9 @@ test_that("plot() draws the searches on base graphics and returns invisibly", {
   v <- withVisible(plot(y))
   expect_false(v$visible)
   expect_identical(v$value, y)
-  expect_false(par("ylog"))
+  # arl1 and the in-control ARLs on a log scale, the target inside it
+  expect_true(par("ylog"))
+  expect_true(log10(y$target) >= par("usr")[3] && log10(y$target) <= par("usr")[4])
   expect_true(min(y$history$k) >= par("usr")[1] && max(y$history$k) <= par("usr")[2])
   # Error bars and a flagged allowance that cannot reach the target draw too.
   set.seed(205)
@@ -94,4 +101,31 @@ test_that("plot() draws the searches on base graphics and returns invisibly", {
   w <- suppressWarnings(quietH(1, rep(1 / 3, 3), arl0 = 370, nRep = 300))
   expect_identical(w$status, "step")
   expect_identical(withVisible(plot(w))$visible, FALSE)
+})
+
+test_that("print() of a partial search says NA, not nan, and what is missing", {
+  set.seed(1)
+  x <- suppressWarnings(hSearch(1, rep(0.2, 5), arl0 = 40, nRep = 100, progress = FALSE))
+  # as an interrupt leaves it: levels reached, no h
+  x[c("h", "arl0", "SE")] <- NA_real_
+  x$status <- "interrupted"
+  out <- capture.output(print(x))
+  expect_true(all(c("           h = NA ", "        arl0 = NA ") %in% out))
+  expect_false(any(grepl("nan", out, fixed = TRUE)))
+  expect_match(paste(out, collapse = " "), "Note: the search stopped before it found h, so h and arl0 are NA")
+  expect_false(any(grepl("^Standard errors:", out)))
+
+  set.seed(202)
+  y <- suppressWarnings(kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 30,
+                                kValues = c(0.3, 0.9), nRep = 100, progress = FALSE))
+  out <- capture.output(print(y))
+  best <- match(y$k, y$history$k)
+  expect_true(sprintf("Standard errors: arl0 %s, arl1 %s",
+                      format(y$history$SE0[best], digits = 4),
+                      format(y$SE1, digits = 4)) %in% out)
+  expect_match(out, sprintf("^ +0.3 +%s +%s$", format(y$history$SE0[1L], digits = 4),
+                            format(y$history$SE1[1L], digits = 4)), all = FALSE)
+  y$interrupted <- TRUE
+  expect_match(paste(capture.output(print(y)), collapse = " "),
+               "stopped after 2 allowances \\(k = 0.3 and 0.9\\); the result is partial")
 })

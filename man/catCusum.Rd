@@ -91,9 +91,9 @@ Its columns are matched to the categories as the names of a vector
 that \code{p0}, bit for bit. A matrix is refused when it has not a row per
 time point and a column per category, holds \code{NA}, a zero or a
 negative entry, or has a row that does not sum to 1 (within
-\eqn{10^{-7}}); the error names the row and column. The diagnostics
-compare the observed shares since the last reset with the expected ones,
-the rows there weighted by the sample sizes. The limit of the risk-adjusted
+\eqn{10^{-7}}); the error names the row and column. In the diagnostics
+the expected sums grow by \eqn{n_t p_{0t}}{n_t p0_t}, each time point's own
+row. The limit of the risk-adjusted
 chart is designed on a case mix: \code{\link{hSearch}} with a matrix
 \code{p0} of risk profiles (see \code{\link{oddsShift}}).
 

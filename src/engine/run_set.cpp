@@ -51,15 +51,33 @@ void RunSet::setMix(int M, const double* P0_, const double* P1_,
 
 void RunSet::makePlans()
 {
-    const std::size_t per = CategoryDraw::planSize(d);
-    tests.resize(2 * per * nProfiles);
-    before.clear();
-    after.clear();
-    before.reserve(nProfiles);
-    after.reserve(nProfiles);
-    CategoryDraw::plans(P0.data(), d, nProfiles, tests.data(), before);
-    CategoryDraw::plans(P1.data(), d, nProfiles, tests.data() + per * nProfiles,
-                        after);
+    using Test = CategoryDraw::Test;
+    const std::size_t per = CategoryDraw::planSize(d), row = sizeof(double) * d;
+    const std::size_t tests = per * sizeof(Test);
+    const std::size_t draw = (sizeof(CategoryDraw) + 7) / 8 * 8;
+    atP0 = draw;
+    atTestsBefore = atP0 + row;
+    atAfter = atTestsBefore + tests;
+    atP1 = atAfter + draw;
+    atTestsAfter = atP1 + row;
+    recordSize = (atTestsAfter + tests + 63) / 64 * 64;
+    records.assign(recordSize / sizeof(double) * nProfiles, 0.0);
+    const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
+    char* base = reinterpret_cast<char*>(records.data());
+    for (int j = 0; j < nProfiles; ++j) {
+        char* r = base + recordSize * j;
+        double* p0j = reinterpret_cast<double*>(r + atP0);
+        double* p1j = reinterpret_cast<double*>(r + atP1);
+        for (int i = 0; i < d; ++i) {
+            p0j[i] = P0[static_cast<std::size_t>(j) * d + i];
+            p1j[i] = P1[static_cast<std::size_t>(j) * d + i];
+        }
+        new (r) CategoryDraw(p0j, d, how, reinterpret_cast<Test*>(r + atTestsBefore));
+        new (r + atAfter) CategoryDraw(p1j, d, how, reinterpret_cast<Test*>(r + atTestsAfter));
+    }
+    // The records hold the rows from here on.
+    std::vector<double>().swap(P0);
+    std::vector<double>().swap(P1);
 }
 
 namespace {
@@ -165,14 +183,11 @@ SEXP continueRuns(void* data)
             // fetched from memory while it steps: with 10^5 profiles they
             // are rarely in the cache.
             const int M = rs.nProfiles;
-            const std::size_t per = CategoryDraw::planSize(d);
-            const double* P0 = rs.P0.data();
             const double* aliasProb = rs.aliasProb.empty() ? nullptr : rs.aliasProb.data();
             const int* alias = rs.alias.data();
-            const CategoryDraw* before = rs.before.data();
-            const CategoryDraw* after = rs.after.data();
-            const CategoryDraw::Test* tests = rs.tests.data();
             int* next = rs.nextProfile.data();
+            const char* records = reinterpret_cast<const char*>(rs.records.data());
+            const std::size_t size = rs.recordSize;
             RngSession& rng = c->rng;
             auto profile = [&]() {
                 rng.load();
@@ -182,27 +197,28 @@ SEXP continueRuns(void* data)
                 return j;
             };
             auto fetch = [&](int k, int m) {
-                const bool late = m >= tau;
-                prefetch((late ? after : before) + k);
-                prefetch(tests + per * (late ? M + k : k));
-                prefetch(P0 + static_cast<std::size_t>(k) * d);
+                const char* r = records + size * k + (m >= tau ? rs.atAfter : 0);
+                prefetch(r);
+                prefetch(r + 64);
+                prefetch(r + 128);
+                if (m >= tau) prefetch(records + size * k + rs.atP0);
             };
             constexpr int L = RunSet::kProfilesAhead;
             continueEach(c, [&](int i, int m, CategoryCusum& chart) {
                 if (M == 1) {
-                    (m < tau ? before : after)->draw(rng, g);
-                    return chart.step(g, 1.0, P0);
+                    rs.drawOf(0, m >= tau).draw(rng, g);
+                    return chart.step(g, 1.0, rs.p0Of(0));
                 }
                 int* q = next + static_cast<std::size_t>(i) * L;
                 if (q[0] < 0) {  // the run's first observation: m .. m + L - 1
                     for (int a = 0; a < L; ++a) q[(m + a) % L] = profile();
                 }
                 const int j = q[m % L];
-                (m < tau ? before : after)[j].draw(rng, g);
+                rs.drawOf(j, m >= tau).draw(rng, g);
                 const int k = profile();
                 q[m % L] = k;
                 fetch(k, m + L);
-                return chart.step(g, 1.0, P0 + static_cast<std::size_t>(j) * d);
+                return chart.step(g, 1.0, rs.p0Of(j));
             });
         } else {
             const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);

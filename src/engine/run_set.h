@@ -45,17 +45,33 @@ struct RunSet {
     // (aliasProb, alias; empty for equal weights), then its category from
     // profile j of P0 before tau and of P1 from tau on; the chart judges it
     // against P0's profile j. Profiles are d doubles each, one after the
-    // other; before and after are their draw plans (tests their storage).
+    // other. Each profile's draw plans and rows are kept together in one
+    // record of records (recordSize bytes): the plan before tau, the row
+    // of P0, its tests, then the plan from tau on, the row of P1, its
+    // tests; so an observation touches one stretch of memory.
     int nProfiles = 0;
     std::vector<double> P0, P1, aliasProb;
+    std::vector<double> records;
+    std::size_t recordSize = 0, atP0 = 0, atTestsBefore = 0, atAfter = 0,
+                atP1 = 0, atTestsAfter = 0;
+    const CategoryDraw& drawOf(int j, bool late) const
+    {
+        return *reinterpret_cast<const CategoryDraw*>(
+            reinterpret_cast<const char*>(records.data()) + recordSize * j +
+            (late ? atAfter : 0));
+    }
+    const double* p0Of(int j) const
+    {
+        return reinterpret_cast<const double*>(
+            reinterpret_cast<const char*>(records.data()) + recordSize * j + atP0);
+    }
     std::vector<int> alias;
     // Per run, the profiles of its next kProfilesAhead observations (the one
     // of time m in slot m % kProfilesAhead); -1: none drawn yet.
     static constexpr int kProfilesAhead = 2;
     std::vector<int> nextProfile;
-    std::vector<CategoryDraw::Test> tests;
-    std::vector<CategoryDraw> before, after;
-    // Copies the mix; then makePlans() (which reads R's version) once.
+    // Copies the mix; then makePlans() (which reads R's version) once, which
+    // moves the rows into the records.
     void setMix(int M, const double* P0, const double* P1,
                 const double* aliasProb, const int* alias);
     void makePlans();

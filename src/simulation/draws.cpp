@@ -191,24 +191,18 @@ CategoryDraw::CategoryDraw(const double* prob, int d)
          reinterpret_cast<Test*>(R_alloc(planSize(d), sizeof(Test))));
 }
 
-CategoryDraw::CategoryDraw(const double* prob, int d, int regime,
-                           bool longSums, Test* tests)
-    : prob_(prob), d_(d), tests_(nullptr), nTests_(0), last_(0)
-{
-    plan(regime, longSums, tests);
-}
-
-void CategoryDraw::plans(const double* probs, int d, int count, Test* tests,
-                         std::vector<CategoryDraw>& out)
+CategoryDraw::PlanRegime CategoryDraw::PlanRegime::now()
 {
     Sums sums = Sums::Double;
-    const Regime r = d >= 1 ? regime(&sums) : Regime::None;
-    for (int j = 0; j < count; ++j) {
-        out.push_back(CategoryDraw(probs + static_cast<std::size_t>(j) * d, d,
-                                   static_cast<int>(r),
-                                   sums == Sums::LongDouble,
-                                   tests + planSize(d) * j));
-    }
+    const Regime r = regime(&sums);
+    return PlanRegime{static_cast<int>(r), sums == Sums::LongDouble};
+}
+
+CategoryDraw::CategoryDraw(const double* prob, int d, PlanRegime how,
+                           Test* tests)
+    : prob_(prob), d_(d), tests_(nullptr), nTests_(0), last_(0)
+{
+    if (d >= 1) plan(how.code, how.longSums, tests);
 }
 
 // The plan of prob_ into tests (planSize(d_) of them), for this regime.

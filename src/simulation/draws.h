@@ -10,7 +10,6 @@
 #define DORVIK_DRAWS_H
 
 #include <cstddef>
-#include <vector>
 
 namespace dorvik {
 
@@ -65,14 +64,17 @@ public:
     // storage, so the object owns nothing and may be abandoned by a longjmp.
     CategoryDraw(const double* prob, int d);
 
-    // The plans of count probability vectors (d doubles each, one after the
-    // other in probs, borrowed), appended to out, each as CategoryDraw(prob,
-    // d) makes it but with its tests in tests (count * planSize(d) of the
-    // caller's storage, which must outlive the draws); what R is running is
-    // read once for all of them.
+    // Many plans, what R is running read once: PlanRegime::now() reads it, and
+    // CategoryDraw(prob, d, regime, tests) makes prob's plan as
+    // CategoryDraw(prob, d) does, its tests in tests (planSize(d) of the
+    // caller's storage, which must outlive the draws, as prob must).
+    struct PlanRegime {
+        int code;
+        bool longSums;
+        static PlanRegime now();
+    };
     static std::size_t planSize(int d) { return d > 1 ? d - 1 : 1; }
-    static void plans(const double* probs, int d, int count, Test* tests,
-                      std::vector<CategoryDraw>& out);
+    CategoryDraw(const double* prob, int d, PlanRegime regime, Test* tests);
 
     // One draw of size 1 into g (d counts, one of them 1), state loaded.
     void draw(RngSession& rng, int* g) const;
@@ -87,8 +89,6 @@ public:
     const Test& test(int i) const { return tests_[i]; }
 
 private:
-    CategoryDraw(const double* prob, int d, int regime, bool longSums,
-                 Test* tests);
     void plan(int regime, bool longSums, Test* tests);
     int category() const;
 

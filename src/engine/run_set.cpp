@@ -5,10 +5,15 @@
 // stands, so the set stays consistent.
 #define R_NO_REMAP
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <R.h>
 #include <Rinternals.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
@@ -51,33 +56,73 @@ void RunSet::setMix(int M, const double* P0_, const double* P1_,
 
 void RunSet::makePlans()
 {
-    using Test = CategoryDraw::Test;
-    const std::size_t per = CategoryDraw::planSize(d), row = sizeof(double) * d;
-    const std::size_t tests = per * sizeof(Test);
-    const std::size_t draw = (sizeof(CategoryDraw) + 7) / 8 * 8;
-    atP0 = draw;
-    atTestsBefore = atP0 + row;
-    atAfter = atTestsBefore + tests;
-    atP1 = atAfter + draw;
-    atTestsAfter = atP1 + row;
-    recordSize = (atTestsAfter + tests + 63) / 64 * 64;
-    records.assign(recordSize / sizeof(double) * nProfiles, 0.0);
+    const std::size_t per = CategoryDraw::planSize(d);
+    bool same = P1 == P0;
+    atRow = sizeof(Head);
+    atEarly = atRow + sizeof(double) * d;
+    atLate = same ? atEarly : atEarly + sizeof(double) * per;
+    recordSize = atLate + sizeof(double) * per;
+    records.allocate(recordSize * nProfiles);
+
     const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
-    char* base = reinterpret_cast<char*>(records.data());
+    const bool packs = d <= INT16_MAX;
+    std::vector<CategoryDraw::Test> scratch(per);
+    std::vector<std::size_t> unpacked;  // 2 * j + (1 from tau on)
     for (int j = 0; j < nProfiles; ++j) {
-        char* r = base + recordSize * j;
-        double* p0j = reinterpret_cast<double*>(r + atP0);
-        double* p1j = reinterpret_cast<double*>(r + atP1);
-        for (int i = 0; i < d; ++i) {
-            p0j[i] = P0[static_cast<std::size_t>(j) * d + i];
-            p1j[i] = P1[static_cast<std::size_t>(j) * d + i];
+        char* r = records.data() + recordSize * j;
+        Head* h = new (r) Head;
+        const std::size_t at = static_cast<std::size_t>(j) * d;
+        double* row = reinterpret_cast<double*>(r + atRow);
+        for (int i = 0; i < d; ++i) row[i] = P0[at + i];
+        for (int late = 0; late < (same ? 1 : 2); ++late) {
+            const CategoryDraw draw((late ? P1 : P0).data() + at, d, how, scratch.data());
+            double* pp = reinterpret_cast<double*>(r + (late ? atLate : atEarly));
+            int n = 0, last = 0;
+            if (packs && draw.pack(pp, &n, &last)) {
+                h->n[late] = static_cast<std::int16_t>(n);
+                h->last[late] = static_cast<std::int16_t>(last);
+            } else {
+                h->n[late] = -1;
+                h->last[late] = 0;
+                unpacked.push_back(2 * static_cast<std::size_t>(j) + late);
+            }
         }
-        new (r) CategoryDraw(p0j, d, how, reinterpret_cast<Test*>(r + atTestsBefore));
-        new (r + atAfter) CategoryDraw(p1j, d, how, reinterpret_cast<Test*>(r + atTestsAfter));
+        if (same) {
+            h->n[1] = h->n[0];
+            h->last[1] = h->last[0];
+            if (h->n[0] < 0) unpacked.push_back(2 * static_cast<std::size_t>(j) + 1);
+        }
     }
-    // The records hold the rows from here on.
-    std::vector<double>().swap(P0);
-    std::vector<double>().swap(P1);
+    coldTests.assign(per * unpacked.size(), CategoryDraw::Test{});
+    cold.clear();
+    cold.reserve(unpacked.size());
+    if (!unpacked.empty()) coldOf.assign(2 * static_cast<std::size_t>(nProfiles), -1);
+    for (std::size_t c = 0; c < unpacked.size(); ++c) {
+        const std::size_t j = unpacked[c] / 2;
+        const double* prob = (unpacked[c] % 2 ? P1 : P0).data() + j * d;
+        cold.emplace_back(prob, d, how, coldTests.data() + per * c);
+        coldOf[unpacked[c]] = static_cast<int>(c);
+    }
+}
+
+void RunSet::Block::allocate(std::size_t bytes)
+{
+    std::free(raw_);
+    raw_ = nullptr;
+    data_ = nullptr;
+    // Huge pages for storage of several of them: with 4 KiB pages, reads
+    // at random across tens of MB miss the TLB at most observations.
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const bool huge = bytes >= 2 * kHuge;
+    const std::size_t align = huge ? kHuge : 64;
+    const std::size_t span = huge ? (bytes + kHuge - 1) / kHuge * kHuge : bytes;
+    raw_ = std::malloc(span + align);
+    if (raw_ == nullptr) throw std::bad_alloc();
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw_);
+    data_ = reinterpret_cast<char*>((at + align - 1) / align * align);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (huge) madvise(data_, span, MADV_HUGEPAGE);  // a hint: ignored if refused
+#endif
 }
 
 namespace {
@@ -186,8 +231,11 @@ SEXP continueRuns(void* data)
             const double* aliasProb = rs.aliasProb.empty() ? nullptr : rs.aliasProb.data();
             const int* alias = rs.alias.data();
             int* next = rs.nextProfile.data();
-            const char* records = reinterpret_cast<const char*>(rs.records.data());
-            const std::size_t size = rs.recordSize;
+            const char* records = rs.records.data();
+            const std::size_t size = rs.recordSize, atRow = rs.atRow,
+                              atEarly = rs.atEarly, atLate = rs.atLate;
+            const CategoryDraw* cold = rs.cold.data();
+            const int* coldOf = rs.coldOf.data();
             RngSession& rng = c->rng;
             auto profile = [&]() {
                 rng.load();
@@ -196,29 +244,41 @@ SEXP continueRuns(void* data)
                 if (aliasProb && !(unif_rand() < aliasProb[j])) j = alias[j];
                 return j;
             };
-            auto fetch = [&](int k, int m) {
-                const char* r = records + size * k + (m >= tau ? rs.atAfter : 0);
-                prefetch(r);
-                prefetch(r + 64);
-                prefetch(r + 128);
-                if (m >= tau) prefetch(records + size * k + rs.atP0);
+            // Every cache line of record k.
+            auto fetch = [&](int k) {
+                const char* r = records + size * k;
+                const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(r) / 64;
+                const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(r) + size - 1) / 64;
+                for (std::uintptr_t l = first; l <= end; ++l)
+                    prefetch(reinterpret_cast<const char*>(l * 64));
+            };
+            // Profile j's category at time m into g; its row of P0.
+            auto drawFrom = [&](int j, int m) {
+                const char* r = records + size * j;
+                const RunSet::Head& h = *reinterpret_cast<const RunSet::Head*>(r);
+                const int late = m >= tau;
+                const int n = h.n[late];
+                if (n >= 0) {
+                    CategoryDraw::drawPacked(
+                        rng, reinterpret_cast<const double*>(r + (late ? atLate : atEarly)),
+                        n, h.last[late], d, g);
+                } else {
+                    cold[coldOf[2 * static_cast<std::size_t>(j) + late]].draw(rng, g);
+                }
+                return reinterpret_cast<const double*>(r + atRow);
             };
             constexpr int L = RunSet::kProfilesAhead;
             continueEach(c, [&](int i, int m, CategoryCusum& chart) {
-                if (M == 1) {
-                    rs.drawOf(0, m >= tau).draw(rng, g);
-                    return chart.step(g, 1.0, rs.p0Of(0));
-                }
+                if (M == 1) return chart.step(g, 1.0, drawFrom(0, m));
                 int* q = next + static_cast<std::size_t>(i) * L;
                 if (q[0] < 0) {  // the run's first observation: m .. m + L - 1
                     for (int a = 0; a < L; ++a) q[(m + a) % L] = profile();
                 }
-                const int j = q[m % L];
-                rs.drawOf(j, m >= tau).draw(rng, g);
+                const double* row = drawFrom(q[m % L], m);
                 const int k = profile();
                 q[m % L] = k;
-                fetch(k, m + L);
-                return chart.step(g, 1.0, rs.p0Of(j));
+                fetch(k);
+                return chart.step(g, 1.0, row);
             });
         } else {
             const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);

@@ -8,6 +8,8 @@
 #ifndef DORVIK_RUN_SET_H
 #define DORVIK_RUN_SET_H
 
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "../simulation/draws.h"
@@ -45,36 +47,57 @@ struct RunSet {
     // (aliasProb, alias; empty for equal weights), then its category from
     // profile j of P0 before tau and of P1 from tau on; the chart judges it
     // against P0's profile j. Profiles are d doubles each, one after the
-    // other. Each profile's draw plans and rows are kept together in one
-    // record of records (recordSize bytes): the plan before tau, the row
-    // of P0, its tests, then the plan from tau on, the row of P1, its
-    // tests; so an observation touches one stretch of memory.
+    // other.
     int nProfiles = 0;
     std::vector<double> P0, P1, aliasProb;
-    std::vector<double> records;
-    std::size_t recordSize = 0, atP0 = 0, atTestsBefore = 0, atAfter = 0,
-                atP1 = 0, atTestsAfter = 0;
-    const CategoryDraw& drawOf(int j, bool late) const
-    {
-        return *reinterpret_cast<const CategoryDraw*>(
-            reinterpret_cast<const char*>(records.data()) + recordSize * j +
-            (late ? atAfter : 0));
-    }
-    const double* p0Of(int j) const
-    {
-        return reinterpret_cast<const double*>(
-            reinterpret_cast<const char*>(records.data()) + recordSize * j + atP0);
-    }
     std::vector<int> alias;
     // Per run, the profiles of its next kProfilesAhead observations (the one
     // of time m in slot m % kProfilesAhead); -1: none drawn yet.
     static constexpr int kProfilesAhead = 2;
     std::vector<int> nextProfile;
-    // Copies the mix; then makePlans() (which reads R's version) once, which
-    // moves the rows into the records.
+
+    // Each profile's two plans, packed (CategoryDraw::pack), and its row of
+    // P0 in one record of recordSize bytes, 8-aligned: the head, the row at
+    // atRow, the plan before tau at atEarly and the one from tau on at
+    // atLate, the same place when every profile of P1 is that of P0 (the
+    // design in control). Only what the draw and the chart read, so that
+    // the records of many profiles stay in the cache: for d = 5 a record is
+    // 80 bytes, 112 with a shift.
+    struct Head {
+        std::int16_t n[2];     // tests of the plan before tau, from tau on;
+                               // -1: not packed, drawn by cold[coldOf[2j + 1 from tau on]]
+        std::int16_t last[2];
+    };
+    std::size_t recordSize = 0, atRow = 0, atEarly = 0, atLate = 0;
+    const char* record(int j) const { return records.data() + recordSize * j; }
+    // The plans that do not pack, drawn through CategoryDraw itself, with
+    // the storage of their tests; their rows are those of P0 and P1.
+    std::vector<CategoryDraw> cold;
+    std::vector<CategoryDraw::Test> coldTests;
+    std::vector<int> coldOf;
+
+    // Copies the mix; then makePlans() (which reads R's version) once.
     void setMix(int M, const double* P0, const double* P1,
                 const double* aliasProb, const int* alias);
     void makePlans();
+
+    // The records' storage, aligned to 64 bytes; a large one on huge pages
+    // where the system has them, as the records are read at random.
+    class Block {
+    public:
+        Block() = default;
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block() { std::free(raw_); }
+        void allocate(std::size_t bytes);  // throws std::bad_alloc
+        char* data() { return data_; }
+        const char* data() const { return data_; }
+
+    private:
+        void* raw_ = nullptr;
+        char* data_ = nullptr;
+    };
+    Block records;
 };
 
 }  // namespace dorvik

@@ -159,18 +159,18 @@ int makePlan(const double* prob, int d, Regime regime,
                 return n;
             }
             if (!(pp > 0.)) return -1;
-            const double p = pp < 1. - pp ? pp : 1. - pp;
-            const double q = 1. - p;
+            double p, q;
+            bool hitBelow;
+            CategoryDraw::fromPp(pp, &p, &q, &hitBelow);
             if (regime == Regime::EitherQn && !(p > 0.25) &&
                 std::exp(std::log1p(-p)) != q) {
                 return -1;
             }
-            const double r = p / q;
-            const double g = r * 2;
             tests[n].q = q;
-            tests[n].f = q * (g / 1 - r);
+            tests[n].f = CategoryDraw::fOf(p, q);
+            tests[n].pp = pp;
             tests[n].category = k;
-            tests[n].hitBelow = pp > 0.5;
+            tests[n].hitBelow = hitBelow;
             ++n;
         }
         pTot -= prob[k];
@@ -216,6 +216,18 @@ void CategoryDraw::plan(int regimeCode, bool longSums, Test* tests)
     if (n < 0) return;
     tests_ = tests;
     nTests_ = n;
+}
+
+bool CategoryDraw::pack(double* pp, int* n, int* last) const
+{
+    if (tests_ == nullptr) return false;
+    for (int i = 0; i < nTests_; ++i) {
+        if (tests_[i].category != i) return false;
+    }
+    for (int i = 0; i < nTests_; ++i) pp[i] = tests_[i].pp;
+    *n = nTests_;
+    *last = last_;
+    return true;
 }
 
 // The plan's draw: the first test that hits, in category order.

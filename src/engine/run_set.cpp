@@ -241,7 +241,14 @@ SEXP continueRuns(void* data)
                 rng.load();
                 int j = static_cast<int>(M * unif_rand());
                 if (j >= M) j = M - 1;
-                if (aliasProb && !(unif_rand() < aliasProb[j])) j = alias[j];
+                if (aliasProb) {
+                    // Both read before the uniform, and the choice made
+                    // without a branch: it goes either way at random.
+                    const double keep = aliasProb[j];
+                    const int other = alias[j];
+                    const int swap = !(unif_rand() < keep);
+                    j ^= (j ^ other) & -swap;
+                }
                 return j;
             };
             // Every cache line of record k.
@@ -257,11 +264,11 @@ SEXP continueRuns(void* data)
                 const char* r = records + size * j;
                 const RunSet::Head& h = *reinterpret_cast<const RunSet::Head*>(r);
                 const int late = m >= tau;
-                const int n = h.n[late];
-                if (n >= 0) {
+                const int tests = h.n[late];
+                if (tests >= 0) {
                     CategoryDraw::drawPacked(
                         rng, reinterpret_cast<const double*>(r + (late ? atLate : atEarly)),
-                        n, h.last[late], d, g);
+                        tests, h.last[late], d, g);
                 } else {
                     cold[coldOf[2 * static_cast<std::size_t>(j) + late]].draw(rng, g);
                 }

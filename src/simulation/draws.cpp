@@ -41,12 +41,10 @@
 
 namespace dorvik {
 
-void RngSession::load()
+void RngSession::loadNow()
 {
-    if (!loaded_) {
-        GetRNGstate();
-        loaded_ = true;
-    }
+    GetRNGstate();
+    loaded_ = true;
 }
 
 void RngSession::store()

@@ -20,7 +20,10 @@ public:
     RngSession() : loaded_(false), work_(0) {}
 
     // Before a draw: load R's state unless it is loaded already.
-    void load();
+    void load()
+    {
+        if (!loaded_) loadNow();
+    }
     // Store R's state if it is loaded (after the last draw, on unwinding).
     void store();
     // After an observation: once the draws since the last check have covered
@@ -39,6 +42,7 @@ public:
 
 private:
     friend class CategoryDraw;
+    void loadNow();
     void checkInterrupt();
     bool loaded_;
     long long work_;

@@ -224,9 +224,9 @@ SEXP continueRuns(void* data)
             // A run draws its profiles kProfilesAhead observations ahead
             // (at its start the first ones, then after each observation's
             // category the one of the observation kProfilesAhead later) and
-            // keeps them with its state, so that their plans and rows are
-            // fetched from memory while it steps: with 10^5 profiles they
-            // are rarely in the cache.
+            // keeps them with its state, so that their records are fetched
+            // from memory while it steps: with 10^5 profiles the records
+            // (8 MB for d = 5) are not all in the cache.
             const int M = rs.nProfiles;
             const double* aliasProb = rs.aliasProb.empty() ? nullptr : rs.aliasProb.data();
             const int* alias = rs.alias.data();

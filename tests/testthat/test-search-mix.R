@@ -154,3 +154,70 @@ test_that("catCusum(design = ) of a mix design takes k and h, the data bring the
   expect_error(catCusum(x, design = hs), "give 'p0', a row of in-control")
   expect_error(catCusum(x, p0 = rows, k = 1, design = hs), "do not give 'k'")
 })
+
+# The engine's draws replayed in plain R, uniform for uniform: a run draws
+# the profiles of its first two observations, then after each observation's
+# category (R's rmultinom on the profile) the profile of the observation two
+# later; a profile is floor(M u) + 1, and with weights it is kept when a
+# second uniform is below the alias table's prob, else replaced by its alias.
+# The chart's arithmetic in the engine's order. Each run is taken to its
+# first statistic above h; its length is counted from tau, the runs that
+# end before tau left out.
+replayMix <- function(P0, P1, alias, k, h, nRep, tau) {
+  M <- nrow(P0); d <- ncol(P0)
+  profile <- function() {
+    j <- floor(M * runif(1)) + 1
+    if (!is.null(alias) && !(runif(1) < alias$prob[j])) j <- alias$alias[j] + 1
+    j
+  }
+  rl <- integer(0)
+  for (i in seq_len(nRep)) {
+    E <- O <- numeric(d); y <- 0; m <- 0L
+    ahead <- c(profile(), profile())
+    repeat {
+      j <- ahead[m %% 2L + 1L]
+      g <- as.vector(rmultinom(1L, 1L, if (m < tau) P0[j, ] else P1[j, ]))
+      ahead[m %% 2L + 1L] <- profile()
+      p <- P0[j, ]
+      Q <- 0
+      for (c in seq_len(d)) {
+        t <- ((O[c] - E[c]) + g[c]) - p[c]
+        Q <- Q + (t * t) / (E[c] + p[c])
+      }
+      if (Q <= k) { E <- O <- numeric(d); y <- 0 } else {
+        y <- Q - k; r <- y / Q; E <- (E + p) * r; O <- (g + O) * r
+      }
+      m <- m + 1L
+      if (!(y <= h)) break
+    }
+    if (m >= tau) rl <- c(rl, m - tau)
+  }
+  rl
+}
+
+test_that("a mix design's runs are the plain-R replay of its draws, bit for bit", {
+  # Rows of halves, quarters and eighths: they sum to 1 exactly, so that
+  # R's rmultinom() draws from them as they stand. The shifted rows with a
+  # zero skip a category, which their draws handle apart.
+  P0 <- rbind(c(.5, .25, .125, .125), c(.25, .25, .25, .25),
+              c(.125, .375, .25, .25), c(.625, .125, .125, .125))
+  P1 <- rbind(c(0, .5, .25, .25), c(.125, .125, .25, .5),
+              c(.125, .375, 0, .5), c(.25, .25, .25, .25))
+  cases <- list(list(P1 = P0, w = NULL, tau = 0L, h = 4),
+                list(P1 = P1, w = NULL, tau = 3L, h = 3.5),
+                list(P1 = P1, w = c(4, 1, 2, 3), tau = 4L, h = 3))
+  for (cs in cases) {
+    mix <- dorvik:::.caseMix(P0, cs$P1, cs$w)
+    expect_equal(unname(mix$p0$profiles), P0)   # kept in order, none merged
+    expect_equal(is.null(mix$p0$alias), is.null(cs$w))
+    set.seed(71)
+    cv <- arlCurve(k = 0.5, p0 = P0, p1 = cs$P1, tau = cs$tau, hMax = cs$h,
+                   nRep = 250, weights = cs$w)
+    after <- .Random.seed
+    set.seed(71)
+    want <- replayMix(P0, cs$P1, mix$p0$alias, k = 0.5, h = cs$h, nRep = 250,
+                      tau = cs$tau)
+    expect_identical(as.integer(runLengths(cv, cs$h)$lengths), want)
+    expect_identical(after, .Random.seed)   # the same uniforms, no more
+  }
+})

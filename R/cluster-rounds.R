@@ -19,8 +19,10 @@
 # wait with socketSelect() in steps of a second, with a check point for
 # interrupts and time limits between the steps and before the reply is
 # read (.awaitReply()); the reply is then read as a whole with interrupts
-# suspended (.readReply()). Other kinds of node are served by parallel's
-# own round functions.
+# suspended and SIGINT held back (.readReply(): R's socket waits take an
+# interrupt even when R has them suspended), and every call is written so
+# too (.sendCall()). Other kinds of node are served by parallel's own round
+# functions.
 #
 # The transport is parallel's sendCall() and recvResult(), the functions
 # clusterCall() is made of (not exported), and its checkForRemoteErrors().
@@ -55,7 +57,20 @@
 # looked at only after it (a large reply arrives in pieces, and R looks at
 # them while it waits for the next piece).
 .readReply <- function(node) {
-  suspendInterrupts(.parallelInternal("recvResult")(node))
+  .whole(suspendInterrupts(.parallelInternal("recvResult")(node)))
+}
+
+# Writes one call as a whole.
+.sendCall <- function(node, fun, args) {
+  .whole(.parallelInternal("sendCall")(node, fun, args))
+}
+
+# Evaluates expr with SIGINT held back by the operating system; a Ctrl-C
+# meanwhile is delivered afterwards and raised at the next check point.
+.whole <- function(expr) {
+  held <- .Call(C_dorvik_hold_interrupts$address, TRUE)
+  on.exit(.Call(C_dorvik_hold_interrupts$address, held))
+  expr
 }
 
 # fun(perNode[[i]], <extra>) on node i, as parallel::clusterApply() with one
@@ -70,9 +85,8 @@
       do.call(parallel::clusterApply, c(list(cl, perNode, fun), extra))
     })
   }
-  sendCall <- .parallelInternal("sendCall")
   for (i in seq_along(cl)) {
-    sendCall(cl[[i]], fun, if (is.null(perNode)) extra else c(perNode[i], extra))
+    .sendCall(cl[[i]], fun, if (is.null(perNode)) extra else c(perNode[i], extra))
   }
   .parallelInternal("checkForRemoteErrors")(lapply(cl, .recvReply))
 }
@@ -83,12 +97,11 @@
   if (!.socketNodes(cl)) {
     return(do.call(parallel::clusterApplyLB, c(list(cl, jobs, fun), extra)))
   }
-  sendCall <- .parallelInternal("sendCall")
   values <- vector("list", length(jobs))
   busy <- rep(NA_integer_, length(cl))    # the job each node has
   nextJob <- 1L
   give <- function(i) {
-    sendCall(cl[[i]], fun, c(jobs[nextJob], extra))
+    .sendCall(cl[[i]], fun, c(jobs[nextJob], extra))
     busy[i] <<- nextJob
     nextJob <<- nextJob + 1L
   }
@@ -142,12 +155,13 @@
   message(sprintf(paste0(
     "collecting the late results of an interrupted call from %d worker%s of ",
     "the cluster first"), sum(owed), if (sum(owed) == 1L) "" else "s"))
-  sendCall <- .parallelInternal("sendCall")
-  recv <- if (.socketNodes(cl)) .recvReply else .parallelInternal("recvResult")
+  socket <- .socketNodes(cl)
+  send <- if (socket) .sendCall else .parallelInternal("sendCall")
+  recv <- if (socket) .recvReply else .parallelInternal("recvResult")
   token <- paste0("drain-", .nextToken())
   dropped <- 0L
   tryCatch({
-    for (node in cl[owed]) sendCall(node, function(x) x, list(token))
+    for (node in cl[owed]) send(node, function(x) x, list(token))
     for (node in cl[owed]) {
       while (!identical(recv(node), token)) dropped <- dropped + 1L
     }

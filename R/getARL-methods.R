@@ -67,7 +67,22 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
                            main = "Run-length distribution",
                            xlab = "run length", ylab = "number of runs",
                            xlim = NULL, ylim = NULL, capCol = "#E69F00",
-                           arlCol = "#0072B2", ...) {
+                           arlCol = "#0072B2",
+                           what = c("histogram", "cdf", "survival"), ...) {
+  if (!is.character(what) || length(what) < 1L ||
+      !(what[1L] %in% c("histogram", "cdf", "survival"))) {
+    .refuse("what", 'be "histogram", "cdf" or "survival"', what)
+  }
+  what <- what[1L]
+  # Skewed run lengths read better as a distribution on a log time axis.
+  if (what != "histogram") {
+    args <- list(runLengths(x), what = what, capCol = capCol, ...)
+    if (!missing(main)) args$main <- main
+    if (!missing(xlab)) args$xlab <- xlab
+    if (!missing(ylab)) args$ylab <- ylab
+    do.call(plot, args)
+    return(invisible(x))
+  }
   xlim <- checkRange(xlim, "xlim")
   ylim <- checkRange(ylim, "ylim")
   col <- checkColours(col, "col"); border <- checkColours(border, "border")

@@ -99,7 +99,7 @@
   inv$step <- inv$step && P(j) < s$alpha * (1 - s$tol)
   # The piece just below the jump that crosses the target, if any.
   below <- if (is.na(inv$below)) NA_integer_ else max(which(curve$h < inv$at))
-  message <- NA_character_
+  message <- character(0)
   if (inv$step) {
     message <- sprintf(paste0(
       "P(RL <= %d) jumps across the target alpha = %s at h = %s, a true ",
@@ -112,7 +112,7 @@
     note <- sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
       "its arl0 is underestimated"), curve$capped[j], curve$n[j], .runCap)
-    message <- if (is.na(message)) note else paste0(message, "; ", note)
+    message <- c(message, note)
   }
   probes <- c(climb$levels, inv$h)
   pr <- predict.dorvikCurve(curve, probes)
@@ -126,7 +126,7 @@
     falseAlarmSE = sqrt(p * (1 - p) / N),
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
     exact = !inv$step, status = if (inv$step) "step" else "converged",
-    message = message, arlBelow = curve$ARL[below], stepAt = if (inv$step) inv$at else NA_real_,
+    message = .joinMessages(message), messages = message, arlBelow = curve$ARL[below], stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     curve = curve),

@@ -30,7 +30,7 @@
   bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
   on.exit(bar$close(), add = TRUE)
   res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
-  if (!is.na(res$message)) warning(res$message, call. = FALSE)
+  .warnEach(res)
   res
 }
 
@@ -219,7 +219,8 @@
         "curve", "message")] <- list(
     h, curve$ARL[j], curve$SE[j], max(curve$h[j], s$Lh), curve$upper[j],
     history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE), curve,
-    if (length(notes)) paste(notes, collapse = "; ") else NA_character_)
+    .joinMessages(notes))
+  res$messages <- notes
   res$p0 <- est$p0
   structure(c(unclass(res), list(
     adjusted = TRUE, hPlugin = plug$h, arl0Plugin = plug$arl0,

@@ -52,7 +52,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   state <- new.env(parent = emptyenv())
   res <- .keepStopped(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
                       function() .hSearchInterrupted(s, state), "hSearch")
-  if (!is.na(res$message)) warning(res$message, call. = FALSE)
+  .warnEach(res)
   res
 }
 
@@ -300,10 +300,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   coarse <- !inv$step && !is.na(inv$below) && past
   inv$step <- inv$step && curve$ARL[j] > inv$below * (1 + s$tol)
   status <- if (inv$step) "step" else "converged"
-  message <- fin$note
-  add <- function(text) {
-    message <<- if (is.na(message)) text else paste0(message, "; ", text)
-  }
+  message <- if (is.na(fin$note)) character(0) else fin$note
+  add <- function(text) message <<- c(message, text)
   if (inv$step) {
     add(sprintf(paste0(
       "the in-control ARL jumps across the target arl0 = %s at h = %s, a ",
@@ -336,7 +334,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   structure(list(
     h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = s$arl0,
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
-    exact = !inv$step && !coarse, status = status, message = message,
+    exact = !inv$step && !coarse, status = status,
+    message = .joinMessages(message), messages = message,
     arlBelow = inv$below, stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,

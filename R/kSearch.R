@@ -108,7 +108,7 @@ kSearch <- function(p0, p1, arl0 = 370,
              partial = TRUE, within = setups[[1L]]$within,
              alpha = setups[[1L]]$alpha, maxRL = maxRL)
   }, "kSearch")
-  if (!is.na(res$message)) warning(res$message, call. = FALSE)
+  .warnEach(res)
   res
 }
 
@@ -226,10 +226,11 @@ kSearch <- function(p0, p1, arl0 = 370,
       .count(nrow(history), "allowance"), .andList(format(history$k, digits = 4))))
   }
   if (any(failed)) {
-    message <- c(message, paste0(sprintf(paste0(
+    message <- c(message, paste0(paste0(sprintf(paste0(
       "for k = %s the in-control %s cannot be brought to the target %s (%s)"),
       fmt(history$k[failed]), goal$what, goal$target, reasons),
-      collapse = "; "), "these allowances are never chosen")
+      collapse = "; "), if (sum(failed) == 1L) ": never chosen"
+      else ": these allowances are never chosen"))
   }
   early <- history$reached & is.na(history$arl1)
   if (any(early)) {
@@ -276,11 +277,13 @@ kSearch <- function(p0, p1, arl0 = 370,
     searches = searches, search = NULL, fresh = FALSE,
     target = if (is.null(within)) arl0 else NA_real_, within = within,
     alpha = alpha, p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n,
-    maxRL = maxRL, message = .joinMessages(message), interrupted = partial,
+    maxRL = maxRL, message = .joinMessages(message), messages = message,
+    interrupted = partial,
     nObs = sum(history$nObs),
     kept = if (partial) sprintf(paste0(
-      "the allowances k = %s done so far are kept (the last one's search was ",
-      "not finished)"), fmtK(history$k))),
+      "the %s k = %s done so far %s kept (the last one's search was ",
+      "not finished)"), if (nrow(history) == 1L) "allowance" else "allowances",
+      fmtK(history$k), if (nrow(history) == 1L) "is" else "are")),
     class = "dorvikKSearch")
 }
 
@@ -295,6 +298,13 @@ kSearch <- function(p0, p1, arl0 = 370,
   if (length(message) > 0L) paste(message, collapse = "; ") else NA_character_
 }
 
+# A search's findings: in the result as one text (message) and one by one
+# (messages), warned one warning each, so that each reads as a sentence.
+.warnEach <- function(res) {
+  found <- if (is.null(res$messages)) stats::na.omit(res$message) else res$messages
+  for (m in found) warning(m, call. = FALSE)
+}
+
 # The picked allowance's h and arl0 from a fresh hSearch (setup: the
 # allowance's checked arguments) and its arl1 from fresh out-of-control
 # runs at that h, on streams that took no part in the choice. Should the
@@ -306,7 +316,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   search <- fresh$run(1L, tryCatch(
     .hSearchRun(setup, cl = cl, seeds = fresh$inControl, onLevel = onLevel),
     dorvikUnreachable = function(e) conditionMessage(e)))
-  message <- if (is.na(res$message)) character(0) else res$message
+  message <- res$messages
   if (is.character(search)) {
     message <- c(message, sprintf(paste0(
       "the fresh runs for the allowance picked, k = %s, did not reach the ",
@@ -334,5 +344,6 @@ kSearch <- function(p0, p1, arl0 = 370,
       format(res$k, digits = 4), format(res$target)))
   }
   res$message <- .joinMessages(message)
+  res$messages <- message
   res
 }

@@ -21,6 +21,7 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     target = object$target, alarm = alarm, h = object$h,
     piece = c(object$Lh, object$Uh), arl0 = object$arl0, SE = object$SE,
     interval = ci, level = level, status = object$status, message = object$message,
+    messages = object$messages,
     levels = max(nrow(object$history) - is.finite(object$h), 0L),
     nObs = object$nObs,
     cost = object$nObs / object$arl0 / object$nRep,
@@ -66,7 +67,7 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
   cat(sprintf("%d levels; %s time points simulated%s\n",
               x$levels, format(x$nObs, big.mark = ","),
               if (is.finite(x$cost)) sprintf(" (%s x arl0 x nRep)", format(x$cost, digits = 3)) else ""))
-  if (!is.na(x$message)) writeLines(strwrap(paste("Note:", x$message)))
+.printNotes(x)
   invisible(x)
 }
 
@@ -81,7 +82,7 @@ summary.dorvikKSearch <- function(object, ...) {
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
                                "SE1", "reached", "exact"), names(hist))],
     interrupted = object$interrupted, message = object$message,
-    nObs = object$nObs),
+    messages = object$messages, nObs = object$nObs),
     class = "summary.dorvikKSearch")
 }
 
@@ -105,6 +106,12 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)
   cat(sprintf("\n%s time points simulated\n", format(x$nObs, big.mark = ",")))
-  if (!is.na(x$message)) writeLines(strwrap(paste("Note:", x$message)))
+.printNotes(x)
   invisible(x)
+}
+
+# The findings of a search, a note each.
+.printNotes <- function(x) {
+  notes <- if (is.null(x$messages)) stats::na.omit(x$message) else x$messages
+  for (m in notes) writeLines(strwrap(paste("Note:", m), exdent = 2))
 }

@@ -99,7 +99,13 @@ log-linear modeling. \emph{IIE Transactions}, 40, 664--677.
 Qiu, P. and Li, Z. (2011). On nonparametric statistical process control of
 univariate processes. \emph{Technometrics}, 53, 390--405.
 }
-\seealso{\code{\link{getARL}}}
+\seealso{
+\code{\link{getARL}}, \code{\link{hSearch}}, \code{\link{kSearch}},
+\code{\link{catCusum}}. The vignettes: designing a chart,
+\code{vignette("design", package = "dorvik")}; monitoring data (the Nile),
+\code{vignette("catCusum", package = "dorvik")}; the native \code{.C}
+interface in full, \code{vignette("native", package = "dorvik")}.
+}
 \examples{
 set.seed(3)
 getARL(h = 6, k = 1, p0 = rep(0.25, 4), nRep = 500)

@@ -266,7 +266,10 @@ An object of class \code{"dorvikHSearch"}, a list with components
   \item{exact}{\code{FALSE} when a true step carries the ARL across the
     target, or too few runs place \code{h} past it.}
   \item{status}{\code{"converged"}, \code{"step"} or \code{"interrupted"}.}
-  \item{message}{\code{NA}, or the text of the warning given.}
+  \item{message, messages}{the findings of the search, each given as a
+    warning of its own: \code{messages} one by one (a character vector,
+    empty when there are none), \code{message} joined by \code{"; "}
+    (\code{NA} when there are none).}
   \item{arlBelow, stepAt}{the ARL just below the jump that crosses the
     target, and for a step its level.}
   \item{nProbes, nObs}{the rows of \code{history}, and the observations

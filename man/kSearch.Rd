@@ -173,7 +173,10 @@ An object of class \code{"dorvikKSearch"}, a list with components
     picked, and \code{TRUE} when \code{h}, \code{arl0} and \code{arl1}
     come from fresh runs (\code{NULL} and \code{FALSE} otherwise).}
   \item{target, p0, p1, nRep, tau, n}{the inputs used.}
-  \item{message}{\code{NA}, or the text of the warning given.}
+  \item{message, messages}{the findings of the search, each given as a
+    warning of its own: \code{messages} one by one (a character vector,
+    empty when there are none), \code{message} joined by \code{"; "}
+    (\code{NA} when there are none).}
   \item{interrupted}{\code{TRUE} for a partial result (see
     \code{\link{stoppedSearch}}).}
   \item{nObs}{observations simulated in all.}

@@ -20,7 +20,7 @@ simulated run lengths, and \code{plot} draws it.
 \method{plot}{dorvikARL}(x, breaks = "FD", col = "grey85", border = "grey40",
      main = "Run-length distribution", xlab = "run length",
      ylab = "number of runs", xlim = NULL, ylim = NULL, capCol = "#E69F00",
-     arlCol = "#0072B2", ...)
+     arlCol = "#0072B2", what = c("histogram", "cdf", "survival"), ...)
 }
 \arguments{
   \item{x, object}{a result of \code{\link{getARL}}; for
@@ -36,6 +36,12 @@ simulated run lengths, and \code{plot} draws it.
     every bin, the bar of capped runs and the ARL.}
   \item{capCol}{fill colour of the bar of the runs that reached the cap.}
   \item{arlCol}{colour of the line marking the ARL.}
+  \item{what}{\code{"histogram"} (the default) draws the bins of the run
+    lengths; \code{"cdf"} and \code{"survival"} draw their distribution
+    on a log time axis, as \code{plot(\link{runLengths}(x), what = )}
+    does, which reads better when the run lengths are skewed (a rare
+    category, say); \code{breaks}, \code{col}, \code{border},
+    \code{xlim}, \code{ylim} and \code{arlCol} belong to the histogram.}
   \item{\dots}{further graphical parameters for
     \code{\link[graphics]{title}} and \code{\link[graphics]{axis}} by
     \code{plot}; ignored by the others.}

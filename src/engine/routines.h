@@ -19,6 +19,7 @@ SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history);
 SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                     SEXP start);
 SEXP dorvik_check_interrupt(void);
+SEXP dorvik_hold_interrupts(SEXP hold);
 }
 
 #endif

@@ -321,6 +321,30 @@ test_that("a time limit or interrupt of this session leaves the cluster usable",
                               progress = FALSE))
 })
 
+test_that("a cluster message is read and written whole: Ctrl-C waits for its end", {
+  skip_on_os("windows")
+  # R's socket waits take an interrupt even with interrupts suspended; held
+  # back, the Ctrl-C is raised only after the message, at the next check.
+  res <- runChildAny(c(
+    "r <- tryCatch({",
+    "  dorvik:::.whole({",
+    "    tools::pskill(Sys.getpid(), tools::SIGINT)",
+    "    Sys.sleep(0.3)",
+    "    cat('INSIDE DONE', '\n')",
+    "  })",
+    "  for (i in 1:50) Sys.sleep(0.01)",
+    "  'no interrupt'",
+    "}, interrupt = function(e) 'interrupt after')",
+    "cat('RESULT', r, '\n')",
+    "r2 <- tryCatch({ tools::pskill(Sys.getpid(), tools::SIGINT); Sys.sleep(1); 'no' },",
+    "               interrupt = function(e) 'released')",
+    "cat('AGAIN', r2, '\n')"))
+  expect_null(res$status)
+  expect_true("INSIDE DONE " %in% res$out)
+  expect_true("RESULT interrupt after " %in% res$out)
+  expect_true("AGAIN released " %in% res$out)
+})
+
 test_that("an interrupt of a clustered search leaves the cluster usable", {
   skip_on_os("windows")
   # In a child session: the interrupt comes while the workers continue the

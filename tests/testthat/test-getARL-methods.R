@@ -132,6 +132,22 @@ test_that("plot() draws any nRep >= 1 and shows capped runs apart", {
   expect_gt(par("usr")[2], 24991)
 })
 
+test_that("plot(what = ) draws the distribution on a log time axis", {
+  set.seed(8)
+  x <- getARL(7, 0.01, c(0.99, 0.01), nRep = 300)
+  pdf(NULL)
+  on.exit(dev.off())
+  expect_invisible(res <- plot(x, what = "survival", main = "skewed"))
+  expect_identical(res, x)
+  expect_true(par("xlog"))
+  plot(x, what = "cdf")
+  expect_true(par("xlog"))
+  plot(x)
+  expect_false(par("xlog"))
+  expect_error(plot(x, what = "ecdf"),
+               "'what' must be \"histogram\", \"cdf\" or \"survival\"; got")
+})
+
 test_that("print() passes a non-finite SE to the report instead of failing", {
   out <- runChild(c(
     "library(dorvik)",

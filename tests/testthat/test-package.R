@@ -1,4 +1,4 @@
-# What an installed dorvik shows about itself: its citation, its vignette,
+# What an installed dorvik shows about itself: its citation, its vignettes,
 # the documented default of the searches' progress bar.
 
 test_that("the citation names the authors as a team", {
@@ -7,9 +7,11 @@ test_that("the citation names the authors as a team", {
   expect_false(grepl("developers d", text, fixed = TRUE))
 })
 
-test_that("the installed package lists its vignette", {
+test_that("the installed package lists its vignettes", {
   v <- utils::vignette(package = "dorvik")$results
-  expect_true("catCusum" %in% v[, "Item"])
+  for (name in c("catCusum", "design", "native")) {
+    expect_true(name %in% v[, "Item"], label = name)
+  }
 })
 
 test_that("the searches' progress default is the documented dorvikProgress()", {

@@ -9,8 +9,12 @@ test_that("a step into capped runs still gives the conservative limit", {
   # about 190 to about 9000, with many runs at the cap of 25001.
   p0 <- c(153.5, 46.5, 1.5) / 201.5
   set.seed(4)
-  expect_warning(res <- hSearch(1, p0, arl0 = 200, nRep = 1000, progress = FALSE),
-                 "true step.*reached the cap of 25001 observations")
+  out <- withWarnings(hSearch(1, p0, arl0 = 200, nRep = 1000, progress = FALSE))
+  res <- out$value
+  # Two findings, a warning each.
+  expect_length(out$warnings, 2L)
+  expect_match(out$warnings[1], "true step")
+  expect_match(out$warnings[2], "reached the cap of 25001 observations")
   expect_identical(res$status, "step")
   expect_equal(res$stepAt, (1 - p0[3]) / p0[3] - 1, tolerance = 1e-9)
   expect_gt(res$h, res$stepAt)

@@ -83,10 +83,15 @@ rare1 <- c(0.97, 0.03)
 
 test_that("an allowance slower after the shift than in control is flagged, never picked", {
   set.seed(1)
-  expect_warning(
-    res <- kSearch(rare0, rare1, arl0 = 370, kValues = c(0.01, 0.5), nRep = 500,
-                   tau = 50, progress = FALSE),
-    "for k = 0.01 the chart is slower after the shift than in control")
+  out <- withWarnings(kSearch(rare0, rare1, arl0 = 370, kValues = c(0.01, 0.5),
+                              nRep = 500, tau = 50, progress = FALSE))
+  res <- out$value
+  warned <- out$warnings
+  # One warning per finding, each its own sentence, as kept in the result.
+  expect_identical(warned, res$messages)
+  expect_gte(length(warned), 2L)
+  expect_match(warned[1], "^for k = 0.01 the chart is slower after the shift than in control")
+  expect_false(any(grepl("; for k = |; no allowance", warned)))
   expect_identical(res$history$slower, c(TRUE, FALSE))
   expect_gte(res$history$arl1[1], res$history$arl0[1])
   expect_identical(res$k, 0.5)

@@ -79,10 +79,11 @@ test_that("an allowance that cannot reach the target is flagged, never chosen", 
   # At arl0 = 60, h is about 6.3 for k = 0.3 and about 5.2 for k = 1: below
   # Uh = 6 only the larger allowance can reach the target.
   set.seed(105)
-  expect_warning(
-    res <- kSearch(p0, p1, arl0 = 60, kValues = c(0.3, 1), nRep = 200,
-                   Uh = 6, progress = FALSE),
-    "for k = 0.3 the in-control ARL cannot be brought to the target")
+  out <- withWarnings(kSearch(p0, p1, arl0 = 60, kValues = c(0.3, 1),
+                              nRep = 200, Uh = 6, progress = FALSE))
+  res <- out$value
+  expect_match(out$warnings, "^for k = 0.3 the in-control ARL cannot be brought to the target .*: never chosen$",
+               all = FALSE)
   expect_identical(res$history$reached, c(FALSE, TRUE))
   expect_identical(res$k, 1)
   expect_true(is.na(res$history$arl1[1]))
@@ -101,9 +102,11 @@ test_that("an allowance that cannot reach the target is flagged, never chosen", 
 
 test_that("a best allowance at an end of the grid is pointed out", {
   set.seed(106)
-  expect_warning(kSearch(p0, c(0.7, 0.1, 0.1, 0.1), arl0 = 40,
-                         kValues = c(0.3, 0.6), nRep = 200, progress = FALSE),
-                 "at the (lower|upper) end of the grid")
+  out <- withWarnings(kSearch(p0, c(0.7, 0.1, 0.1, 0.1), arl0 = 40,
+                              kValues = c(0.3, 0.6), nRep = 200,
+                              progress = FALSE))
+  expect_match(out$warnings, "^the least arl1 lies at the (lower|upper) end of the grid",
+               all = FALSE)
 })
 
 test_that("set.seed() before kSearch() fixes its result; the bar changes nothing", {

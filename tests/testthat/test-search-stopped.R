@@ -79,7 +79,7 @@ test_that("an arbitrary error in a later allowance ends kSearch(); the allowance
     expect_message(kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 30,
                            kValues = c(0.3, 0.6, 1), nRep = 150,
                            progress = FALSE),
-                   "kSearch\\(\\) stopped by an error .*k = 0.3 done so far are kept"),
+                   "kSearch\\(\\) stopped by an error .*the allowance k = 0.3 done so far is kept"),
     "a fault of the second allowance")
   expect_identical(calls$n, 2L)
   s <- stoppedSearch()

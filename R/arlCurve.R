@@ -1,13 +1,21 @@
 # arlCurve(): the estimated ARL at every h in [0, hMax] from one set of runs.
 # Its help page is man/arlCurve.Rd (written by hand; keep the two in step).
 arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
-                     cl = NULL, maxRL = 25001) {
+                     cl = NULL, maxRL = 25001, weights = NULL) {
   k <- checkNumber(k, "k", lower = 0)
-  p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-  checkAllowance(k, p0, "k", n = n)
-  checkSameLength(p1, p0, "p1", "p0")
-  p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  if (.isCounts(p0)) {
+    # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
+    mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
+    p0 <- mix$p0; p1 <- mix$p1; n <- 1L
+    checkAllowance(k, p0$profiles, "k")
+  } else {
+    .noWeights(weights)
+    p0 <- checkProb(p0, "p0", allowZero = FALSE)
+    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    checkAllowance(k, p0, "k", n = n)
+    checkSameLength(p1, p0, "p1", "p0")
+    p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  }
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
   hMax <- checkNumber(hMax, "hMax", lower = 0)

@@ -5,7 +5,7 @@ print.dorvikProfile <- function(x, digits = 4L, ...) {
   taus <- unique(a$tau)
   cat(sprintf(paste0("Category CUSUM ARL profile: h = %s, k = %s, d = %d, ",
                      "tau = %s, %d shifts on common random numbers, nRep = %d\n\n"),
-              format(a$h, digits = 6), format(a$k, digits = 6), length(a$p0),
+              format(a$h, digits = 6), format(a$k, digits = 6), .nCat(a$p0),
               if (length(taus) == 1L) format(taus) else "per shift", nrow(x), a$nRep))
   print(as.data.frame(unclass(x), stringsAsFactors = FALSE), digits = digits,
         row.names = FALSE)

@@ -30,6 +30,7 @@
 }
 
 .p0Text <- function(x) {
+  if (is.matrix(x$p0)) "p0 given per time point (risk-adjusted)" else
   if (is.null(x$reference)) "p0 given" else
     sprintf("p0 estimated from a reference of %s",
             .count(x$reference$size, "observation"))
@@ -40,10 +41,15 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
   nObs <- if (is.null(x$n)) length(x$statistic) else sum(x$n)
   cat(sprintf("Category CUSUM chart on %s (%s), d = %d, k = %s, h = %s\n",
               .count(length(x$statistic), "time point"), .count(nObs, "observation"),
-              length(x$p0), format(x$k, digits = digits),
+              length(x$categories), format(x$k, digits = digits),
               format(x$h, digits = digits)))
-  cat(.p0Text(x), ":\n", sep = "")
-  print(x$p0, digits = digits)
+  if (is.matrix(x$p0)) {
+    cat(.p0Text(x), "; their means over the time points:\n", sep = "")
+    print(colMeans(x$p0), digits = digits)
+  } else {
+    cat(.p0Text(x), ":\n", sep = "")
+    print(x$p0, digits = digits)
+  }
   s <- x$signals
   if (!length(s)) {
     top <- which.max(x$statistic)
@@ -70,7 +76,7 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
 }
 
 .segmentCounts <- function(x, points) {
-  if (is.null(x$counts)) tabulate(x$labels[points], length(x$p0)) else
+  if (is.null(x$counts)) tabulate(x$labels[points], length(x$categories)) else
     colSums(x$counts[points, , drop = FALSE])
 }
 
@@ -137,7 +143,7 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
   ch <- x$chart
   cat(sprintf("Category CUSUM chart: %s, %s, d = %d, k = %s, h = %s\n",
               .count(length(ch$statistic), "time point"),
-              .count(x$nObs, "observation"), length(ch$p0),
+              .count(x$nObs, "observation"), length(ch$categories),
               format(ch$k, digits = digits), format(ch$h, digits = digits)))
   cat(.p0Text(ch), "; ", if (ch$restart) "restarts after a signal" else
         "stops at the first signal", "\n", sep = "")

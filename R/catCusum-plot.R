@@ -69,7 +69,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
                              ylab = "statistic", col = NULL, ...) {
   contributions <- checkFlag(contributions, "contributions")
   maxSignals <- checkWhole(maxSignals, "maxSignals", lower = 1, upper = 1000)
-  d <- length(x$p0)
+  d <- length(x$categories)
   col <- checkColours(col, "col", n = c(1L, d))
   col <- if (is.null(col)) .categoryColours(d) else rep_len(col, d)
   op <- par(no.readonly = TRUE)
@@ -132,7 +132,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
 # category's share of the distance, so that a small signal reads as well as
 # a huge one, marked + or - by the chart's sums.
 .plotContributions <- function(x, col, maxSignals) {
-  d <- length(x$p0)
+  d <- length(x$categories)
   s <- x$signals
   at <- if (length(s)) s[seq_len(min(length(s), maxSignals))] else
     which.max(x$statistic)

@@ -5,13 +5,23 @@
 # can thus run batch by batch and be kept between batches with saveRDS().
 # Help page: man/update.dorvikCusum.Rd.
 
-update.dorvikCusum <- function(object, newdata, ...) {
+update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
   if (...length()) {
-    stop(paste0("update() of a chart takes only 'newdata'; the chart's ",
-                "p0, k, h and restart stay as they are (call catCusum() for ",
-                "another chart)"), call. = FALSE)
+    stop(paste0("update() of a chart takes only 'newdata' (and 'p0' for a ",
+                "risk-adjusted chart); the chart's k, h and restart stay as ",
+                "they are (call catCusum() for another chart)"), call. = FALSE)
   }
   if (missing(newdata) || is.null(newdata)) .refuse("newdata", "be given", NULL)
+  varying <- is.matrix(object$p0)
+  if (varying && is.null(p0)) {
+    stop(paste0("the chart is risk-adjusted: give 'p0', the in-control ",
+                "probabilities of the new time points (a row per time point)"),
+         call. = FALSE)
+  }
+  if (!varying && !is.null(p0)) {
+    stop(paste0("the chart's p0 stays as it is; 'p0' is taken only by a ",
+                "risk-adjusted chart (made with a matrix 'p0')"), call. = FALSE)
+  }
   if (is.null(object$state)) {
     stop(paste0("'object' holds no state to continue from (made by an older ",
                 "version of dorvik); run catCusum() on all the data once"),
@@ -28,6 +38,14 @@ update.dorvikCusum <- function(object, newdata, ...) {
   }
   nOld <- length(object$statistic)
   nNew <- length(data$time)
+  if (varying) {
+    if (!is.null(colnames(p0)) &&
+        !identical(as.character(colnames(p0)), as.character(cats))) {
+      stop(sprintf("the column names of 'p0' (%s) do not match the chart's categories (%s)",
+                   .catList(colnames(p0)), .catList(cats)), call. = FALSE)
+    }
+    p0 <- .matchP0Rows(.checkP0Rows(p0, "p0"), nNew, cats, "p0", "newdata")
+  }
   if (!is.na(object$stopped)) {
     # The chart stopped at its signal; later time points are not charted.
     res <- list(statistic = rep(NA_real_, nNew), distance = rep(NA_real_, nNew),
@@ -36,7 +54,8 @@ update.dorvikCusum <- function(object, newdata, ...) {
     sums <- object$sums
   } else {
     engineX <- if (grouped) t(data$counts) else data$labels
-    res <- .Call(C_dorvik_monitor$address, engineX, unname(object$p0),
+    res <- .Call(C_dorvik_monitor$address, engineX,
+                 .engineP0(if (varying) p0 else object$p0),
                  object$k, object$h, object$restart, object$state)
     .warnNearLimit(res$statistic, object$h)
     sums <- .continuedSums(object, res, nOld)
@@ -47,6 +66,7 @@ update.dorvikCusum <- function(object, newdata, ...) {
   out$distance <- c(object$distance, res$distance)
   out$contributions <- rbind(object$contributions, res$contributions)
   out$signals <- c(object$signals, res$signals + nOld)
+  if (varying) out$p0 <- rbind(object$p0, p0)
   out$time <- c(object$time, .continuedTime(object$time, newdata, nNew))
   if (grouped) {
     out$counts <- rbind(object$counts, data$counts)

@@ -7,10 +7,20 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                      breaks = NULL, restart = FALSE, design = NULL,
                      pseudo = 0) {
   if (!is.null(design)) {
-    given <- c(p0 = !missing(p0) && !is.null(p0), k = !missing(k),
+    # A design with a case mix gives k and h; the data's own rows of
+    # in-control probabilities come with them in p0.
+    mixDesign <- .isMix(design$p0)
+    givenP0 <- !missing(p0) && !is.null(p0)
+    if (mixDesign && !(givenP0 && .isCounts(p0))) {
+      stop(paste0("'design' is for a case mix of risk profiles: give 'p0', a ",
+                  "row of in-control probabilities per time point of 'x'"),
+           call. = FALSE)
+    }
+    given <- c(p0 = !mixDesign && givenP0, k = !missing(k),
                h = !missing(h), reference = !is.null(reference))
     d <- .fromDesign(design, given)
-    p0 <- d$p0; k <- d$k; h <- d$h
+    if (!mixDesign) p0 <- d$p0
+    k <- d$k; h <- d$h
   }
   k <- checkNumber(k, "k", lower = 0)
   h <- checkNumber(h, "h", lower = 0)
@@ -23,18 +33,26 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                 if (givenP0) "both" else "neither"), call. = FALSE)
   }
   p0Names <- NULL
-  if (givenP0) {
+  # A matrix p0 (a row per time point) makes the risk-adjusted chart.
+  varying <- givenP0 && .isCounts(p0)
+  if (varying) {
+    p0Names <- colnames(p0)
+    p0 <- .checkP0Rows(p0, "p0")
+  } else if (givenP0) {
     p0Names <- names(p0)
     p0 <- checkProb(p0, "p0", allowZero = FALSE)
   }
   if (!is.null(levels)) levels <- .checkLevels(levels)
   if (!is.null(breaks)) breaks <- .checkBreaks(breaks, "breaks")
 
-  cats <- .categories(x, if (givenP0) length(p0), p0Names, levels,
+  d0 <- if (varying) ncol(p0) else if (givenP0) length(p0)
+  cats <- .categories(x, d0, p0Names, levels,
                       if (!.isCountTable(reference)) reference, breaks)
   data <- .categorise(x, "x", cats, breaks)
   ref <- NULL
-  if (givenP0) {
+  if (varying) {
+    p0 <- .matchP0Rows(p0, length(data$time), cats)
+  } else if (givenP0) {
     if (length(p0) != length(cats)) {
       stop(sprintf("'p0' must have one probability per category (%d: %s); got %d",
                    length(cats), .catList(cats), length(p0)), call. = FALSE)
@@ -44,12 +62,14 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     p0 <- unname(est$p0)
     ref <- list(size = est$m, counts = est$counts, pseudo = est$pseudo)
   }
-  names(p0) <- cats
+  if (!varying) names(p0) <- cats
+  # For a matrix p0 its least entry: the largest statistic any row allows.
   checkAllowance(k, p0, "k", n = if (is.null(data$n)) 1L else max(data$n),
                  data = !is.null(data$n))
 
   engineX <- if (is.null(data$counts)) data$labels else t(data$counts)
-  res <- .Call(C_dorvik_monitor$address, engineX, unname(p0), k, h, restart, NULL)
+  res <- .Call(C_dorvik_monitor$address, engineX, .engineP0(p0), k, h,
+               restart, NULL)
   contributions <- res$contributions
   colnames(contributions) <- cats
   nT <- length(res$statistic)

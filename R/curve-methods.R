@@ -22,7 +22,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 .curveHeader <- function(x) {
   sprintf(paste0("Category CUSUM ARL curve: k = %s, d = %d, tau = %d, %s",
                  "h in [0, %s]\n%d runs, %s time points simulated; %s"),
-          format(x$k, digits = 6), length(x$p0), x$tau,
+          format(x$k, digits = 6), .nCat(x$p0), x$tau,
           if (x$size > 1L) sprintf("n = %d per time point, ", x$size) else "",
           format(x$hMax, digits = 6), x$nRep, format(x$nObs, big.mark = ","),
           if (identical(x$p1, x$p0)) "in control (p1 = p0)" else "out of control (p1 != p0)")

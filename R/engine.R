@@ -15,9 +15,17 @@
 # size: observations per time point; a time point of size > 1 is one
 # rmultinom(1, size, p) sample and the chart's grouped step. maxRL: the
 # time points after which a run ends unsignalled (the cap).
+# A case mix (p0 and p1 "dorvikMix" objects, see caseMix.R) passes its
+# profiles; the first one stands in for p0 and p1.
 .runsNew <- function(k, p0, p1, tau, nRep, size = 1L, maxRL = .runCap) {
+  mix <- NULL
+  if (.isMix(p0)) {
+    mix <- .engineMix(p0, p1)
+    p0 <- p1 <- p0$profiles[1L, ]
+  }
   .Call(C_dorvik_runs_new$address, as.double(p0), as.double(p1), as.double(k),
-        as.integer(tau), as.integer(nRep), as.integer(size), as.integer(maxRL))
+        as.integer(tau), as.integer(nRep), as.integer(size), as.integer(maxRL),
+        mix)
 }
 
 # Continues the first nRuns runs (all of them for NA) to hMax; returns the

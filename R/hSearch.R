@@ -7,7 +7,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     n = 1, cl = NULL, progress = dorvikProgress(),
                     reference = NULL, coverage = 0.9, nBoot = 200,
                     nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
-                    maxRL = 25001) {
+                    maxRL = 25001, weights = NULL) {
   givenP0 <- !missing(p0) && !is.null(p0)
   if (givenP0 == !is.null(reference)) {
     stop(paste0("give either 'p0' (the in-control probabilities) or ",
@@ -38,6 +38,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                         "sample: give 'reference' instead of 'p0'"),
                  sQuote(names(unused)[unused][1L], FALSE)), call. = FALSE)
   }
+  # A matrix p0: a case mix of risk profiles (caseMix.R).
+  if (.isCounts(p0)) p0 <- .mixDesign(p0, NULL, weights, n)$p0 else .noWeights(weights)
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
                      Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
                      within = within, alpha = alpha, arl0Given = !missing(arl0),
@@ -91,9 +93,9 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                           tol = NULL, maxProbes = 50, n = 1, within = NULL,
                           alpha = NULL, arl0Given = TRUE, maxRL = 25001) {
   k <- checkNumber(k, "k", lower = 0)
-  p0 <- checkProb(p0, "p0", allowZero = FALSE)
+  if (!.isMix(p0)) p0 <- checkProb(p0, "p0", allowZero = FALSE)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-  checkAllowance(k, p0, "k", n = n)
+  checkAllowance(k, .allowanceP(p0), "k", n = n)
   maxRL <- checkMaxRL(maxRL)
   alarm <- !is.null(within) || !is.null(alpha)
   if (!alarm) {

@@ -10,11 +10,21 @@ kSearch <- function(p0, p1, arl0 = 370,
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
                     progress = dorvikProgress(), within = NULL,
-                    alpha = NULL, maxRL = 25001) {
+                    alpha = NULL, maxRL = 25001, weights = NULL) {
   # Every argument is checked, for every k, before the first draw.
-  p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  checkSameLength(p1, p0, "p1", "p0")
-  p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  if (.isCounts(p0)) {
+    # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
+    if (missing(p1)) stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
+    # the default grid, for d = ncol(p0) categories
+    if (missing(kValues)) kValues <- (ncol(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5)
+    mix <- .mixDesign(p0, p1, weights, n)
+    p0 <- mix$p0; p1 <- mix$p1
+  } else {
+    .noWeights(weights)
+    p0 <- checkProb(p0, "p0", allowZero = FALSE)
+    checkSameLength(p1, p0, "p1", "p0")
+    p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  }
   maxRL <- checkMaxRL(maxRL)
   alarm <- !is.null(within) || !is.null(alpha)    # on a false alarm, see hSearch-alarm.R
   arl0Given <- !missing(arl0)
@@ -24,7 +34,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   kValues <- checkNumbers(kValues, "kValues", lower = 0)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-  checkAllowance(kValues, p0, "kValues", index = TRUE, n = n)
+  checkAllowance(kValues, .allowanceP(p0), "kValues", index = TRUE, n = n)
   if (anyDuplicated(kValues)) {
     i <- anyDuplicated(kValues)
     stop(sprintf("'kValues' must not repeat a value; entry %d repeats %s", i,
@@ -51,7 +61,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                                   arl0Given = arl0Given, maxRL = maxRL), dots))
   })
   if (alarm) arl0 <- setups[[1L]]$arl0    # the progress bar's scale
-  if (all(p1 == p0)) {
+  if (if (.isMix(p0)) identical(p1$profiles, p0$profiles) else all(p1 == p0)) {
     stop("'p1' equals 'p0': there is no shift to detect; give the shifted probabilities",
          call. = FALSE)
   }

@@ -17,7 +17,7 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
          SE = object$falseAlarmSE)
   }
   structure(list(
-    k = object$k, d = length(object$p0), n = object$n, nRep = object$nRep,
+    k = object$k, d = .nCat(object$p0), n = object$n, nRep = object$nRep,
     target = object$target, alarm = alarm, h = object$h,
     piece = c(object$Lh, object$Uh), arl0 = object$arl0, SE = object$SE,
     interval = ci, level = level, status = object$status, message = object$message,
@@ -77,7 +77,7 @@ summary.dorvikKSearch <- function(object, ...) {
   structure(list(
     target = object$target, alarm = if (!is.null(object$within))
       list(within = object$within, alpha = object$alpha),
-    d = length(object$p0), p0 = object$p0, p1 = object$p1, tau = object$tau,
+    d = .nCat(object$p0), p0 = object$p0, p1 = object$p1, tau = object$tau,
     n = object$n, nRep = object$nRep, best = hist[best, ],
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
                                "SE1", "reached", "exact"), names(hist))],

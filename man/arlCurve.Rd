@@ -17,7 +17,7 @@ plotted, and inverted exactly (as \code{\link{hSearch}} does).
 }
 \usage{
 arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
-         maxRL = 25001)
+         maxRL = 25001, weights = NULL)
 
 \method{predict}{dorvikCurve}(object, h, level = 0.95, ...)
 
@@ -33,9 +33,15 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
   \item{k, p0, p1, tau, nRep}{as for \code{\link{getARL}}: the allowance,
     the in-control and post-change probabilities, the change point and the
     number of runs. \code{k} must lie below the largest statistic one
-    observation can give from rest (see \code{\link{hSearch}}).}
+    observation can give from rest (see \code{\link{hSearch}}). \code{p0}
+    may be a matrix of risk profiles, a row per case, and \code{p1} then the
+    shift of every profile (a function such as \code{oddsShift(ratio)}, or
+    a matrix of shifted profiles); see \code{\link{oddsShift}}.}
   \item{hMax}{the largest control limit of the curve: a single finite number
     \eqn{\ge 0}.}
+  \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
+    (every profile equally likely) or a weight \eqn{\ge 0} per row of
+    \code{p0}; see \code{\link{oddsShift}} for the design with a case mix.}
   \item{n}{observations per time point (grouped data): a single whole
     number \eqn{\ge 1}. Each time point is one sample of size \code{n},
     drawn with \code{\link[stats]{rmultinom}}, and the chart's expected

@@ -24,8 +24,12 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
     numeric measurements. A time series (\code{\link{ts}}) keeps its time
     for printing and plotting.}
   \item{p0}{the in-control category probabilities: every entry \eqn{> 0},
-    summing to 1, one per category. Give either \code{p0} or
-    \code{reference}.}
+    summing to 1, one per category. Or, for the risk-adjusted chart, a
+    numeric matrix or data frame with a row of such probabilities per time
+    point of \code{x} and a column per category (the fitted probabilities
+    of the cases, from \code{predict(fit, type = "probs")} of a
+    multinomial model, say): time point \eqn{t} is then judged against its
+    own row. Give either \code{p0} or \code{reference}.}
   \item{k}{allowance: a single finite number \eqn{\ge 0}.}
   \item{h}{control limit: a single finite number \eqn{\ge 0}; the chart
     signals at a time point whose statistic exceeds \code{h}.}
@@ -47,7 +51,9 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
     none of \code{p0}, \code{k}, \code{h} and \code{reference} then), so
     that the estimate a limit was designed for and the limit travel
     together. A design for samples of \code{n} observations warns when
-    \code{x} has samples of another size.}
+    \code{x} has samples of another size. A design with a case mix (see
+    \code{\link{oddsShift}}) gives \code{k} and \code{h} only: give the
+    data's own matrix \code{p0} with it.}
   \item{pseudo}{the count added to every category of \code{reference}
     before the shares are taken: a single number \eqn{\ge 0}, default 0;
     see \code{\link{estimateP0}}.}
@@ -75,6 +81,21 @@ one observation per time point (\eqn{n_t = 1}) this is the chart whose run
 lengths \code{\link{getARL}} simulates, to the last bit; a limit designed
 with \code{\link{hSearch}} for an in-control ARL applies to such data
 directly.
+
+With a matrix \code{p0} (the risk-adjusted chart) the same step uses at
+time \eqn{t} the row \eqn{p_{0t}}{p0_t} in place of \eqn{p_0}{p0}, both in
+the expected increment \eqn{n_t p_{0t}}{n_t p0_t} and in the distance, so
+that a change in the mix of cases does not by itself move the statistic.
+Its columns are matched to the categories as the names of a vector
+\code{p0} are. With every row equal to one \code{p0} it is the chart of
+that \code{p0}, bit for bit. A matrix is refused when it has not a row per
+time point and a column per category, holds \code{NA}, a zero or a
+negative entry, or has a row that does not sum to 1 (within
+\eqn{10^{-7}}); the error names the row and column. In the diagnostics
+the expected sums grow by \eqn{n_t p_{0t}}{n_t p0_t}, each time point's own
+row. The limit of the risk-adjusted
+chart is designed on a case mix: \code{\link{hSearch}} with a matrix
+\code{p0} of risk profiles (see \code{\link{oddsShift}}).
 
 The contribution of category \eqn{i} at time \eqn{t} is its term of
 \eqn{Q_t}; the terms of a time point sum to its distance. A large
@@ -110,7 +131,8 @@ An object of class \code{"dorvikCusum"}: a list with components
     \code{NULL}.}
   \item{labels, counts}{the data as category numbers (one observation per
     time point) or as an integer count matrix; the other is \code{NULL}.}
-  \item{p0}{the in-control probabilities, named by category.}
+  \item{p0}{the in-control probabilities, named by category; for the
+    risk-adjusted chart the time point \eqn{\times}{x} category matrix.}
   \item{k, h, restart, breaks}{the arguments.}
   \item{restarts}{the time points at which the chart restarted from rest.}
   \item{stopped}{the time point where the chart stopped, or \code{NA}.}
@@ -146,4 +168,9 @@ plot(fit)
 # Grouped data: counts of three categories in samples of varying size
 counts <- rbind(c(5, 3, 2), c(4, 4, 1), c(9, 1, 0), c(8, 1, 1))
 catCusum(counts, p0 = c(0.5, 0.3, 0.2), k = 1, h = 6)$statistic
+
+# Risk-adjusted: every sample with its own in-control probabilities
+P <- rbind(c(0.5, 0.3, 0.2), c(0.6, 0.3, 0.1), c(0.8, 0.15, 0.05),
+           c(0.7, 0.2, 0.1))
+catCusum(counts, p0 = P, k = 1, h = 6)$statistic
 }

@@ -15,15 +15,16 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = dorvikProgress(), reference = NULL, coverage = 0.9,
         nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
-        maxRL = 25001)
+        maxRL = 25001, weights = NULL)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
     \eqn{(1 - p)/p} for the least likely category of \code{p0} (the largest
     statistic one observation can give from rest; with a larger allowance
     the chart resets at every step and never signals).}
-  \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.
-    Give either \code{p0} or \code{reference}.}
+  \item{p0}{in-control category probabilities, as for \code{\link{getARL}};
+    or a matrix of risk profiles, a row per case, for the risk-adjusted chart
+    (see \code{\link{oddsShift}}). Give either \code{p0} or \code{reference}.}
   \item{arl0}{target in-control ARL: a single finite number \eqn{> 1} and
     \eqn{<} \code{maxRL} (the cap on a run's length).}
   \item{nRep}{the number of runs: a single whole number \eqn{\ge 1}.}
@@ -40,6 +41,9 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     0.5 (\code{min(0.5, 1.5 / sqrt(nRep))}).}
   \item{maxProbes}{the most levels the runs may be continued to: a whole
     number \eqn{\ge 2}.}
+  \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
+    (every profile equally likely) or a weight \eqn{\ge 0} per row of
+    \code{p0}; see \code{\link{oddsShift}} for the design with a case mix.}
   \item{n}{observations per time point, for grouped data (see
     \code{\link{arlCurve}}): the chart is designed for a target ARL in time
     points. A single whole number \eqn{\ge 1}; with \code{n = 1} (the

@@ -17,12 +17,17 @@ kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
         nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
         progress = dorvikProgress(), within = NULL, alpha = NULL,
-        maxRL = 25001)
+        maxRL = 25001, weights = NULL)
 }
 \arguments{
-  \item{p0}{in-control category probabilities, as for \code{\link{getARL}}.}
+  \item{p0}{in-control category probabilities, as for \code{\link{getARL}};
+    or a matrix of risk profiles, a row per case (see
+    \code{\link{oddsShift}}; the default \code{kValues} then take its
+    number of columns for \code{length(p0)}).}
   \item{p1}{category probabilities after the change point, as for
-    \code{\link{getARL}}.}
+    \code{\link{getARL}}; with a matrix \code{p0}, the shift of every
+    profile: a function of a profile (such as \code{oddsShift(ratio)}) or a
+    matrix of the shifted profiles, row by row.}
   \item{arl0}{target in-control ARL of every chart compared: a single finite
     number \eqn{> 1} and \eqn{<} \code{maxRL}.}
   \item{kValues}{the allowances to compare: a non-empty numeric vector,
@@ -36,6 +41,9 @@ kSearch(p0, p1, arl0 = 370,
     25000 (see \code{\link{getARL}}).}
   \item{\dots}{arguments passed on, by name, to every \code{\link{hSearch}}:
     \code{Lh}, \code{Uh}, \code{tol}, \code{maxProbes}.}
+  \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
+    (every profile equally likely) or a weight \eqn{\ge 0} per row of
+    \code{p0}; see \code{\link{oddsShift}} for the design with a case mix.}
   \item{n}{observations per time point, for grouped data (see
     \code{\link{arlCurve}}); \code{arl0} and \code{arl1} are then in time
     points. A single whole number \eqn{\ge 1}; the default 1 is the chart of

@@ -8,7 +8,7 @@ state the chart ended in, so that a chart can run batch by batch (day by
 day, say) and be kept between batches with \code{\link{saveRDS}}.
 }
 \usage{
-\method{update}{dorvikCusum}(object, newdata, ...)
+\method{update}{dorvikCusum}(object, newdata, p0 = NULL, ...)
 }
 \arguments{
   \item{object}{a result of \code{\link{catCusum}} (or of \code{update}).}
@@ -16,6 +16,9 @@ day, say) and be kept between batches with \code{\link{saveRDS}}.
     category labels (or measurements, for a chart with \code{breaks}) for a
     chart of one observation per time point, a matrix or data frame of
     counts for grouped data.}
+  \item{p0}{for a risk-adjusted chart (made with a matrix \code{p0}) only,
+    and needed there: the in-control probabilities of the new time points,
+    a row per point of \code{newdata}, checked as in \code{\link{catCusum}}.}
   \item{\dots}{not used: the chart's \code{p0}, \code{k}, \code{h} and
     \code{restart} stay as they are; anything else is an error.}
 }

@@ -7,15 +7,18 @@ namespace dorvik {
 
 namespace {
 
-// Expected increment of one observation: p0 itself.
+// Expected increment of category i for one observation: p0[i] itself.
 struct OneObservation {
-    double operator()(double p) const { return p; }
+    const double* p;
+    double operator()(int i) const { return p[i]; }
 };
 
-// Expected increment of a sample of n: n * p0 (exactly p0 when n = 1).
+// Expected increment of category i for a sample of n: n * p[i] (exactly
+// p[i] when n = 1), p the chart's p0 or the step's own probabilities.
 struct Sample {
     double n;
-    double operator()(double p) const { return n * p; }
+    const double* p;
+    double operator()(int i) const { return n * p[i]; }
 };
 
 }  // namespace
@@ -70,7 +73,7 @@ inline double CategoryCusum::advance(const int* g, Growth growth,
     double Q = 0.0;
     for (int i = 0; i < nCat_; ++i) {
         const double e = E_[2 * i + cur];
-        const double p = growth(p0_[i]);
+        const double p = growth(i);
         double t = (O_[2 * i + cur] - e) + static_cast<double>(g[i]);
         t = t - p;
         const double term = (t * t) / (e + p);
@@ -91,7 +94,7 @@ inline double CategoryCusum::advance(const int* g, Growth growth,
         y_ = Q - k_;
         const double r = y_ / Q;
         for (int i = 0; i < nCat_; ++i) {
-            E_[2 * i + nxt] = (E_[2 * i + cur] + growth(p0_[i])) * r;
+            E_[2 * i + nxt] = (E_[2 * i + cur] + growth(i)) * r;
             O_[2 * i + nxt] = (static_cast<double>(g[i]) + O_[2 * i + cur]) * r;
         }
     }
@@ -101,17 +104,28 @@ inline double CategoryCusum::advance(const int* g, Growth growth,
 
 double CategoryCusum::step(const int* g)
 {
-    return advance<OneObservation, false>(g, OneObservation{}, nullptr);
+    return advance<OneObservation, false>(g, OneObservation{p0_}, nullptr);
 }
 
 double CategoryCusum::step(const int* g, double n)
 {
-    return advance<Sample, false>(g, Sample{n}, nullptr);
+    return advance<Sample, false>(g, Sample{n, p0_}, nullptr);
 }
 
 double CategoryCusum::step(const int* g, double n, double* terms)
 {
-    return advance<Sample, true>(g, Sample{n}, terms);
+    return advance<Sample, true>(g, Sample{n, p0_}, terms);
+}
+
+double CategoryCusum::step(const int* g, double n, const double* p,
+                           double* terms)
+{
+    return advance<Sample, true>(g, Sample{n, p}, terms);
+}
+
+double CategoryCusum::step(const int* g, double n, const double* p)
+{
+    return advance<Sample, false>(g, Sample{n, p}, nullptr);
 }
 
 }  // namespace dorvik

@@ -36,6 +36,13 @@ public:
     double step(const int* g, double n);
     double step(const int* g, double n, double* terms);
 
+    // Risk-adjusted step: as step(g, n, terms), with this time point's own
+    // in-control probabilities p (nCat doubles) in place of p0, both in the
+    // expected increment n * p and in the distance. With p equal to p0 it
+    // is step(g, n, terms), bit for bit.
+    double step(const int* g, double n, const double* p, double* terms);
+    double step(const int* g, double n, const double* p);
+
     // Resume a saved run: generation 0 current, holding E and O (nCat
     // doubles each, the expected and observed accumulators), statistic y.
     // Continuing after save() and resume() gives the same steps, bit for
@@ -59,7 +66,7 @@ public:
 
 private:
     // The one step of the arithmetic; Growth gives the expected increment
-    // of a category from its p0, Terms says whether terms are written.
+    // of category i, Terms says whether terms are written.
     template <class Growth, bool Terms>
     double advance(const int* g, Growth growth, double* terms);
 

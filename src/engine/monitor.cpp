@@ -19,7 +19,9 @@ constexpr R_xlen_t kInterruptEvery = R_xlen_t(1) << 20;
 
 // x: integer labels 1..d (one observation per time point), or an integer
 // d x T matrix of counts (column t the sample at time t, at least one
-// observation). p0: d doubles; k, h: doubles; restart: logical, whether the
+// observation). p0: d doubles, or a d x T double matrix whose column t is
+// the in-control probabilities of time point t (the risk-adjusted chart);
+// k, h: doubles; restart: logical, whether the
 // chart restarts from rest after a signal (else it stops there). start:
 // NULL (from rest) or list(E, O, y), the state a chart ended in, to
 // continue it from there.
@@ -34,13 +36,18 @@ constexpr R_xlen_t kInterruptEvery = R_xlen_t(1) << 20;
 extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                                SEXP start)
 {
-    if (TYPEOF(p0) != REALSXP || XLENGTH(p0) < 1 || XLENGTH(p0) > 1 << 20)
-        Rf_error("'p0' must be a non-empty double vector");
+    SEXP p0Dim = Rf_getAttrib(p0, R_DimSymbol);
+    const bool varying = !Rf_isNull(p0Dim);
+    if (varying && XLENGTH(p0Dim) != 2)
+        Rf_error("a matrix 'p0' must have two dimensions");
+    const R_xlen_t d0 = varying ? INTEGER(p0Dim)[0] : XLENGTH(p0);
+    if (TYPEOF(p0) != REALSXP || d0 < 1 || d0 > 1 << 20)
+        Rf_error("'p0' must be a non-empty double vector or matrix");
     if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(h) != REALSXP ||
         XLENGTH(h) != 1 || TYPEOF(restart) != LGLSXP || XLENGTH(restart) != 1)
         Rf_error("'k' and 'h' must be doubles, 'restart' a logical");
     if (TYPEOF(x) != INTSXP) Rf_error("'x' must be an integer vector or matrix");
-    const int d = static_cast<int>(XLENGTH(p0));
+    const int d = static_cast<int>(d0);
     const bool resume = !Rf_isNull(start);
     if (resume) {
         if (TYPEOF(start) != VECSXP || XLENGTH(start) != 3 ||
@@ -58,6 +65,8 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
         T = INTEGER(dim)[1];
     }
     if (T > INT_MAX) Rf_error("'x' has more than %d time points", INT_MAX);
+    if (varying && INTEGER(p0Dim)[1] != T)
+        Rf_error("a matrix 'p0' must have one column per time point of 'x'");
     const int* xv = INTEGER(x);
     // Refuse what would make a step undefined before any output is made.
     for (R_xlen_t t = 0; t < T; ++t) {
@@ -118,7 +127,11 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
         } else {
             one[xv[t] - 1] = 1;
         }
-        const double yt = chart.step(g, n, terms);
+        // This time point's in-control probabilities: its own column of a
+        // matrix p0 (the risk-adjusted chart), else p0.
+        const double* pt = varying ? pp + t * d : pp;
+        const double yt = varying ? chart.step(g, n, pt, terms)
+                                  : chart.step(g, n, terms);
         y[t] = yt;
         q[t] = chart.distance();
         for (int i = 0; i < d; ++i) c[t + T * i] = terms[i];
@@ -127,7 +140,7 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
             // The sums the distance was made of, as the step added them.
             for (int i = 0; i < d; ++i) {
                 sums[i] = static_cast<double>(g[i]) + chart.observedBefore(i);
-                sums[d + i] = chart.expectedBefore(i) + n * pp[i];
+                sums[d + i] = chart.expectedBefore(i) + n * pt[i];
             }
             if (yt > best) {
                 best = yt;

@@ -35,8 +35,13 @@ dorvik::RunSet* runSet(SEXP ptr)
 
 // size: observations per time point (1, or a sample drawn by rmultinom);
 // maxRL: the time points after which a run ends unsignalled (the cap).
+// mix: NULL, or a case mix list(P0, P1, aliasProb, alias): P0 and P1 d x M
+// doubles (profile j in column j, in control and after the change),
+// aliasProb (M doubles) and alias (M integers, 0-based) Walker's table of
+// the profiles' weights, both NULL for equal weights; p0 and p1 are then
+// the first profile (the chart's storage) and size must be 1.
 extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
-                                SEXP size, SEXP maxRL)
+                                SEXP size, SEXP maxRL, SEXP mix)
 {
     if (TYPEOF(p0) != REALSXP || TYPEOF(p1) != REALSXP ||
         XLENGTH(p1) != XLENGTH(p0) || XLENGTH(p0) < 1 || XLENGTH(p0) > INT_MAX)
@@ -49,6 +54,31 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
         Rf_error("'size' must be an integer >= 1");
     if (TYPEOF(maxRL) != INTSXP || XLENGTH(maxRL) != 1 || INTEGER(maxRL)[0] < 1)
         Rf_error("'maxRL' must be an integer >= 1");
+    const bool mixed = !Rf_isNull(mix);
+    int M = 0;
+    if (mixed) {
+        const R_xlen_t d = XLENGTH(p0);
+        if (TYPEOF(mix) != VECSXP || XLENGTH(mix) != 4 ||
+            TYPEOF(VECTOR_ELT(mix, 0)) != REALSXP ||
+            TYPEOF(VECTOR_ELT(mix, 1)) != REALSXP ||
+            XLENGTH(VECTOR_ELT(mix, 0)) % d != 0 ||
+            XLENGTH(VECTOR_ELT(mix, 0)) / d < 1 ||
+            XLENGTH(VECTOR_ELT(mix, 0)) / d > INT_MAX ||
+            XLENGTH(VECTOR_ELT(mix, 1)) != XLENGTH(VECTOR_ELT(mix, 0)))
+            Rf_error("'mix' must be list(P0, P1, aliasProb, alias), P0 and P1 d x M doubles");
+        M = static_cast<int>(XLENGTH(VECTOR_ELT(mix, 0)) / d);
+        SEXP prob = VECTOR_ELT(mix, 2), alias = VECTOR_ELT(mix, 3);
+        if (!Rf_isNull(prob) &&
+            (TYPEOF(prob) != REALSXP || XLENGTH(prob) != M ||
+             TYPEOF(alias) != INTSXP || XLENGTH(alias) != M))
+            Rf_error("the alias table of 'mix' must have M entries");
+        if (!Rf_isNull(prob)) {
+            for (int j = 0; j < M; ++j)
+                if (INTEGER(alias)[j] < 0 || INTEGER(alias)[j] >= M)
+                    Rf_error("the alias table of 'mix' points outside 0..M-1");
+        }
+        if (INTEGER(size)[0] != 1) Rf_error("a case mix needs 'size' 1");
+    }
     SEXP ptr = PROTECT(R_MakeExternalPtr(nullptr, Rf_install("dorvik_run_set"),
                                          R_NilValue));
     R_RegisterCFinalizerEx(ptr, freeRunSet, TRUE);
@@ -57,11 +87,28 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
         rs = new dorvik::RunSet(static_cast<int>(XLENGTH(p0)), INTEGER(nRep)[0],
                                 REAL(p0), REAL(p1), REAL(k)[0], INTEGER(tau)[0],
                                 INTEGER(size)[0], INTEGER(maxRL)[0]);
+        if (mixed) {
+            SEXP prob = VECTOR_ELT(mix, 2);
+            rs->setMix(M, REAL(VECTOR_ELT(mix, 0)), REAL(VECTOR_ELT(mix, 1)),
+                       Rf_isNull(prob) ? nullptr : REAL(prob),
+                       Rf_isNull(prob) ? nullptr : INTEGER(VECTOR_ELT(mix, 3)));
+        }
     } catch (const std::bad_alloc&) {
+        delete rs;
         rs = nullptr;
     }
     if (!rs) Rf_error("out of memory for %d runs", INTEGER(nRep)[0]);
     R_SetExternalPtrAddr(ptr, rs);
+    if (mixed) {
+        // Owned by the set from here, so a jump leaves nothing behind.
+        bool planned = true;
+        try {
+            rs->makePlans();
+        } catch (const std::bad_alloc&) {
+            planned = false;
+        }
+        if (!planned) Rf_error("out of memory for the plans of %d profiles", M);
+    }
     UNPROTECT(1);
     return ptr;
 }

@@ -5,10 +5,15 @@
 // stands, so the set stays consistent.
 #define R_NO_REMAP
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <R.h>
 #include <Rinternals.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
@@ -35,9 +40,104 @@ double RunSet::observations() const
     return total;
 }
 
+void RunSet::setMix(int M, const double* P0_, const double* P1_,
+                    const double* aliasProb_, const int* alias_)
+{
+    const std::size_t n = static_cast<std::size_t>(M) * d;
+    nProfiles = M;
+    nextProfile.assign(static_cast<std::size_t>(nRep) * kProfilesAhead, -1);
+    P0.assign(P0_, P0_ + n);
+    P1.assign(P1_, P1_ + n);
+    if (aliasProb_) {
+        aliasProb.assign(aliasProb_, aliasProb_ + M);
+        alias.assign(alias_, alias_ + M);
+    }
+}
+
+void RunSet::makePlans()
+{
+    const std::size_t per = CategoryDraw::planSize(d);
+    bool same = P1 == P0;
+    atRow = sizeof(Head);
+    atEarly = atRow + sizeof(double) * d;
+    atLate = same ? atEarly : atEarly + sizeof(double) * per;
+    recordSize = atLate + sizeof(double) * per;
+    records.allocate(recordSize * nProfiles);
+
+    const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
+    const bool packs = d <= INT16_MAX;
+    std::vector<CategoryDraw::Test> scratch(per);
+    std::vector<std::size_t> unpacked;  // 2 * j + (1 from tau on)
+    for (int j = 0; j < nProfiles; ++j) {
+        char* r = records.data() + recordSize * j;
+        Head* h = new (r) Head;
+        const std::size_t at = static_cast<std::size_t>(j) * d;
+        double* row = reinterpret_cast<double*>(r + atRow);
+        for (int i = 0; i < d; ++i) row[i] = P0[at + i];
+        for (int late = 0; late < (same ? 1 : 2); ++late) {
+            const CategoryDraw draw((late ? P1 : P0).data() + at, d, how, scratch.data());
+            double* pp = reinterpret_cast<double*>(r + (late ? atLate : atEarly));
+            int n = 0, last = 0;
+            if (packs && draw.pack(pp, &n, &last)) {
+                h->n[late] = static_cast<std::int16_t>(n);
+                h->last[late] = static_cast<std::int16_t>(last);
+            } else {
+                h->n[late] = -1;
+                h->last[late] = 0;
+                unpacked.push_back(2 * static_cast<std::size_t>(j) + late);
+            }
+        }
+        if (same) {
+            h->n[1] = h->n[0];
+            h->last[1] = h->last[0];
+            if (h->n[0] < 0) unpacked.push_back(2 * static_cast<std::size_t>(j) + 1);
+        }
+    }
+    coldTests.assign(per * unpacked.size(), CategoryDraw::Test{});
+    cold.clear();
+    cold.reserve(unpacked.size());
+    if (!unpacked.empty()) coldOf.assign(2 * static_cast<std::size_t>(nProfiles), -1);
+    for (std::size_t c = 0; c < unpacked.size(); ++c) {
+        const std::size_t j = unpacked[c] / 2;
+        const double* prob = (unpacked[c] % 2 ? P1 : P0).data() + j * d;
+        cold.emplace_back(prob, d, how, coldTests.data() + per * c);
+        coldOf[unpacked[c]] = static_cast<int>(c);
+    }
+}
+
+void RunSet::Block::allocate(std::size_t bytes)
+{
+    std::free(raw_);
+    raw_ = nullptr;
+    data_ = nullptr;
+    // Huge pages for storage of several of them: with 4 KiB pages, reads
+    // at random across tens of MB miss the TLB at most observations.
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const bool huge = bytes >= 2 * kHuge;
+    const std::size_t align = huge ? kHuge : 64;
+    const std::size_t span = huge ? (bytes + kHuge - 1) / kHuge * kHuge : bytes;
+    raw_ = std::malloc(span + align);
+    if (raw_ == nullptr) throw std::bad_alloc();
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw_);
+    data_ = reinterpret_cast<char*>((at + align - 1) / align * align);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (huge) madvise(data_, span, MADV_HUGEPAGE);  // a hint: ignored if refused
+#endif
+}
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A hint to bring p's cache line in ahead of its use.
+inline void prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void) p;
+#endif
+}
 
 struct Continuation {
     RunSet* rs;
@@ -65,58 +165,141 @@ void record(RunSet& rs, double level, int time, int run)
     rs.last[run] = at;
 }
 
+// Continues the runs of the set; observe(i, m, chart) takes run i's
+// observation at time m (0-based) and returns the chart's statistic after it.
+template <class Observe>
+void continueEach(Continuation* c, Observe observe)
+{
+    RunSet& rs = *c->rs;
+    const int d = rs.d, cap = rs.maxRL;
+    const double hMax = c->hMax;
+    CategoryCusum& chart = *c->chart;
+    for (int i = 0; i < c->nRuns; ++i) {
+        if (rs.capped[i] || rs.top[i] > hMax) continue;
+        const std::size_t at = static_cast<std::size_t>(i) * d;
+        chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
+        c->current = i;
+        // The run's time and running maximum live in registers; they
+        // are stored after every observation (stores only), so that
+        // the set is consistent wherever an R error or interrupt jumps.
+        int m = rs.m[i];
+        double top = rs.top[i];
+        for (;;) {
+            const double y = observe(i, m, chart);
+            ++m;
+            if (!(y <= top)) {  // a new record; NaN signals at every h
+                top = std::isnan(y) ? kInf : y;
+                record(rs, top, m, i);
+            }
+            if (m >= cap) {
+                rs.capped[i] = 1;
+                if (top < kInf) {
+                    top = kInf;
+                    record(rs, kInf, cap, i);
+                }
+            }
+            rs.m[i] = m;
+            rs.top[i] = top;
+            c->rng.tick();
+            if (top > hMax) break;
+        }
+        chart.save(&rs.E[at], &rs.O[at]);
+        rs.y[i] = chart.statistic();
+        c->current = -1;
+    }
+}
+
 SEXP continueRuns(void* data)
 {
     Continuation* c = static_cast<Continuation*>(data);
     RunSet& rs = *c->rs;
-    const int d = rs.d, tau = rs.tau, n = rs.size, cap = rs.maxRL;
-    const double hMax = c->hMax;
-    CategoryCusum& chart = *c->chart;
-    const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
+    const int d = rs.d, tau = rs.tau, n = rs.size;
     int* g = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
 
     try {
-        for (int i = 0; i < c->nRuns; ++i) {
-            if (rs.capped[i] || rs.top[i] > hMax) continue;
-            const std::size_t at = static_cast<std::size_t>(i) * d;
-            chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
-            c->current = i;
-            // The run's time and running maximum live in registers; they
-            // are stored after every observation (stores only), so that
-            // the set is consistent wherever an R error or interrupt jumps.
-            int m = rs.m[i];
-            double top = rs.top[i];
-            const bool grouped = n != 1;
-            for (;;) {
-                const CategoryDraw& from = m < tau ? before : after;
-                double y;
-                if (!grouped) {
-                    from.draw(c->rng, g);
-                    y = chart.step(g);
+        if (rs.nProfiles > 0) {
+            // A case mix: the profile by one uniform (equal weights) or two
+            // (the alias table), none for a single profile (the fixed-p0
+            // design's draws, bit for bit), then the category from its plan.
+            // A run draws its profiles kProfilesAhead observations ahead
+            // (at its start the first ones, then after each observation's
+            // category the one of the observation kProfilesAhead later) and
+            // keeps them with its state, so that their records are fetched
+            // from memory while it steps: with 10^5 profiles the records
+            // (8 MB for d = 5) are not all in the cache.
+            const int M = rs.nProfiles;
+            const double* aliasProb = rs.aliasProb.empty() ? nullptr : rs.aliasProb.data();
+            const int* alias = rs.alias.data();
+            int* next = rs.nextProfile.data();
+            const char* records = rs.records.data();
+            const std::size_t size = rs.recordSize, atRow = rs.atRow,
+                              atEarly = rs.atEarly, atLate = rs.atLate;
+            const CategoryDraw* cold = rs.cold.data();
+            const int* coldOf = rs.coldOf.data();
+            RngSession& rng = c->rng;
+            auto profile = [&]() {
+                rng.load();
+                int j = static_cast<int>(M * unif_rand());
+                if (j >= M) j = M - 1;
+                if (aliasProb) {
+                    // Both read before the uniform, and the choice made
+                    // without a branch: it goes either way at random.
+                    const double keep = aliasProb[j];
+                    const int other = alias[j];
+                    const int swap = !(unif_rand() < keep);
+                    j ^= (j ^ other) & -swap;
+                }
+                return j;
+            };
+            // Every cache line of record k.
+            auto fetch = [&](int k) {
+                const char* r = records + size * k;
+                const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(r) / 64;
+                const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(r) + size - 1) / 64;
+                for (std::uintptr_t l = first; l <= end; ++l)
+                    prefetch(reinterpret_cast<const char*>(l * 64));
+            };
+            // Profile j's category at time m into g; its row of P0.
+            auto drawFrom = [&](int j, int m) {
+                const char* r = records + size * j;
+                const RunSet::Head& h = *reinterpret_cast<const RunSet::Head*>(r);
+                const int late = m >= tau;
+                const int tests = h.n[late];
+                if (tests >= 0) {
+                    CategoryDraw::drawPacked(
+                        rng, reinterpret_cast<const double*>(r + (late ? atLate : atEarly)),
+                        tests, h.last[late], d, g);
                 } else {
-                    from.drawSize(c->rng, n, g);
-                    y = chart.step(g, static_cast<double>(n));
+                    cold[coldOf[2 * static_cast<std::size_t>(j) + late]].draw(rng, g);
                 }
-                ++m;
-                if (!(y <= top)) {  // a new record; NaN signals at every h
-                    top = std::isnan(y) ? kInf : y;
-                    record(rs, top, m, i);
+                return reinterpret_cast<const double*>(r + atRow);
+            };
+            constexpr int L = RunSet::kProfilesAhead;
+            continueEach(c, [&](int i, int m, CategoryCusum& chart) {
+                if (M == 1) return chart.step(g, 1.0, drawFrom(0, m));
+                int* q = next + static_cast<std::size_t>(i) * L;
+                if (q[0] < 0) {  // the run's first observation: m .. m + L - 1
+                    for (int a = 0; a < L; ++a) q[(m + a) % L] = profile();
                 }
-                if (m >= cap) {
-                    rs.capped[i] = 1;
-                    if (top < kInf) {
-                        top = kInf;
-                        record(rs, kInf, cap, i);
-                    }
+                const double* row = drawFrom(q[m % L], m);
+                const int k = profile();
+                q[m % L] = k;
+                fetch(k);
+                return chart.step(g, 1.0, row);
+            });
+        } else {
+            const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
+            const bool grouped = n != 1;
+            RngSession& rng = c->rng;
+            continueEach(c, [&](int, int m, CategoryCusum& chart) {
+                const CategoryDraw& from = m < tau ? before : after;
+                if (!grouped) {
+                    from.draw(rng, g);
+                    return chart.step(g);
                 }
-                rs.m[i] = m;
-                rs.top[i] = top;
-                c->rng.tick();
-                if (top > hMax) break;
-            }
-            chart.save(&rs.E[at], &rs.O[at]);
-            rs.y[i] = chart.statistic();
-            c->current = -1;
+                from.drawSize(rng, n, g);
+                return chart.step(g, static_cast<double>(n));
+            });
         }
     } catch (const std::bad_alloc&) {
         c->outOfMemory = true;

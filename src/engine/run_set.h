@@ -8,7 +8,11 @@
 #ifndef DORVIK_RUN_SET_H
 #define DORVIK_RUN_SET_H
 
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include "../simulation/draws.h"
 
 namespace dorvik {
 
@@ -37,6 +41,63 @@ struct RunSet {
 
     // Time points simulated in all: every one is counted in its run's m.
     double observations() const;
+
+    // A case mix (nProfiles > 0; one observation per time point): every
+    // observation draws a profile j, uniformly or by Walker's alias table
+    // (aliasProb, alias; empty for equal weights), then its category from
+    // profile j of P0 before tau and of P1 from tau on; the chart judges it
+    // against P0's profile j. Profiles are d doubles each, one after the
+    // other.
+    int nProfiles = 0;
+    std::vector<double> P0, P1, aliasProb;
+    std::vector<int> alias;
+    // Per run, the profiles of its next kProfilesAhead observations (the one
+    // of time m in slot m % kProfilesAhead); -1: none drawn yet.
+    static constexpr int kProfilesAhead = 2;
+    std::vector<int> nextProfile;
+
+    // Each profile's two plans, packed (CategoryDraw::pack), and its row of
+    // P0 in one record of recordSize bytes, 8-aligned: the head, the row at
+    // atRow, the plan before tau at atEarly and the one from tau on at
+    // atLate, the same place when every profile of P1 is that of P0 (the
+    // design in control). Only what the draw and the chart read, so that
+    // the records of many profiles stay in the cache: for d = 5 a record is
+    // 80 bytes, 112 with a shift.
+    struct Head {
+        std::int16_t n[2];     // tests of the plan before tau, from tau on;
+                               // -1: not packed, drawn by cold[coldOf[2j + 1 from tau on]]
+        std::int16_t last[2];
+    };
+    std::size_t recordSize = 0, atRow = 0, atEarly = 0, atLate = 0;
+    const char* record(int j) const { return records.data() + recordSize * j; }
+    // The plans that do not pack, drawn through CategoryDraw itself, with
+    // the storage of their tests; their rows are those of P0 and P1.
+    std::vector<CategoryDraw> cold;
+    std::vector<CategoryDraw::Test> coldTests;
+    std::vector<int> coldOf;
+
+    // Copies the mix; then makePlans() (which reads R's version) once.
+    void setMix(int M, const double* P0, const double* P1,
+                const double* aliasProb, const int* alias);
+    void makePlans();
+
+    // The records' storage, aligned to 64 bytes; a large one on huge pages
+    // where the system has them, as the records are read at random.
+    class Block {
+    public:
+        Block() = default;
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block() { std::free(raw_); }
+        void allocate(std::size_t bytes);  // throws std::bad_alloc
+        char* data() { return data_; }
+        const char* data() const { return data_; }
+
+    private:
+        void* raw_ = nullptr;
+        char* data_ = nullptr;
+    };
+    Block records;
 };
 
 }  // namespace dorvik

@@ -41,12 +41,10 @@
 
 namespace dorvik {
 
-void RngSession::load()
+void RngSession::loadNow()
 {
-    if (!loaded_) {
-        GetRNGstate();
-        loaded_ = true;
-    }
+    GetRNGstate();
+    loaded_ = true;
 }
 
 void RngSession::store()
@@ -159,18 +157,18 @@ int makePlan(const double* prob, int d, Regime regime,
                 return n;
             }
             if (!(pp > 0.)) return -1;
-            const double p = pp < 1. - pp ? pp : 1. - pp;
-            const double q = 1. - p;
+            double p, q;
+            bool hitBelow;
+            CategoryDraw::fromPp(pp, &p, &q, &hitBelow);
             if (regime == Regime::EitherQn && !(p > 0.25) &&
                 std::exp(std::log1p(-p)) != q) {
                 return -1;
             }
-            const double r = p / q;
-            const double g = r * 2;
             tests[n].q = q;
-            tests[n].f = q * (g / 1 - r);
+            tests[n].f = CategoryDraw::fOf(p, q);
+            tests[n].pp = pp;
             tests[n].category = k;
-            tests[n].hitBelow = pp > 0.5;
+            tests[n].hitBelow = hitBelow;
             ++n;
         }
         pTot -= prob[k];
@@ -187,14 +185,47 @@ CategoryDraw::CategoryDraw(const double* prob, int d)
     Sums sums = Sums::Double;
     const Regime r = d >= 1 ? regime(&sums) : Regime::None;
     if (r == Regime::None) return;
-    Test* tests = reinterpret_cast<Test*>(
-        R_alloc(d > 1 ? d - 1 : 1, sizeof(Test)));
-    const int n = sums == Sums::LongDouble
-                      ? makePlan<long double>(prob, d, r, tests, &last_)
-                      : makePlan<double>(prob, d, r, tests, &last_);
+    plan(static_cast<int>(r), sums == Sums::LongDouble,
+         reinterpret_cast<Test*>(R_alloc(planSize(d), sizeof(Test))));
+}
+
+CategoryDraw::PlanRegime CategoryDraw::PlanRegime::now()
+{
+    Sums sums = Sums::Double;
+    const Regime r = regime(&sums);
+    return PlanRegime{static_cast<int>(r), sums == Sums::LongDouble};
+}
+
+CategoryDraw::CategoryDraw(const double* prob, int d, PlanRegime how,
+                           Test* tests)
+    : prob_(prob), d_(d), tests_(nullptr), nTests_(0), last_(0)
+{
+    if (d >= 1) plan(how.code, how.longSums, tests);
+}
+
+// The plan of prob_ into tests (planSize(d_) of them), for this regime.
+void CategoryDraw::plan(int regimeCode, bool longSums, Test* tests)
+{
+    const Regime r = static_cast<Regime>(regimeCode);
+    if (r == Regime::None) return;
+    const int n = longSums
+                      ? makePlan<long double>(prob_, d_, r, tests, &last_)
+                      : makePlan<double>(prob_, d_, r, tests, &last_);
     if (n < 0) return;
     tests_ = tests;
     nTests_ = n;
+}
+
+bool CategoryDraw::pack(double* pp, int* n, int* last) const
+{
+    if (tests_ == nullptr) return false;
+    for (int i = 0; i < nTests_; ++i) {
+        if (tests_[i].category != i) return false;
+    }
+    for (int i = 0; i < nTests_; ++i) pp[i] = tests_[i].pp;
+    *n = nTests_;
+    *last = last_;
+    return true;
 }
 
 // The plan's draw: the first test that hits, in category order.

@@ -50,3 +50,24 @@ extern "C" void chart_probe_group_steps(double* p0, int* nCat, double* k,
         recordAccumulators(chart, d, E + at, O + at);
     }
 }
+
+// As chart_probe_group_steps, each sample s with its own in-control
+// probabilities (column s of the nCat x nObs matrix P) through the
+// risk-adjusted step; the chart's own p0 is never read.
+extern "C" void chart_probe_varying_steps(double* p0, double* P, int* nCat,
+                                          double* k, int* obs, double* n,
+                                          int* nObs, double* y, double* Q,
+                                          double* terms, double* E, double* O)
+{
+    const int d = *nCat;
+    double work[4 * 64];
+    if (d > 64) return;
+    dorvik::CategoryCusum chart(d, p0, *k, work);
+    chart.restart();
+    for (int s = 0; s < *nObs; ++s) {
+        const long at = static_cast<long>(s) * d;
+        y[s] = chart.step(obs + at, n[s], P + at, terms + at);
+        Q[s] = chart.distance();
+        recordAccumulators(chart, d, E + at, O + at);
+    }
+}

@@ -39,3 +39,22 @@ chartGroupSteps <- function(p0, k, samples, n = vapply(samples, sum, 0)) {
   list(y = r$y, Q = r$Q, terms = matrix(r$terms, d), E = matrix(r$E, d),
        O = matrix(r$O, d))
 }
+
+# The same through the risk-adjusted step: sample s with the in-control
+# probabilities P[, s] (P a d x m matrix); p0 is the chart's own, which the
+# step must not read (NaN by default, so that reading it shows).
+chartVaryingSteps <- function(P, k, samples, n = vapply(samples, sum, 0),
+                              p0 = rep(NaN, nrow(P))) {
+  path <- probePath()
+  if (!nzchar(path)) testthat::skip("chart probe not built (run `make test`)")
+  if (!is.loaded("chart_probe_varying_steps", PACKAGE = "chart_probe")) dyn.load(path)
+  d <- nrow(P)
+  m <- length(samples)
+  r <- .C("chart_probe_varying_steps", as.double(p0), as.double(P),
+          as.integer(d), as.double(k), as.integer(unlist(samples)),
+          as.double(n), as.integer(m), y = double(m), Q = double(m),
+          terms = double(d * m), E = double(d * m), O = double(d * m),
+          NAOK = TRUE, PACKAGE = "chart_probe")
+  list(y = r$y, Q = r$Q, terms = matrix(r$terms, d), E = matrix(r$E, d),
+       O = matrix(r$O, d))
+}

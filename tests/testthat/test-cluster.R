@@ -488,3 +488,15 @@ test_that("curves and searches on a cluster are fixed by the seed whatever the w
 })
 
 stopClusters(clusters)
+
+test_that("a design with a case mix on a cluster is fixed by the seed whatever the workers", {
+  profiles <- rbind(c(.4, .2, .2, .1, .1), p5, c(.1, .1, .2, .2, .4))
+  curves <- lapply(1:2, function(n) {
+    set.seed(21)
+    arlCurve(1, profiles, oddsShift(c(2, 1, 1, 1, 1)), tau = 5, hMax = 6,
+             nRep = 2500, weights = c(1, 2, 3), cl = workers(n))
+  })
+  expect_identical(curves[[2]], curves[[1]])
+  expect_s3_class(curves[[1]]$p0, "dorvikMix")
+  expect_gt(predict(curves[[1]], 6)$ARL, 5)
+})

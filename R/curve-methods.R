@@ -25,7 +25,15 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
           format(x$k, digits = 6), .nCat(x$p0), x$tau,
           if (x$size > 1L) sprintf("n = %d per time point, ", x$size) else "",
           format(x$hMax, digits = 6), x$nRep, format(x$nObs, big.mark = ","),
-          if (identical(x$p1, x$p0)) "in control (p1 = p0)" else "out of control (p1 != p0)")
+          paste0(if (identical(x$p1, x$p0)) "in control (p1 = p0)" else "out of control (p1 != p0)",
+                 .mixWords(x$p0)))
+}
+
+# For a case mix: how many profiles it draws from.
+.mixWords <- function(p0) {
+  if (!.isMix(p0)) return("")
+  sprintf("\np0: a case mix of %s (%d distinct)", .count(p0$cases, "risk profile"),
+          nrow(p0$profiles))
 }
 
 # A grid of n values of h across the curve, with the curve's values there.

@@ -139,6 +139,13 @@ test_that("print() and summary() of a mix design say d, not the number of profil
   expect_true(is.finite(hs$h))
   cv <- capture.output(print(hs$curve))
   expect_match(cv[1], "d = 3,")
+  # and that p0 is a case mix, counting repeated rows once as distinct
+  expect_true("p0: a case mix of 3 risk profiles (3 distinct)" %in% cv)
+  twice <- arlCurve(0.5, mixProfiles[c(1, 1, 2), ], hMax = 1, nRep = 20)
+  expect_true("p0: a case mix of 3 risk profiles (2 distinct)" %in%
+                capture.output(print(twice)))
+  expect_false(any(grepl("case mix", capture.output(print(
+    arlCurve(0.5, mixProfiles[1, ], hMax = 1, nRep = 20))))))
   expect_s3_class(hs$p0, "dorvikMix")
   expect_match(capture.output(print(hs$p0))[1], "3 profiles of 3 categories")
 })

@@ -279,7 +279,10 @@ SEXP continueRuns(void* data)
                 if (M == 1) return chart.step(g, 1.0, drawFrom(0, m));
                 int* q = next + static_cast<std::size_t>(i) * L;
                 if (q[0] < 0) {  // the run's first observation: m .. m + L - 1
-                    for (int a = 0; a < L; ++a) q[(m + a) % L] = profile();
+                    for (int a = 0; a < L; ++a) {
+                        q[(m + a) % L] = profile();
+                        fetch(q[(m + a) % L]);
+                    }
                 }
                 const double* row = drawFrom(q[m % L], m);
                 const int k = profile();

@@ -14,13 +14,35 @@ simulation in compiled code, on R's own random-number generator, so that
 \code{\link{set.seed}} before a call fixes every result.
 }
 \details{
-\code{\link{getARL}} estimates the ARL, its standard error and every run
-length for a control limit \code{h}, an allowance \code{k}, in-control
-probabilities \code{p0}, post-change probabilities \code{p1} and a change
-point \code{tau}; its result prints the library's report and has
-\code{summary} and \code{plot} methods. The searches \code{hSearch} (the
-control limit for a target in-control ARL) and \code{kSearch} (the allowance
-with the quickest detection) build on it.
+The functions, by task:
+\describe{
+  \item{The run length of a chart}{\code{\link{getARL}} estimates the ARL,
+    its standard error and every run length for a control limit \code{h},
+    an allowance \code{k}, in-control probabilities \code{p0},
+    post-change probabilities \code{p1} and a change point \code{tau};
+    \code{\link{arlCurve}} gives the ARL at every \code{h} up to a level
+    from one set of runs; \code{\link{runLengths}} and
+    \code{\link{pRunLength}} the run-length distribution, beyond the mean;
+    \code{\link{arlProfile}} the out-of-control ARL for many shifts at
+    once.}
+  \item{Designing a chart}{\code{\link{hSearch}} finds the control limit
+    for a target in-control ARL (or a false-alarm probability within a
+    number of observations), with \code{reference =} one that allows for
+    \code{p0} estimated from a reference sample
+    (\code{\link{estimateP0}}, \code{\link{referenceSize}});
+    \code{\link{kSearch}} the allowance that detects a shift soonest.
+    With \code{p0} a matrix of risk profiles they design a risk-adjusted
+    chart on a case mix (\code{\link{oddsShift}}).}
+  \item{Monitoring data}{\code{\link{catCusum}} runs the chart on labels,
+    counts or measurements (categorised by \code{\link{catBreaks}} and
+    \code{\link{catCut}}), risk-adjusted with a row of in-control
+    probabilities per time point, and shows which categories drove each
+    signal; \code{\link[=update.dorvikCusum]{update}} continues it as data
+    arrive.}
+}
+Large estimates and searches run on a cluster of R sessions
+(\code{\link{dorvik-cluster}}) with the same results for any number of
+workers.
 
 The print methods write the library's reports through R's output, so that
 \code{\link{sink}}, \code{\link{capture.output}}, knitr and GUI consoles

@@ -20,10 +20,15 @@
     stop(paste0("give either 'arl0' (a target in-control ARL) or 'within' and ",
                 "'alpha' (a false-alarm probability), not both"), call. = FALSE)
   }
-  s$within <- checkWhole(within, "within", lower = 1, upper = .runCap - 1L)
+  if (is.numeric(within) && length(within) == 1L && isTRUE(within >= .maxRL(s))) {
+    stop(sprintf(paste0("'within' = %s is not below the longest run simulated, ",
+                        "maxRL = %s: give a larger 'maxRL'"),
+                 format(within), format(.maxRL(s))), call. = FALSE)
+  }
+  s$within <- checkWhole(within, "within", lower = 1, upper = .maxRL(s) - 1L)
   s$alpha <- checkNumber(alpha, "alpha", lower = 0, upper = 1,
                          lowerInclusive = FALSE, upperInclusive = FALSE)
-  s$arl0 <- min(-s$within / log1p(-s$alpha), .runCap - 1)
+  s$arl0 <- min(-s$within / log1p(-s$alpha), .maxRL(s) - 1)
   s
 }
 
@@ -84,7 +89,7 @@
     } else {
       sprintf(paste0("every run reached the cap of %d observations or ",
                      "signalled, and the probability is at least %s at every h; ",
-                     "choose a larger 'alpha' or a smaller 'within'"), .runCap,
+                     "choose a larger 'alpha' or a smaller 'within'"), .maxRL(s),
               format(min(hits / N), digits = 4))
     }
     .unreachable(sprintf("the target %s cannot be reached: %s", goal, why))
@@ -111,7 +116,7 @@
   if (curve$capped[j] > 0L) {
     note <- sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
-      "its arl0 is underestimated"), curve$capped[j], curve$n[j], .runCap)
+      "its arl0 is underestimated"), curve$capped[j], curve$n[j], .maxRL(s))
     message <- c(message, note)
   }
   probes <- c(climb$levels, inv$h)

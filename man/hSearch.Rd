@@ -75,7 +75,7 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     \code{arl0}: the smallest \code{h} whose in-control probability of a
     signal within \code{within} time points, \eqn{P(RL \le within)}{P(RL
     <= within)}, is at most \code{alpha}. \code{within} a single whole
-    number from 1 to 25000, \code{alpha} a single number in \eqn{(0, 1)};
+    number from 1 to \code{maxRL - 1}, \code{alpha} a single number in \eqn{(0, 1)};
     both or neither, and not with \code{arl0}.}
   \item{maxRL}{the longest run simulated, in time points: a single whole
     number \eqn{\ge 2}. A run that has not signalled by then ends there
@@ -85,7 +85,7 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     designed (memory and time stay in proportion to the observations
     simulated; \code{bench/maxrl.R}: \code{hSearch} for
     \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).
-    For a given \code{p0} only; \code{within} stays below 25001.}
+    For a given \code{p0} only; \code{within} must be below it.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an

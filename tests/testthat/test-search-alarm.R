@@ -62,6 +62,8 @@ test_that("within/alpha are checked and exclusive of arl0, before any draw", {
               list(list(alpha = 0.1), "'within' is missing"),
               list(list(within = 10, alpha = 0.1, arl0 = 200), "either 'arl0'.*not both"),
               list(list(within = 0, alpha = 0.1), "'within' must be a single whole number from 1 to 25000"),
+              list(list(within = 25001, alpha = 0.1), "'within' = 25001 is not below the longest run simulated, maxRL = 25001: give a larger 'maxRL'"),
+              list(list(within = 500, alpha = 0.1, maxRL = 400), "'within' = 500 is not below .* maxRL = 400"),
               list(list(within = 10, alpha = 1), "'alpha' must be a single finite number > 0 and < 1"))
   for (row in bad) {
     expect_error(do.call(quietH, c(list(k = 1, p0 = p0), row[[1]])), row[[2]])
@@ -69,6 +71,22 @@ test_that("within/alpha are checked and exclusive of arl0, before any draw", {
                                     row[[1]])), row[[2]])
   }
   expect_identical(.Random.seed, state)
+})
+
+test_that("a window past the default cap is designed with a larger maxRL", {
+  # P(RL <= 30000) = 0.5: most runs are longer than getARL()'s cap.
+  set.seed(73)
+  out <- withWarnings(quietH(1, rep(0.2, 5), within = 30000, alpha = 0.5,
+                             maxRL = 1e5, nRep = 400))
+  hs <- out$value
+  # Runs capped at maxRL never signal within 30000: the capped share is
+  # said, in terms of that cap, not getARL()'s.
+  expect_match(out$warnings, "reached the cap of 1e\\+05|reached the cap of 100000", all = FALSE)
+  expect_lte(hs$falseAlarm, 0.5)
+  set.seed(74)
+  cv <- suppressWarnings(arlCurve(1, rep(0.2, 5), hMax = hs$h, nRep = 1000, maxRL = 1e5))
+  check <- pRunLength(cv, 30000, hs$h)
+  expect_lte(abs(check$P - hs$falseAlarm), 4 * sqrt(check$SE^2 + hs$falseAlarmSE^2))
 })
 
 test_that("an unreachable false-alarm target stops with an error that says why", {

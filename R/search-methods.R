@@ -173,7 +173,9 @@ plot.dorvikKSearch <- function(x,
   points(hist$k[ok], hist$arl1[ok], pch = ifelse(hist$exact[ok], 19, 1),
          col = "grey20")
   points(x$k, x$arl1, pch = 1, cex = 2.2, col = "blue", lwd = 1.5)
-  labels <- c(sprintf("best k = %.4g (h = %.4g, arl1 = %.2f)", x$k, x$h, x$arl1),
+  # The circle is at the pick's own arl1, from fresh runs where it has them.
+  labels <- c(sprintf("best k = %.4g (%sh = %.4g, arl1 = %.2f)", x$k,
+                      if (isTRUE(x$fresh)) "fresh runs: " else "", x$h, x$arl1),
               "arl1 with 95% error bar",
               sprintf("target arl0 = %s", format(x$target)),
               "in-control ARL at the k's h")

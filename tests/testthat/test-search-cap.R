@@ -26,3 +26,27 @@ test_that("a step into capped runs still gives the conservative limit", {
   expect_error(hSearch(1, rep(0.2, 5), arl0 = 20000, nRep = 50, progress = FALSE),
                "cannot be reached.*reach the cap of 25001 observations")
 })
+
+test_that("a step into capped runs is told as soon as the first runs show it", {
+  # Equal p0 of 200 categories, k = 10: every run's first observation takes
+  # the statistic to d - 1 - k = 189; above it the ARL is beyond the cap's
+  # reach, below it 1. The message comes from the first runs (the pilot),
+  # before the others are continued.
+  set.seed(9)
+  said <- character(0)
+  res <- withCallingHandlers(
+    suppressWarnings(hSearch(10, rep(1 / 200, 200), arl0 = 200, nRep = 400,
+                             maxRL = 3000, progress = FALSE)),
+    message = function(m) {
+      said <<- c(said, conditionMessage(m))
+      invokeRestart("muffleMessage")
+    })
+  expect_length(said, 1L)
+  expect_match(said, "jumps at h = 189, a true step of the chart's statistic, from 1 to beyond")
+  expect_match(said, "runs reach the cap of 3000\\): no h gives an ARL near the target arl0 = 200")
+  first <- as.integer(sub(".* of the first (\\d+) runs .*", "\\1", said))
+  expect_lt(first, 400)
+  expect_identical(res$status, "step")
+  expect_equal(res$stepAt, 189, tolerance = 1e-9)
+  expect_equal(res$arlBelow, 1)
+})

@@ -72,10 +72,18 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   d <- length(x$categories)
   col <- checkColours(col, "col", n = c(1L, d))
   col <- if (is.null(col)) .categoryColours(d) else rep_len(col, d)
-  op <- par(no.readonly = TRUE)
-  on.exit(par(op))
-  if (contributions) layout(matrix(1:2, ncol = 1L), heights = c(1.25, 1))
-  par(mar = c(4.1, 4.6, 4.1, 2.6), las = 1)
+  # With the contributions the plot takes the page (two panels) and gives
+  # back every setting; without, it is one panel that keeps the caller's
+  # layout (par(mfrow = ), say), restoring only what it sets.
+  if (contributions) {
+    op <- par(no.readonly = TRUE)
+    on.exit(par(op))
+    layout(matrix(1:2, ncol = 1L), heights = c(1.25, 1))
+    par(mar = c(4.1, 4.6, 4.1, 2.6), las = 1)
+  } else {
+    op <- par(mar = c(4.1, 4.6, 4.1, 2.6), las = 1)
+    on.exit(par(op))
+  }
 
   tt <- x$time
   y <- x$statistic

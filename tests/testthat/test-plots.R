@@ -74,3 +74,22 @@ test_that("plots of a chart without a signal and of an interrupted search are dr
   hs$curve <- NULL
   expect_invisible(plot(hs))
 })
+
+test_that("a chart without its contributions panel keeps the caller's layout", {
+  pdf(NULL)
+  on.exit(dev.off())
+  set.seed(4)
+  ch <- catCusum(sample(3, 60, TRUE), p0 = rep(1 / 3, 3), k = .5, h = 4,
+                 restart = TRUE)
+  op <- par(mfrow = c(2, 1), mar = c(3, 3, 2, 1))
+  on.exit(par(op), add = TRUE, after = FALSE)
+  plot(ch, contributions = FALSE)
+  # the next panel of the caller's grid, on the same page, margins restored
+  expect_identical(par("mfg")[1:2], c(1L, 1L))
+  expect_identical(par("mar"), c(3, 3, 2, 1))
+  plot(ch, contributions = FALSE)
+  expect_identical(par("mfg")[1:2], c(2L, 1L))
+  # with the panel it takes the page and gives every setting back
+  plot(ch)
+  expect_identical(par("mfrow"), c(2L, 1L))
+})

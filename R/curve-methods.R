@@ -112,10 +112,7 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
   plot(range(h), ylim, log = "y", type = "n", main = "", xlab = xlab,
        ylab = ylab, ...)
   title(main = main, line = 2.4)
-  stepx <- rep(h, each = 2L)[-c(1L, 2L * length(h))]
-  polygon(c(stepx, rev(stepx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
-          col = band, border = NA)
-  lines(stepx, rep(arl, each = 2L), col = col, lwd = 1.5)
+  .stepBand(h, arl, lo, hi, col = col, band = band)
   labels <- c("estimated ARL", sprintf("%g%% pointwise band", 100 * level))
   lcol <- c(col, band); llty <- c(1, 1); llwd <- c(1.5, 8)
   if (!is.null(target)) {
@@ -127,4 +124,13 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
   .legendAbove(legend = paste0(labels, "  "), col = lcol, lty = llty,
                lwd = llwd, horiz = TRUE, text.width = NA)
   invisible(x)
+}
+
+# A step function with value y[i], lo[i], hi[i] on [x[i], x[i + 1]) (x one
+# longer than y), drawn as a line over its shaded band.
+.stepBand <- function(x, y, lo, hi, col = "black", band = "grey85") {
+  sx <- rep(x, each = 2L)[-c(1L, 2L * length(x))]
+  polygon(c(sx, rev(sx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
+          col = band, border = NA)
+  lines(sx, rep(y, each = 2L), col = col, lwd = 1.5)
 }

@@ -22,10 +22,7 @@ plot.dorvikAlarmSearch <- function(x, main = NULL, xlab = "h",
   ylim[1L] <- ylim[1L] / (ylim[2L] / ylim[1L])^0.35   # room for the legend
   plot(range(h), ylim, log = "y", type = "n", main = main, xlab = xlab,
        ylab = ylab, ...)
-  sx <- rep(h, each = 2L)[-c(1L, 2L * length(h))]
-  polygon(c(sx, rev(sx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
-          col = "grey85", border = NA)
-  lines(sx, rep(p, each = 2L), lwd = 1.5)
+  .stepBand(h, p, lo, hi)
   levels <- x$history$h[-nrow(x$history)]
   axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
   abline(h = x$alpha, lty = 2, col = "red")

@@ -42,10 +42,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   # The step function from m = 1 to the last signal (on to the cap, where
   # runs were capped), with its band.
   xs <- c(m, if (x$capped > 0L) max(x$cap, max(m) * 1.0001) else max(m) * 1.0001)
-  sx <- rep(xs, each = 2L)[-c(1L, 2L * length(xs))]
-  polygon(c(sx, rev(sx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
-          col = band, border = NA)
-  lines(sx, rep(p, each = 2L), col = col, lwd = 1.5)
+  .stepBand(xs, p, lo, hi, col = col, band = band)
   abline(h = c(0, 1), col = "grey70", lty = 3)
   arl <- mean(rl)
   med <- stats::quantile(rl, 0.5, type = 1, names = FALSE)

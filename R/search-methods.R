@@ -102,10 +102,7 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
   plot(range(h), ylim, log = "y", type = "n", main = main, xlab = xlab,
        ylab = ylab, ...)
-  stepx <- rep(h, each = 2L)[-c(1L, 2L * length(h))]
-  polygon(c(stepx, rev(stepx)), c(rep(lo, each = 2L), rev(rep(hi, each = 2L))),
-          col = "grey85", border = NA)
-  lines(stepx, rep(arl, each = 2L), lwd = 1.5)
+  .stepBand(h, arl, lo, hi)
   levels <- x$history$h[-nrow(x$history)]
   axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
   abline(h = x$target, lty = 2, col = "red")

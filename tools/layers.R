@@ -1,0 +1,95 @@
+# Lists the calls in R/ that run from a lower layer into a higher one.
+#
+#   Rscript tools/layers.R [dir]      (dir defaults to R/)
+#
+# A file's layer is read from its name's prefix, lowest first:
+#   model-    the foundation: what is designed (p0, p1 and their names, a
+#             case mix, a reference), checks, targets, conditions, messages,
+#             constants, text helpers
+#   sim-      the native side: the entry point's and the engine's calls,
+#             run sets serially and on a cluster
+#   design-   the design machinery: curves, climb, inversion, resolution,
+#             caps, bootstrap
+#   front-    the exported functions users call
+#   methods-  print, summary, plot, predict, as.data.frame, ... of results
+# A function may call functions of its own layer and of lower ones. Each
+# top-level function definition is parsed, and every call of a function
+# defined in R/ (by name, or passed by name to do.call, lapply, Map, ...)
+# is placed. Prints one line per upward call and exits non-zero if there is
+# any; a file without a known prefix is listed too.
+
+layers <- c("model", "sim", "design", "front", "methods")
+
+args <- commandArgs(trailingOnly = TRUE)
+dir <- if (length(args)) args[1L] else "R"
+files <- sort(list.files(dir, pattern = "[.][Rr]$", full.names = TRUE))
+
+layerOf <- function(file) {
+  prefix <- sub("-.*$", "", basename(file))
+  match(prefix, layers)
+}
+
+# Every top-level assignment of a function: name -> (file, body).
+defs <- list()
+for (f in files) {
+  for (e in as.list(parse(f, keep.source = FALSE))) {
+    if (is.call(e) && as.character(e[[1L]]) %in% c("<-", "=") &&
+        is.name(e[[2L]]) && is.call(e[[3L]]) &&
+        identical(e[[3L]][[1L]], as.name("function"))) {
+      defs[[as.character(e[[2L]])]] <- list(file = f, body = e[[3L]])
+    }
+  }
+}
+
+# The names a function body calls or passes on by name.
+callees <- function(expr) {
+  out <- character()
+  walk <- function(x) {
+    if (is.call(x)) {
+      if (is.name(x[[1L]])) out <<- c(out, as.character(x[[1L]]))
+      rest <- as.list(x)[-1L]
+      # x$name and x@name: the name is a field, not a function
+      if (identical(x[[1L]], as.name("$")) || identical(x[[1L]], as.name("@"))) {
+        rest <- rest[1L]
+      }
+      for (a in rest) if (!missing(a)) walk(a)
+      if (!is.name(x[[1L]])) walk(x[[1L]])
+    } else if (is.name(x)) {
+      out <<- c(out, as.character(x))
+    } else if (is.pairlist(x)) {
+      for (a in as.list(x)) if (!missing(a)) walk(a)
+    }
+  }
+  walk(expr)
+  unique(out)
+}
+
+problems <- character()
+unknown <- files[is.na(vapply(files, layerOf, 1L))]
+for (f in unknown) {
+  problems <- c(problems, sprintf("%s: no layer prefix (%s)", basename(f),
+                                  paste0(layers, "-", collapse = ", ")))
+}
+for (name in names(defs)) {
+  from <- defs[[name]]
+  lf <- layerOf(from$file)
+  if (is.na(lf)) next
+  for (callee in intersect(callees(from$body), names(defs))) {
+    to <- defs[[callee]]
+    lt <- layerOf(to$file)
+    if (!is.na(lt) && lt > lf) {
+      problems <- c(problems, sprintf(
+        "%s (%s, %s) calls %s (%s, %s)", name, basename(from$file), layers[lf],
+        callee, basename(to$file), layers[lt]))
+    }
+  }
+}
+
+counts <- table(factor(layers[vapply(files, layerOf, 1L)], levels = layers))
+cat(sprintf("%d files, %d functions: %s\n", length(files), length(defs),
+            paste(sprintf("%s %d", names(counts), counts), collapse = ", ")))
+if (length(problems)) {
+  writeLines(sort(problems))
+  quit(status = 1L)
+}
+cat("no call runs from a lower layer into a higher one\n")

@@ -61,7 +61,25 @@ callees <- function(expr) {
     }
   }
   walk(expr)
-  unique(out)
+  # a name the function assigns itself, or takes as an argument, is its own
+  setdiff(unique(out), c(locals(expr), names(expr[[2L]])))
+}
+
+# The names a body assigns to (x <- ..., x = ..., for (x in ...)).
+locals <- function(expr) {
+  out <- character()
+  walk <- function(x) {
+    if (is.call(x)) {
+      head <- x[[1L]]
+      if ((identical(head, as.name("<-")) || identical(head, as.name("=")) ||
+           identical(head, as.name("for"))) && is.name(x[[2L]])) {
+        out <<- c(out, as.character(x[[2L]]))
+      }
+      for (a in as.list(x)) if (!missing(a)) walk(a)
+    }
+  }
+  walk(expr)
+  out
 }
 
 problems <- character()

@@ -14,7 +14,9 @@ oddsShift <- function(ratio) {
     .refuse("ratio", "be a numeric vector of at least two finite odds ratios > 0",
             ratio)
   }
-  ratio <- as.double(ratio)
+  # Named ratios are matched to the categories of a named p0 by name
+  # (model-names.R); the function itself takes a profile in p0's order.
+  ratio <- stats::setNames(as.double(ratio), names(ratio))
   structure(function(p) {
     if (length(p) != length(ratio)) {
       stop(sprintf("oddsShift(): a profile of %d categories for %d odds ratios",

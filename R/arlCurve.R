@@ -3,6 +3,8 @@
 arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
                      cl = NULL, maxRL = 25001, weights = NULL) {
   k <- checkNumber(k, "k", lower = 0)
+  model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)
+  if (!is.null(model$p1)) p1 <- model$p1
   if (.isCounts(p0)) {
     # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
     mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
@@ -25,7 +27,8 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
 
   runs <- .runs(k, p0, p1, tau, nRep, cl = cl, size = n, maxRL = maxRL)
   runs$continue(hMax)
-  curve <- .newCurve(runs$curve(), runs, k, p0, p1, hMax, n)
+  curve <- .newCurve(runs$curve(), runs, k, .withNames(p0, model$cats),
+                     .withNames(p1, model$cats), hMax, n)
   at <- .pieceAt(curve, hMax)
   if (curve$capped[at] > 0L) {
     warning(sprintf(paste0(

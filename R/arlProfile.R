@@ -10,10 +10,11 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
   shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
+  if (missing(p1)) stop("'p1' is missing: give the shifts, a list or matrix of probability vectors", call. = FALSE)
+  model <- .modelNames(p0, p1)    # named shifts in p0's order (model-names.R)
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   checkAllowance(k, p0, "k")
-  if (missing(p1)) stop("'p1' is missing: give the shifts, a list or matrix of probability vectors", call. = FALSE)
-  p1 <- .checkShifts(p1, length(p0))
+  p1 <- .checkShifts(model$p1, length(p0))
   nShift <- nrow(p1)
   if (!is.null(shift)) {
     shift <- checkNumbers(shift, "shift")
@@ -60,7 +61,7 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
       paste(out$index[out$capped > 0L], collapse = ", "), .runCap), call. = FALSE)
   }
   structure(out, class = c("dorvikProfile", "data.frame"), h = h, k = k,
-            p0 = p0, p1 = p1, tau = tau, nRep = nRep, shiftName = shiftName)
+            p0 = .withNames(p0, model$cats), p1 = .withNames(p1, model$cats), tau = tau, nRep = nRep, shiftName = shiftName)
 }
 
 # One change point per shift: a single one for all, or one each.

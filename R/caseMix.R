@@ -14,7 +14,9 @@ oddsShift <- function(ratio) {
     .refuse("ratio", "be a numeric vector of at least two finite odds ratios > 0",
             ratio)
   }
-  ratio <- as.double(ratio)
+  # Named ratios are matched to the categories of a named p0 by name
+  # (model-names.R); the function itself takes a profile in p0's order.
+  ratio <- stats::setNames(as.double(ratio), names(ratio))
   structure(function(p) {
     if (length(p) != length(ratio)) {
       stop(sprintf("oddsShift(): a profile of %d categories for %d odds ratios",
@@ -42,7 +44,9 @@ print.dorvikOddsShift <- function(x, ...) {
 # list(p0, p1), two "dorvikMix" objects on the same distinct profiles
 # (rows equal in both p0 and p1 are merged, their weights added).
 .caseMix <- function(p0, p1 = NULL, weights = NULL) {
-  names0 <- colnames(p0)
+  model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
+  names0 <- model$cats
+  p1 <- model$p1
   P0 <- .checkP0Rows(p0, "p0")
   M <- nrow(P0); d <- ncol(P0)
   P1 <- if (is.null(p1)) {

@@ -25,3 +25,17 @@
   shown <- paste(utils::head(u, 4L), collapse = ", ")
   if (length(u) > 4L) paste0(shown, ", ...") else shown
 }
+
+# The rows of p0 given with a case-mix design whose categories are named
+# (cats): rows without column names take them; rows with them must name the
+# same categories (in any order: the columns are matched to the data).
+.designRowNames <- function(p0, cats) {
+  if (is.null(cats)) return(p0)
+  if (is.null(colnames(p0))) {
+    if (ncol(p0) == length(cats)) colnames(p0) <- cats
+    return(p0)
+  }
+  .matchCategories(.modelNames(p0)$cats, cats, "p0", "the column names of",
+                   name0 = "design")
+  p0
+}

@@ -20,6 +20,8 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                h = !missing(h), reference = !is.null(reference))
     d <- .fromDesign(design, given)
     if (!mixDesign) p0 <- d$p0
+    # A mix designed with named categories names the data's rows of p0.
+    if (mixDesign) p0 <- .designRowNames(p0, .modelNames(design$p0)$cats)
     k <- d$k; h <- d$h
   }
   k <- checkNumber(k, "k", lower = 0)
@@ -35,11 +37,10 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   p0Names <- NULL
   # A matrix p0 (a row per time point) makes the risk-adjusted chart.
   varying <- givenP0 && .isCounts(p0)
+  if (givenP0) p0Names <- .modelNames(p0)$cats    # checked (model-names.R)
   if (varying) {
-    p0Names <- colnames(p0)
     p0 <- .checkP0Rows(p0, "p0")
   } else if (givenP0) {
-    p0Names <- names(p0)
     p0 <- checkProb(p0, "p0", allowZero = FALSE)
   }
   if (!is.null(levels)) levels <- .checkLevels(levels)

@@ -12,7 +12,8 @@
 #   checkProb(p, name, allowZero = FALSE)
 #       a probability vector: numeric, length >= 2, finite, every entry > 0
 #       (>= 0 with allowZero = TRUE), summing to 1 within 1e-7; returned as
-#       double without attributes.
+#       double without attributes, as the native code takes it (category
+#       names are read before it and put back on results: model-names.R).
 #   checkSameLength(x, y, name, nameY)
 #       length(x) == length(y); the message names x (`name`) and y; returns x.
 #   checkNumbers(x, name, lower = -Inf)

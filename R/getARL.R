@@ -4,6 +4,8 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL) {
   # Every argument is checked before the first draw.
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
+  model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
+  p1 <- model$p1
   p0 <- checkProb(p0, "p0", allowZero = FALSE)
   checkAllowance(k, p0, "k")
   checkSameLength(p1, p0, "p1", "p0")
@@ -35,7 +37,8 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL) {
   }
 
   structure(list(ARL = sim$ARL, SE = sim$SE, runLengths = sim$runLengths,
-                 h = h, k = k, p0 = p0, p1 = p1, nRep = nRep, tau = tau,
+                 h = h, k = k, p0 = .withNames(p0, model$cats),
+                 p1 = .withNames(p1, model$cats), nRep = nRep, tau = tau,
                  capped = capped),
             class = "dorvikARL")
 }

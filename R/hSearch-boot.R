@@ -21,7 +21,7 @@
                              n, cl, progress, coverage, nBoot, nRepBoot,
                              pseudo) {
   est <- .reference(reference, pseudo = pseudo)
-  s <- .hSearchSetup(k = k, p0 = unname(est$p0), arl0 = arl0, nRep = nRep,
+  s <- .hSearchSetup(k = k, p0 = est$p0, arl0 = arl0, nRep = nRep,
                      Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
   b <- .bootSetup(coverage, nBoot, nRepBoot)
   progress <- checkFlag(progress, "progress")

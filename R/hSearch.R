@@ -93,7 +93,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                           tol = NULL, maxProbes = 50, n = 1, within = NULL,
                           alpha = NULL, arl0Given = TRUE, maxRL = 25001) {
   k <- checkNumber(k, "k", lower = 0)
-  if (!.isMix(p0)) p0 <- checkProb(p0, "p0", allowZero = FALSE)
+  # The categories keep p0's names (model-names.R); the runs take plain doubles.
+  if (!.isMix(p0)) {
+    p0 <- .withNames(checkProb(p0, "p0", allowZero = FALSE), .modelNames(p0)$cats)
+  }
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   checkAllowance(k, .allowanceP(p0), "k", n = n)
   maxRL <- checkMaxRL(maxRL)

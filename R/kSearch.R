@@ -21,9 +21,11 @@ kSearch <- function(p0, p1, arl0 = 370,
     p0 <- mix$p0; p1 <- mix$p1
   } else {
     .noWeights(weights)
+    model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
     p0 <- checkProb(p0, "p0", allowZero = FALSE)
-    checkSameLength(p1, p0, "p1", "p0")
-    p1 <- checkProb(p1, "p1", allowZero = TRUE)
+    checkSameLength(model$p1, p0, "p1", "p0")
+    p1 <- .withNames(checkProb(model$p1, "p1", allowZero = TRUE), model$cats)
+    p0 <- .withNames(p0, model$cats)
   }
   maxRL <- checkMaxRL(maxRL)
   alarm <- !is.null(within) || !is.null(alpha)    # on a false alarm, see hSearch-alarm.R

@@ -34,8 +34,9 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   }
   m <- sort(m)
   if (!is.null(p1)) {
-    checkSameLength(p1, p0, "p1", "p0")
-    p1 <- checkProb(p1, "p1", allowZero = TRUE)
+    model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
+    checkSameLength(model$p1, p0, "p1", "p0")
+    p1 <- .withNames(checkProb(model$p1, "p1", allowZero = TRUE), model$cats)
   }
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   nSamples <- checkWhole(nSamples, "nSamples", lower = 10, upper = 1e6)

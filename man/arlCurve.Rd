@@ -36,7 +36,9 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
     observation can give from rest (see \code{\link{hSearch}}). \code{p0}
     may be a matrix of risk profiles, a row per case, and \code{p1} then the
     shift of every profile (a function such as \code{oddsShift(ratio)}, or
-    a matrix of shifted profiles); see \code{\link{oddsShift}}.}
+    a matrix of shifted profiles); see \code{\link{oddsShift}}. A named
+    \code{p1} (a vector, the column names of a matrix, the names of the
+    ratios of \code{oddsShift()}) is matched to a named \code{p0} by name.}
   \item{hMax}{the largest control limit of the curve: a single finite number
     \eqn{\ge 0}.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}

@@ -25,7 +25,9 @@ arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL)
   \item{p1}{the shifts: a list of probability vectors of the length of
     \code{p0}, or a matrix (or data frame) with one row per shift and one
     column per category. \code{p0} itself may be among them (the in-control
-    ARL).}
+    ARL). Named shifts (a named vector in the list, a matrix with column
+    names) are matched to a named \code{p0} by name; without names they
+    are taken in the order of \code{p0}.}
   \item{shift}{optional: a number per shift, the shift's size in the
     user's own measure, used as the x axis of the plot (named by the
     expression given, e.g. \code{delta}); without it the shifts are

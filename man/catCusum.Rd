@@ -53,7 +53,12 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
     together. A design for samples of \code{n} observations warns when
     \code{x} has samples of another size. A design with a case mix (see
     \code{\link{oddsShift}}) gives \code{k} and \code{h} only: give the
-    data's own matrix \code{p0} with it.}
+    data's own matrix \code{p0} with it. A design made from a named
+    \code{p0} (or from a \code{reference} with categories) keeps the names,
+    and the data's categories are matched to them exactly as to a named
+    \code{p0}: a factor in another level order, character labels. The
+    names of a case-mix design name the columns of the data's \code{p0},
+    or must name the same categories as its column names.}
   \item{pseudo}{the count added to every category of \code{reference}
     before the shares are taken: a single number \eqn{\ge 0}, default 0;
     see \code{\link{estimateP0}}.}

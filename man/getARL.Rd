@@ -24,11 +24,16 @@ getARL(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL)
   \item{p0}{in-control category probabilities: a numeric vector of length
     \eqn{d \ge 2}, every entry \eqn{> 0} (a zero makes the chart's statistic
     undefined), summing to 1 within 1e-7. The chart's reference throughout,
-    and the distribution of observations 1 to \code{tau}.}
+    and the distribution of observations 1 to \code{tau}. Its names, if it
+    has them (every category named once), name the categories of every
+    result made from it.}
   \item{p1}{category probabilities of the observations after the change
     point: the same length as \code{p0}, entries \eqn{\ge 0}, summing to 1
     within 1e-7. With \code{p1 = p0} (the default) the estimate is the
-    in-control ARL; with a shifted \code{p1} it is the delay to detection.}
+    in-control ARL; with a shifted \code{p1} it is the delay to detection.
+    A named \code{p1} is matched to a named \code{p0} by name (names that
+    do not name the categories of \code{p0} are an error); without names,
+    or when \code{p0} has none, it is taken in the order of \code{p0}.}
   \item{nRep}{number of run lengths to collect: a single whole number
     \eqn{\ge 1}.}
   \item{tau}{change point: a single whole number from 0 to 25000.
@@ -92,7 +97,9 @@ An object of class \code{"dorvikARL"}, with methods for
   \item{runLengths}{the \code{nRep} run lengths, counted from the change
     point, in the order in which they were accepted.}
   \item{h, k, p0, p1, nRep, tau}{the inputs as passed to the library
-    (\code{nRep} and \code{tau} as integers).}
+    (\code{nRep} and \code{tau} as integers; \code{p0} and \code{p1}
+    named by the categories of a named \code{p0}, \code{p1} in their
+    order).}
   \item{capped}{the number of runs that reached the cap of 25001
     observations.}
 }

@@ -24,7 +24,10 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     the chart resets at every step and never signals).}
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}};
     or a matrix of risk profiles, a row per case, for the risk-adjusted chart
-    (see \code{\link{oddsShift}}). Give either \code{p0} or \code{reference}.}
+    (see \code{\link{oddsShift}}). Give either \code{p0} or \code{reference}.
+    The names of \code{p0} (the column names of the profiles; the
+    categories of \code{reference}) name the categories of the result, so
+    that \code{catCusum(x, design = )} reads the data's categories by name.}
   \item{arl0}{target in-control ARL: a single finite number \eqn{> 1} and
     \eqn{<} \code{maxRL} (the cap on a run's length).}
   \item{nRep}{the number of runs: a single whole number \eqn{\ge 1}.}

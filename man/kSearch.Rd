@@ -25,9 +25,11 @@ kSearch(p0, p1, arl0 = 370,
     \code{\link{oddsShift}}; the default \code{kValues} then take its
     number of columns for \code{length(p0)}).}
   \item{p1}{category probabilities after the change point, as for
-    \code{\link{getARL}}; with a matrix \code{p0}, the shift of every
-    profile: a function of a profile (such as \code{oddsShift(ratio)}) or a
-    matrix of the shifted profiles, row by row.}
+    \code{\link{getARL}} (matched to a named \code{p0} by name); with a
+    matrix \code{p0}, the shift of every profile: a function of a profile
+    (such as \code{oddsShift(ratio)}) or a matrix of the shifted profiles,
+    row by row. The column names of the matrices, and the names of the
+    ratios of \code{oddsShift()}, are matched by name in the same way.}
   \item{arl0}{target in-control ARL of every chart compared: a single finite
     number \eqn{> 1} and \eqn{<} \code{maxRL}.}
   \item{kValues}{the allowances to compare: a non-empty numeric vector,
@@ -172,7 +174,8 @@ An object of class \code{"dorvikKSearch"}, a list with components
   \item{search, fresh}{the fresh \code{hSearch} result of the allowance
     picked, and \code{TRUE} when \code{h}, \code{arl0} and \code{arl1}
     come from fresh runs (\code{NULL} and \code{FALSE} otherwise).}
-  \item{target, p0, p1, nRep, tau, n}{the inputs used.}
+  \item{target, p0, p1, nRep, tau, n}{the inputs used (\code{p0} and
+    \code{p1} named by the categories of a named \code{p0}).}
   \item{message, messages}{the findings of the search, each given as a
     warning of its own: \code{messages} one by one (a character vector,
     empty when there are none), \code{message} joined by \code{"; "}

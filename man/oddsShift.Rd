@@ -19,7 +19,9 @@ oddsShift(ratio)
 }
 \arguments{
   \item{ratio}{the odds ratios, one per category: finite numbers \eqn{> 0},
-    at least two (1 for a category that does not move).}
+    at least two (1 for a category that does not move). Named ratios are
+    matched to the categories of \code{p0} (the column names of the
+    profiles) by name; without names they are taken in column order.}
 }
 \details{
 \code{oddsShift(ratio)} returns a function of a profile \eqn{p}:

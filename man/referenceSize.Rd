@@ -30,7 +30,8 @@ referenceSize(k, p0, m, arl0 = 370, p1 = NULL, tau = 0, nSamples = 100,
   \item{m}{reference sizes: whole numbers \eqn{\ge 1}, without repeats.}
   \item{arl0}{the target in-control ARL.}
   \item{p1}{out-of-control probabilities for the price in detection, or
-    \code{NULL} (none).}
+    \code{NULL} (none); matched to a named \code{p0} by name, as for
+    \code{\link{getARL}}.}
   \item{tau}{change point for the out-of-control ARL, as for
     \code{\link{getARL}}.}
   \item{nSamples}{plug-in designs per reference size: a whole number

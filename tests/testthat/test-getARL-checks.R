@@ -109,12 +109,15 @@ test_that("a bad argument is refused before the cluster argument is used", {
 })
 
 test_that("accepted inputs reach the entry point in its types", {
-  # Integer h and k, double nRep and tau, named probabilities: all converted.
+  # Integer h and k, double nRep and tau: all converted; named probabilities
+  # keep their names in the result (the category names of everything made
+  # from p0), as plain doubles otherwise.
   p <- c(a = 0.25, b = 0.25, c = 0.25, d = 0.25)
   res <- getARL(5L, 1L, p, nRep = 7, tau = 3)
   expect_identical(res$h, 5)
   expect_identical(res$k, 1)
-  expect_identical(res$p0, unname(p))
+  expect_identical(res$p0, p)
+  expect_identical(attributes(res$p0), list(names = names(p)))
   expect_identical(res$nRep, 7L)
   expect_identical(res$tau, 3L)
   expect_length(res$runLengths, 7L)

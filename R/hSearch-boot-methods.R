@@ -14,8 +14,16 @@
   cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at the estimate\n",
               format(x$hPlugin, digits = 6), format(x$arl0Plugin, digits = 5),
               format(x$SEPlugin, digits = 3)))
-  cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
-              format(x$target), format(x$coverage)))
+  if (is.null(x$within)) {
+    cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
+                format(x$target), format(x$coverage)))
+  } else {
+    cat(sprintf(paste0("  P(RL <= %d) at the estimate: %s adjusted (at most %s), %s plug-in\n",
+                       "  true P(RL <= %d) <= %s with probability about %s over the reference\n"),
+                x$within, format(x$falseAlarm, digits = 3), format(x$alphaAdjusted, digits = 3),
+                format(x$falseAlarmPlugin, digits = 3), x$within, format(x$alpha),
+                format(x$coverage)))
+  }
   nFit <- if (is.null(x$nFit)) x$nBoot else x$nFit
   cat(sprintf(paste0("  %d bootstrap references, %d simulated with %d runs each: in-control ARL\n",
                      "    needed at the estimate over the target %s (10%%), %s (50%%), %s (%s%%, used)\n"),

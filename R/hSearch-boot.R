@@ -27,10 +27,12 @@
 
 .hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
                              n, cl, progress, coverage, nBoot, nRepBoot,
-                             pseudo, nFit = NULL) {
+                             pseudo, nFit = NULL, within = NULL, alpha = NULL,
+                             arl0Given = TRUE) {
   est <- .reference(reference, pseudo = pseudo)
   s <- .hSearchSetup(k = k, p0 = unname(est$p0), arl0 = arl0, nRep = nRep,
-                     Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
+                     Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
+                     within = within, alpha = alpha, arl0Given = arl0Given)
   b <- .bootFitSize(.bootSetup(coverage, nBoot, nRepBoot, nFit), length(s$p0))
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
@@ -252,6 +254,20 @@
   own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
   own$continue(r$h)
   at <- own$at(r$h)
+  if (!is.null(s$within)) {
+    # On a false alarm: the probabilities at h* in the scale of an ARL, the
+    # within / -log(1 - P) of a geometric run length (SEs by the delta
+    # method), so that the ratio is -log(1 - alpha) / -log(1 - P own).
+    N <- sc$nRep
+    P <- .alarmHits(.curvePaths(own$records(), N), s$within, r$h) / N
+    P <- min(max(P, 0.5 / N), 1 - 0.5 / N)
+    eq <- function(P) s$within / -log1p(-P)
+    se <- function(P) eq(P) * sqrt(P / ((1 - P) * N)) / -log1p(-P)
+    return(data.frame(h = r$h, arl0 = eq(r$falseAlarm), SE = se(r$falseAlarm),
+                      arlOwn = eq(P), SEOwn = se(P),
+                      ratio = -log1p(-s$alpha) / -log1p(-P), reached = TRUE,
+                      capped = at$capped, nObs = r$nObs + own$nObs()))
+  }
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
              SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
              capped = at$capped, nObs = r$nObs + own$nObs())
@@ -285,12 +301,21 @@
   ratio <- q$ratio
   failed <- sum(!boot$reached)
   if (!is.finite(ratio)) {
-    stop(sprintf(paste0(
-      "the target arl0 = %s cannot be guaranteed with coverage %s: in %d of ",
-      "%d bootstrap replicates the chart cannot reach it (the ARL stays below ",
-      "the target up to the highest h); choose a smaller 'arl0', a larger ",
-      "'Uh' or 'maxProbes', or a longer reference"), format(s$arl0),
-      format(b$coverage), failed, nBoot), call. = FALSE)
+    goal <- if (is.null(s$within)) sprintf("arl0 = %s", format(s$arl0)) else
+      sprintf("P(RL <= %d) <= %s", s$within, format(s$alpha))
+    .unreachable(sprintf(paste0(
+      "the target %s cannot be guaranteed with coverage %s: in %d of ",
+      "%d bootstrap replicates the chart cannot reach it (the %s stays ",
+      "%s the target up to the highest h); choose a %s, a larger ",
+      "'Uh' or 'maxProbes', or a longer reference"), goal,
+      format(b$coverage), failed, nBoot,
+      if (is.null(s$within)) "ARL" else "probability",
+      if (is.null(s$within)) "below" else "above",
+      if (is.null(s$within)) "smaller 'arl0'" else "larger 'alpha'"))
+  }
+  if (!is.null(s$within)) {
+    return(.adjustedAlarm(plug, runs, s, est, b, boot, redrawn, update, q,
+                          empty, failed))
   }
   raised <- max(1, ratio) * s$arl0
   h <- plug$h
@@ -303,13 +328,12 @@
       function(A) update(A * s$arl0 / raised, nBoot + 2L))
     inv <- .invertCurve(climb$curve, raised, from = plug$h)
     if (is.null(inv)) {
-      stop(sprintf(paste0(
+      .unreachable(sprintf(paste0(
         "the target arl0 = %s cannot be guaranteed with coverage %s: the ",
         "chart would need an in-control ARL of %s at the estimate, which the ",
         "runs cannot reach (up to h = %s); choose a smaller 'arl0' or a ",
         "longer reference"), format(s$arl0), format(b$coverage),
-        format(raised, digits = 6), format(climb$hMax, digits = 6)),
-        call. = FALSE)
+        format(raised, digits = 6), format(climb$hMax, digits = 6)))
     }
     h <- inv$h
     top <- max(h, climb$hMax)
@@ -362,4 +386,67 @@
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
     messagePlugin = plug$message)),
     class = class(res))
+}
+
+# The false-alarm design from a reference: the plug-in runs climbed on to
+# the adjusted probability, alpha' = 1 - (1 - alpha)^(1 / ratio) (the
+# raised ARL of a geometric run length), and inverted there as a
+# false-alarm search; the bootstrap's fields as for an ARL design.
+.adjustedAlarm <- function(plug, runs, s, est, b, boot, redrawn, update, q,
+                           empty, failed) {
+  ratio <- q$ratio
+  alphaAdj <- if (ratio > 1) -expm1(log1p(-s$alpha) / ratio) else s$alpha
+  res <- plug
+  if (alphaAdj < s$alpha) {
+    sr <- s
+    sr$alpha <- alphaAdj
+    sr$arl0 <- min(-s$within / log1p(-alphaAdj), .maxRL(s) - 1)
+    sr$Lh <- plug$h
+    climb <- .climb(runs, sr, if (is.null(update)) NULL else
+      function(A) update(A * s$arl0 / sr$arl0, b$nFit + 2L))
+    curve <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax, s$n)
+    res <- tryCatch(.alarmResult(sr, curve, climb),
+                    dorvikUnreachable = function(e) e)
+    if (inherits(res, "dorvikUnreachable")) {
+      .unreachable(sprintf(paste0(
+        "the target P(RL <= %d) <= %s cannot be guaranteed with coverage %s: ",
+        "the chart would need P(RL <= %d) <= %s at the estimate: %s"),
+        s$within, format(s$alpha), format(b$coverage), s$within,
+        format(alphaAdj, digits = 4), conditionMessage(res)))
+    }
+    res$history <- rbind(plug$history, res$history)
+    res$nProbes <- nrow(res$history)
+  }
+  notes <- res$messages
+  if (failed > 0L) {
+    notes <- c(notes, sprintf(paste0(
+      "in %d of %d bootstrap replicates the target cannot be reached; they ",
+      "count as needing a limit above every other"), failed, b$nFit))
+  }
+  if (isTRUE(q$fit$misfit > .bootMisfitMax)) {
+    notes <- c(notes, sprintf(paste0(
+      "the replicates' log ratios are not close to a quadratic in their ",
+      "estimate: the fit leaves a residual SD of %s against their Monte ",
+      "Carlo noise of about %s (%s%% of their variance beyond both), taken ",
+      "as noise in the quantile; a larger 'nFit' checks it"),
+      format(q$fit$residualSD, digits = 3), format(q$fit$noiseSD, digits = 3),
+      format(100 * q$fit$misfit, digits = 2)))
+  }
+  res$alpha <- s$alpha
+  res$message <- .joinMessages(notes)
+  res$messages <- notes
+  res$nObs <- runs$nObs() + sum(boot$nObs, na.rm = TRUE)
+  res$p0 <- est$p0
+  structure(c(unclass(res), list(
+    adjusted = TRUE, alphaAdjusted = alphaAdj, hPlugin = plug$h,
+    arl0Plugin = plug$arl0, SEPlugin = plug$SE,
+    falseAlarmPlugin = plug$falseAlarm, ratio = ratio,
+    coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
+    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo,
+    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
+                  "capped", "empty")],
+    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
+    messagePlugin = plug$message)),
+    class = class(plug))
 }

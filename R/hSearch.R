@@ -14,11 +14,6 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                 "'reference' (in-control data to estimate them from), not ",
                 if (givenP0) "both" else "neither"), call. = FALSE)
   }
-  if (!is.null(reference) && (!is.null(within) || !is.null(alpha))) {
-    stop(paste0("'within' and 'alpha' (a false-alarm target) apply to a ",
-                "given 'p0' only, not to a design from a reference sample"),
-         call. = FALSE)
-  }
   if (!is.null(reference) && !missing(maxRL)) {
     stop("'maxRL' applies to a given 'p0' only, not to a design from a reference sample",
          call. = FALSE)
@@ -29,7 +24,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                             maxProbes = maxProbes, n = n, cl = cl,
                             progress = progress, coverage = coverage,
                             nBoot = nBoot, nRepBoot = nRepBoot,
-                            pseudo = pseudo, nFit = nFit))
+                            pseudo = pseudo, nFit = nFit, within = within,
+                            alpha = alpha, arl0Given = !missing(arl0)))
   }
   unused <- c(coverage = !missing(coverage), nBoot = !missing(nBoot),
               nRepBoot = !missing(nRepBoot), pseudo = !missing(pseudo),

@@ -14,8 +14,8 @@ curve is then inverted exactly.
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = dorvikProgress(), reference = NULL, coverage = 0.9,
-        nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
-        maxRL = 25001, weights = NULL)
+        nBoot = 1000, nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
+        maxRL = 25001, weights = NULL, nFit = NULL)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -63,11 +63,18 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{coverage}{with \code{reference}: the probability, over the
     reference sample, that the chart's true in-control ARL is at least
     \code{arl0}. A single number in \eqn{(0, 1)}; default 0.9.}
-  \item{nBoot}{with \code{reference}: the bootstrap replicates, a whole
-    number of at least 50 and at least \eqn{5 / (1 - coverage)}{5 / (1 -
-    coverage)} (so that 5 replicates lie above the coverage quantile).}
-  \item{nRepBoot}{with \code{reference}: the runs of each replicate's
-    search, a whole number \eqn{\ge 100}.}
+  \item{nBoot}{with \code{reference}: the bootstrap references drawn, a
+    whole number of at least 50 and at least \eqn{5 / (1 - coverage)}{5 /
+    (1 - coverage)} (so that 5 lie above the coverage quantile).}
+  \item{nFit}{with \code{reference}: how many of the bootstrap references
+    are simulated (the first \code{nFit}), the replicates the ratio is
+    fitted on (see \sQuote{Estimated p0}): \code{NULL} (the default: three
+    times the fit's coefficients, at least 50, at most \code{nBoot}; 50 for
+    d = 2 to 5, 63 for d = 6, \eqn{3(d + 1)}{3 (d + 1)} beyond) or a whole
+    number from 20 to \code{nBoot}, at least 10 more than the fit's
+    coefficients. \code{nFit = nBoot} simulates every reference.}
+  \item{nRepBoot}{with \code{reference}: the runs of each simulated
+    replicate's search, a whole number \eqn{\ge 100}.}
   \item{pseudo}{with \code{reference}: the count added to every category
     before the shares are taken (see \code{\link{estimateP0}}); default 0,
     where every category must occur in the reference.}
@@ -203,20 +210,63 @@ estimate is at least \code{arl0} with probability \code{coverage} over the
 reference sample (a guaranteed conditional performance), by a parametric
 bootstrap of the reference in the scale of the in-control ARL at the
 estimate. With the estimate \eqn{\hat p}{p^} standing in for the truth,
-each of \code{nBoot} replicates draws a reference of \eqn{m} observations
-from \eqn{\hat p}{p^} and estimates it by the user's own rule, giving a
-chart \eqn{p^*}{p*}. One climb of \code{nRepBoot} runs finds the limit
-\eqn{h^*}{h*} that chart needs for the target when the data follow
-\eqn{\hat p}{p^}; a second set of runs gives the in-control ARL the same
-chart shows at \eqn{h^*}{h*} when the data follow its own estimate. Their
-ratio to the target says how much higher than the target the ARL at the
-estimate must be. The returned \code{h} is where the plug-in runs' curve
-(chart and data at \eqn{\hat p}{p^}) reaches the target times the
-\code{coverage} quantile of the ratios (the
-\eqn{\lceil coverage \times nBoot \rceil}{ceiling(coverage x nBoot)}-th
-smallest, \code{ratio} in the result), by the same exact inversion as the
-plug-in limit, so that it lies above the steps of the statistic, which
-move with every estimate. A bootstrap reference whose estimate gives no
+each of \code{nBoot} bootstrap references draws \eqn{m} observations
+from \eqn{\hat p}{p^} and is estimated by the user's own rule, giving a
+chart \eqn{p^*}{p*}. For a replicate that is simulated, one climb of
+\code{nRepBoot} runs finds the limit \eqn{h^*}{h*} that chart needs for
+the target when the data follow \eqn{\hat p}{p^}; a second set of runs
+gives the in-control ARL the same chart shows at \eqn{h^*}{h*} when the
+data follow its own estimate. Their ratio to the target, \eqn{r^*}{r*},
+says how much higher than the target the ARL at the estimate must be.
+Every replicate starts from the same generator state (common random
+numbers).
+
+Only the first \code{nFit} references are simulated. The ratio is, its
+Monte Carlo noise aside, close to a smooth function of the replicate's
+estimate: \eqn{\log r^*}{log r*} is fitted by least squares as a
+quadratic in the estimate's coordinates, the log ratios
+\eqn{\log(p^*/\hat p)}{log(p*/p^)} weighted by
+\eqn{\sqrt{\hat p}}{sqrt(p^)} in the \eqn{d - 1} directions orthogonal
+to \eqn{\sqrt{\hat p}}{sqrt(p^)} (for more than 6 categories the linear
+terms and the squared length only, since the full quadratic's coefficients
+grow as \eqn{d^2/2}{d^2 / 2}). The quantile is then taken of the fitted
+values of all \code{nBoot} references, each with every replicate's
+residual added (scaled by \eqn{\sqrt{n/(n - p)}}{sqrt(n / (n - p))} for
+\eqn{n} replicates and \eqn{p} coefficients): the
+\eqn{\lceil coverage \times N \rceil}{ceiling(coverage x N)}-th
+smallest of these \eqn{N = nBoot \times n}{N = nBoot x n} values,
+\code{ratio} in the result. A replicate whose chart cannot reach the target
+counts as needing more than any other, one already past it at the lowest
+\code{h} as needing nothing; the fitted distribution of the others gives
+the level left between them (with fewer than 2 residual degrees of freedom
+the order statistic of the simulated ratios is taken instead). The returned
+\code{h} is where the plug-in runs' curve (chart and data at
+\eqn{\hat p}{p^}) reaches the target times \code{ratio}, by the same
+exact inversion as the plug-in limit, so that it lies above the steps of the
+statistic, which move with every estimate.
+
+The assumptions: the bootstrap stands in for the unknown truth, and
+\eqn{\log r^*}{log r*} is a quadratic in the estimate plus noise of
+about the same size everywhere (the residuals are added to every fitted
+value alike). Replicates read off alone (every reference simulated, the
+order statistic of their ratios) need a second set of runs per replicate
+for an ARL above the target, and for a stable quantile far more of them;
+a normal fit to the log ratios is no way out, their distribution is
+skewed. The residuals include the replicates' Monte Carlo noise, so the
+quantile errs on the high side by it. The check: the fit's
+\eqn{R^2}{R-squared}, its residual SD and the replicates' Monte Carlo
+noise (from their own standard errors) are in \code{fit} and printed; where
+the residual variance exceeds the noise by more than 10\% of the log
+ratios' variance the fit misses the function's shape, and a warning says
+so. On \code{bench/coverage.R}'s d = 5 case (m = 500, 200 replicates of
+1000 runs) the quadratic explained 97\% of the log ratios' variance, with a
+residual SD of 0.047, about their Monte Carlo noise.
+\code{bench/adjusted-cost.R}: for d = 5, \code{arl0 = 370} and m = 500
+the design simulates 9 times fewer observations than one with every one of
+200 replicates simulated with 1000 runs, and takes about 5 plug-in searches'
+time.
+
+A bootstrap reference whose estimate gives no
 chart (an empty category without a pseudo-count, or an allowance at or
 above the bound of its estimate) is drawn again, as the user would have had
 to collect another reference; \code{redrawnBoot} counts them. With a
@@ -290,16 +340,24 @@ and \code{stepAt} describe the plug-in search. The result also has
   \item{adjusted}{\code{TRUE}.}
   \item{hPlugin, arl0Plugin, SEPlugin}{the plug-in limit and its in-control
     ARL at the estimate; \code{messagePlugin} the plug-in search's notes.}
-  \item{coverage, nBoot, nRepBoot, pseudo}{the bootstrap's settings.}
+  \item{coverage, nBoot, nFit, nRepBoot, pseudo}{the bootstrap's settings.}
   \item{m, counts}{the reference's size and its counts per category.}
   \item{ratio}{the coverage quantile of the replicates' ratios: the
     adjusted limit's in-control ARL at the estimate is at least
     \code{ratio * target}.}
-  \item{boot}{a data frame with one row per replicate: its chart's limit
+  \item{fit}{the fit of the log ratios: \code{coefficients}, \code{rank},
+    \code{R2}, \code{residualSD}, \code{noiseSD} (the replicates' Monte
+    Carlo noise in the log ratio, from their standard errors),
+    \code{misfit} (the residual variance beyond the noise, as a share of
+    the log ratios' variance), \code{lower} and \code{median} (the 10\%
+    and 50\% points of the ratio's fitted distribution) and \code{fitted}
+    (every reference's fitted ratio); \code{NA} where there was no fit.}
+  \item{boot}{a data frame with one row per simulated replicate: its chart's limit
     \code{h} for the target with the data from the estimate (\code{Inf}
     where it cannot be reached), \code{arl0} and \code{SE} there;
     \code{arlOwn}, the chart's in-control ARL at \code{h} with the data
-    from its own estimate, and \code{ratio} = \code{arlOwn / target};
+    from its own estimate (\code{SEOwn} its standard error), and
+    \code{ratio} = \code{arlOwn / target};
     \code{reached}, \code{capped} (runs at the cap in \code{arlOwn}), and
     \code{empty} (its reference had an empty category).}
   \item{emptyBoot, redrawnBoot}{the replicates with an empty category, and

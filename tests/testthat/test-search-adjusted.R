@@ -235,3 +235,94 @@ test_that("plot() of an adjusted design draws both panels", {
   grDevices::dev.off()
   expect_gt(file.size(file), 5000)
 })
+
+test_that("a false-alarm design from a reference: the plug-in search, the raised probability and the replicates", {
+  alarm <- function(...) {
+    suppressWarnings(hSearch(0.5, reference = refCounts, within = 10, alpha = 0.2,
+                             nRep = 400, nBoot = 60, nRepBoot = 400, progress = FALSE, ...))
+  }
+  set.seed(21)
+  res <- alarm()
+  expect_s3_class(res, "dorvikAlarmSearch")
+  expect_true(res$adjusted)
+  expect_identical(names(res$p0), c("a", "b", "c"))
+  # The draws first, then the plug-in false-alarm search at the estimate.
+  set.seed(21)
+  drawn <- bootCounts(60, 30, phat, 0.5)
+  plug <- suppressWarnings(hSearch(0.5, phat, within = 10, alpha = 0.2, nRep = 400,
+                                   progress = FALSE))
+  expect_identical(res$hPlugin, plug$h)
+  expect_identical(res$falseAlarmPlugin, plug$falseAlarm)
+  # The ratio in the scale of -log(1 - P), the quantile as for an ARL
+  # design, and the probability asked of the estimate from it.
+  charts <- sweep(drawn$counts, 2, 30, "/")
+  expect_equal(res$ratio, plainQuantile(res$boot$ratio, charts, phat)$ratio,
+               tolerance = 1e-10)
+  expect_gt(res$ratio, 1)
+  expect_equal(res$alphaAdjusted, 1 - 0.8^(1 / res$ratio))
+  expect_lte(res$falseAlarm, res$alphaAdjusted)
+  expect_gte(res$h, res$hPlugin)
+  # The returned h is the least of the plug-in runs' curve that meets it.
+  below <- pRunLength(res$curve, 10, h = res$Lh * (1 - 1e-9))$P
+  expect_gt(below, res$alphaAdjusted)
+  # A replicate's ratio against independent runs of its chart with the
+  # data from its own estimate, at its limit.
+  for (b in c(which.min(res$boot$ratio), which.max(res$boot$ratio))) {
+    set.seed(300 + b)
+    own <- arlCurve(0.5, charts[, b], hMax = res$boot$h[b], nRep = 20000)
+    P <- pRunLength(own, 10, h = res$boot$h[b])$P
+    # The replicate's probability from its ratio, of 400 runs.
+    Prep <- 1 - 0.8^(1 / res$boot$ratio[b])
+    expect_lt(abs(Prep - P), 4 * sqrt(P * (1 - P) / 400), label = sprintf("replicate %d", b))
+  }
+  out <- capture.output(print(res))
+  expect_match(out, "true P(RL <= 10) <= 0.2 with probability about 0.9", fixed = TRUE, all = FALSE)
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file)
+  on.exit(unlink(file))
+  expect_silent(plot(res))
+  grDevices::dev.off()
+  # arl0 and within together, as for a given p0: refused.
+  expect_error(hSearch(0.5, reference = refCounts, arl0 = 20, within = 10, alpha = 0.2),
+               "either 'arl0'.*or 'within' and 'alpha'")
+})
+
+test_that("kSearch(reference = ): every allowance's limit is the adjusted one from the same state", {
+  p1 <- c(.3, .3, .4)
+  ks <- function(...) {
+    suppressWarnings(kSearch(p1 = p1, reference = refCounts, kValues = c(0.2, 0.5),
+                             arl0 = 15, nRep = 400, nBoot = 60, nRepBoot = 400,
+                             progress = FALSE, ...))
+  }
+  set.seed(8)
+  res <- ks()
+  expect_true(res$adjusted)
+  expect_identical(names(res$p0), c("a", "b", "c"))
+  expect_identical(res$m, 30)
+  for (k in c(0.2, 0.5)) {
+    set.seed(8)
+    one <- suppressWarnings(hSearch(k, reference = refCounts, arl0 = 15, nRep = 400,
+                                    nBoot = 60, nRepBoot = 400, progress = FALSE))
+    row <- res$history[res$history$k == k, ]
+    expect_identical(row$h, one$h)
+    expect_identical(row$ratio, one$ratio)
+    expect_identical(row$arl0, one$arl0)
+  }
+  # arl1: the chart at the estimate, its adjusted limit, data from p1.
+  set.seed(9)
+  pick <- res$history[res$history$k == res$k, ]
+  check <- getARL(pick$h, res$k, unname(res$p0), p1 = p1, nRep = 20000)
+  expect_lt(abs(check$ARL - pick$arl1), 4 * sqrt(check$SE^2 + pick$SE1^2))
+  cases <- list(
+    list(list(p0 = phat, p1 = p1, reference = refCounts), "either 'p0'.*not both"),
+    list(list(p1 = p1, reference = refCounts, maxRL = 5000), "'maxRL' applies to a given 'p0' only"),
+    list(list(p0 = phat, p1 = p1, nFit = 60), "'nFit' applies only to a design from a reference"),
+    list(list(p1 = p1, reference = refCounts, nBoot = 20), "'nBoot' must be at least 50"),
+    list(list(p1 = p1), "give either 'p0'"))
+  for (cs in cases) {
+    set.seed(1)
+    before <- .Random.seed
+    expect_error(do.call(kSearch, c(cs[[1]], progress = FALSE)), cs[[2]])
+    expect_identical(.Random.seed, before)
+  }
+})

@@ -59,10 +59,13 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{reference}{in-control data to estimate \code{p0} from, in any form
     \code{\link{estimateP0}} takes (category labels, a factor, a count
     matrix or a one-way table of counts). The limit is then adjusted for
-    the estimation (see \sQuote{Estimated p0}).}
+    the estimation (see \sQuote{Estimated p0}), for an \code{arl0} or a
+    \code{within}/\code{alpha} target.}
   \item{coverage}{with \code{reference}: the probability, over the
     reference sample, that the chart's true in-control ARL is at least
-    \code{arl0}. A single number in \eqn{(0, 1)}; default 0.9.}
+    \code{arl0} (with \code{within} and \code{alpha}: that its true
+    \eqn{P(RL \le within)}{P(RL <= within)} is at most \code{alpha}). A
+    single number in \eqn{(0, 1)}; default 0.9.}
   \item{nBoot}{with \code{reference}: the bootstrap references drawn, a
     whole number of at least 50 and at least \eqn{5 / (1 - coverage)}{5 /
     (1 - coverage)} (so that 5 lie above the coverage quantile).}
@@ -83,7 +86,8 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     signal within \code{within} time points, \eqn{P(RL \le within)}{P(RL
     <= within)}, is at most \code{alpha}. \code{within} a single whole
     number from 1 to \code{maxRL - 1}, \code{alpha} a single number in \eqn{(0, 1)};
-    both or neither, and not with \code{arl0}.}
+    both or neither, and not with \code{arl0}. With \code{p0} or with
+    \code{reference} (see \sQuote{Estimated p0}).}
   \item{maxRL}{the longest run simulated, in time points: a single whole
     number \eqn{\ge 2}. A run that has not signalled by then ends there
     and counts as \code{maxRL} (it is capped). The default, 25001, is the
@@ -289,6 +293,29 @@ on the bootstrap's picture of that category, and is more approximate.
 collected, how the plug-in design's true in-control ARL spreads for a
 given reference size and what the guarantee costs in detection.
 
+\strong{A false-alarm target from a reference.} With \code{reference},
+\code{within} and \code{alpha} the guarantee is on the false-alarm
+probability: the chart's true \eqn{P(RL \le within)}{P(RL <= within)} is
+at most \code{alpha} with probability \code{coverage} over the reference.
+The bootstrap is the same, in the scale of the cumulative hazard
+\eqn{-\log(1 - P)}{-log(1 - P)}, which for a geometric run length is
+\code{within} over the ARL: each simulated replicate's limit \eqn{h^*}{h*}
+is the false-alarm search's for its chart with the data from the estimate,
+and its ratio is \eqn{\log(1 - alpha) / \log(1 - P^*)}{log(1 - alpha) /
+log(1 - P*)}, \eqn{P^*}{P*} the probability the chart shows at
+\eqn{h^*}{h*} with the data from its own estimate (at least half a run
+over \code{nRepBoot}). The quantile is taken as for an ARL target, and the
+plug-in runs climb on to the probability asked of the estimate,
+\eqn{alpha' = 1 - (1 - alpha)^{1/ratio}}{alpha' = 1 - (1 - alpha)^(1 /
+ratio)} (\code{alphaAdjusted}), where the false-alarm search inverts them.
+A replicate's probability of a few hundred runs is noisier than its ARL, and
+that noise enters the quantile with the residuals: the design errs on the
+safe side. \code{bench/alarm-coverage.R} (d = 3 and 5, \code{within} 50
+and 100, \code{alpha = 0.1}, m = 200 and 500, 100 references each, the true
+probability from 4000 runs): coverage 0.93 to 0.99 at nominal 0.9, a
+median true probability 0.34 to 0.53 times \code{alpha}; the plug-in
+design's coverage 0.34 to 0.55.
+
 \strong{Interrupts and errors.} An interrupt (Ctrl-C) or an error such as
 a time limit (\code{\link{setTimeLimit}}) ends the search, and the whole
 evaluation, as everywhere in R: a loop of searches ends at the first. On
@@ -360,10 +387,66 @@ and \code{stepAt} describe the plug-in search. The result also has
     \code{ratio} = \code{arlOwn / target};
     \code{reached}, \code{capped} (runs at the cap in \code{arlOwn}), and
     \code{empty} (its reference had an empty category).}
-  \item{emptyBoot, redrawnBoot}{the replicates with an empty category, and
-    the bootstrap references drawn again.}
+  \item{emptyBoot, redrawnBoot}{the bootstrap references with an empty
+    category (of \code{nBoot}), and those drawn again.}
+A false-alarm design from a reference (class \code{c("dorvikAlarmSearch",
+"dorvikHSearch")}) has these fields too, with \code{falseAlarm} the
+probability at the adjusted limit if the data followed the estimate, and
+  \item{alphaAdjusted}{the probability asked of the estimate,
+    \eqn{1 - (1 - alpha)^{1/ratio}}{1 - (1 - alpha)^(1 / ratio)}.}
+  \item{falseAlarmPlugin}{the plug-in limit's probability at the estimate.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's
 hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
+}
+\section{Designs}{
+A design is one combination of an in-control model (a known \code{p0}; a
+case mix, the matrix \code{p0} of risk profiles with its \code{weights};
+an estimate from a \code{reference}), a target (\code{arl0}, or
+\code{within} and \code{alpha}) and the observations per time point
+\code{n}. Every combination a function accepts is checked before the first
+draw; the others are refused with an error that says why.
+\tabular{lllll}{
+  \strong{function} \tab \strong{target} \tab \strong{known p0} \tab
+    \strong{case mix} \tab \strong{reference} \cr
+  \code{hSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
+  \code{hSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
+    yes (adjusted) \cr
+  \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
+  \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
+    yes (adjusted) \cr
+  \code{referenceSize} \tab \code{arl0} \tab yes (planning) \tab refused (1)
+    \tab refused (3) \cr
+  \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4)
+    \tab refused (1) \tab refused (3) \cr
+  \code{getARL}, \code{arlCurve}, \code{arlProfile}, \code{runLengths}
+    \tab none: a given \code{h} \tab yes \tab yes \tab refused (2) \cr
+}
+Every combination accepted takes every \code{n >= 1}, a case mix with
+\code{n > 1} too (each time point draws one profile and \code{n}
+observations from it, the layout \code{\link{catCusum}} reads for grouped
+risk-adjusted data). \code{maxRL} goes with a known \code{p0} or a case
+mix; with a reference the runs stop at the default cap, 25001.
+The refusals:
+\enumerate{
+  \item A reference with a case mix (\code{p0} and \code{reference}
+    together are refused everywhere): a reference is a count sample of one
+    in-control distribution, and the bootstrap redraws those counts; the
+    profiles of a case mix come from a risk model fitted elsewhere, whose
+    estimation error such counts do not describe, so no adjustment of the
+    limit could claim the coverage. Design on the case mix as known.
+  \item The evaluations at a given \code{h} with a reference: they estimate
+    the run length of a given chart, and the chart of a reference is its
+    estimate, \code{\link{estimateP0}(reference)}, which they take as
+    \code{p0} (and the data's law as \code{p1}); the estimate's
+    uncertainty bears on how \code{h} is chosen, which they do not do.
+  \item \code{referenceSize} with a reference: it plans the reference before
+    it is collected, for a planning \code{p0}; for a reference at hand,
+    \code{hSearch(reference = )} gives the adjusted limit itself.
+  \item \code{referenceSize} on a false-alarm target: it shows the true
+    in-control ARL of sampled designs; the same on
+    \eqn{P(RL \le within)}{P(RL <= within)} is not offered
+    (\code{bench/alarm-coverage.R} shows how it is read).
+}
 }
 \seealso{
 \code{\link{kSearch}}, which runs the search for a grid of allowances;
@@ -391,7 +474,13 @@ c(step$h, below = step$arlBelow, above = step$arl0)
 set.seed(2)
 ref <- factor(sample(c("a", "b", "c"), 300, TRUE, prob = c(.5, .3, .2)))
 adj <- hSearch(k = 0.2, reference = ref, arl0 = 100, nRep = 2000,
-               nBoot = 50, nRepBoot = 400, progress = FALSE)
+               nBoot = 200, nRepBoot = 300, progress = FALSE)
 c(adjusted = adj$h, plugIn = adj$hPlugin)
+# The same reference, a false-alarm target: at most 10\% of charts signal
+# within 50 time points, with probability 0.9 over the reference
+set.seed(2)
+fa <- hSearch(k = 0.2, reference = ref, within = 50, alpha = 0.1, nRep = 2000,
+              nBoot = 200, nRepBoot = 300, progress = FALSE)
+c(adjusted = fa$h, plugIn = fa$hPlugin, alphaAtEstimate = fa$alphaAdjusted)
 }
 \keyword{design}

@@ -251,23 +251,27 @@
                       reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_))
   }
   start()
-  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
-  own$continue(r$h)
-  at <- own$at(r$h)
   if (!is.null(s$within)) {
-    # On a false alarm: the probabilities at h* in the scale of an ARL, the
-    # within / -log(1 - P) of a geometric run length (SEs by the delta
-    # method), so that the ratio is -log(1 - alpha) / -log(1 - P own).
-    N <- sc$nRep
+    # On a false alarm the chart's own runs need only their first `within`
+    # time points: .bootAlarmRuns times as many runs, each stopped there.
+    # The probabilities at h* in the scale of an ARL, the within / -log(1 -
+    # P) of a geometric run length (SEs by the delta method), so that the
+    # ratio is -log(1 - alpha) / -log(1 - P own).
+    N <- .bootAlarmRuns * sc$nRep
+    own <- .runs(sc$k, chart, chart, 0L, N, size = sc$n, maxRL = s$within + 1L)
+    own$continue(r$h)
     P <- .alarmHits(.curvePaths(own$records(), N), s$within, r$h) / N
     P <- min(max(P, 0.5 / N), 1 - 0.5 / N)
     eq <- function(P) s$within / -log1p(-P)
-    se <- function(P) eq(P) * sqrt(P / ((1 - P) * N)) / -log1p(-P)
-    return(data.frame(h = r$h, arl0 = eq(r$falseAlarm), SE = se(r$falseAlarm),
-                      arlOwn = eq(P), SEOwn = se(P),
+    se <- function(P, n) eq(P) * sqrt(P / ((1 - P) * n)) / -log1p(-P)
+    return(data.frame(h = r$h, arl0 = eq(r$falseAlarm),
+                      SE = se(r$falseAlarm, sc$nRep), arlOwn = eq(P), SEOwn = se(P, N),
                       ratio = -log1p(-s$alpha) / -log1p(-P), reached = TRUE,
-                      capped = at$capped, nObs = r$nObs + own$nObs()))
+                      capped = 0L, nObs = r$nObs + own$nObs()))
   }
+  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
+  own$continue(r$h)
+  at <- own$at(r$h)
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
              SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
              capped = at$capped, nObs = r$nObs + own$nObs())
@@ -387,6 +391,10 @@
     messagePlugin = plug$message)),
     class = class(res))
 }
+
+# A false-alarm replicate's own runs, per run of its search (see
+# .bootReplicate()).
+.bootAlarmRuns <- 4L
 
 # The false-alarm design from a reference: the plug-in runs climbed on to
 # the adjusted probability, alpha' = 1 - (1 - alpha)^(1 / ratio) (the

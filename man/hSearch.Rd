@@ -303,8 +303,9 @@ The bootstrap is the same, in the scale of the cumulative hazard
 is the false-alarm search's for its chart with the data from the estimate,
 and its ratio is \eqn{\log(1 - alpha) / \log(1 - P^*)}{log(1 - alpha) /
 log(1 - P*)}, \eqn{P^*}{P*} the probability the chart shows at
-\eqn{h^*}{h*} with the data from its own estimate (at least half a run
-over \code{nRepBoot}). The quantile is taken as for an ARL target, and the
+\eqn{h^*}{h*} with the data from its own estimate, from four times
+\code{nRepBoot} runs each stopped after \code{within} time points, all
+that the probability needs (at least half a run over their number). The quantile is taken as for an ARL target, and the
 plug-in runs climb on to the probability asked of the estimate,
 \eqn{alpha' = 1 - (1 - alpha)^{1/ratio}}{alpha' = 1 - (1 - alpha)^(1 /
 ratio)} (\code{alphaAdjusted}), where the false-alarm search inverts them.
@@ -312,9 +313,9 @@ A replicate's probability of a few hundred runs is noisier than its ARL, and
 that noise enters the quantile with the residuals: the design errs on the
 safe side. \code{bench/alarm-coverage.R} (d = 3 and 5, \code{within} 50
 and 100, \code{alpha = 0.1}, m = 200 and 500, 100 references each, the true
-probability from 4000 runs): coverage 0.93 to 0.99 at nominal 0.9, a
-median true probability 0.34 to 0.53 times \code{alpha}; the plug-in
-design's coverage 0.34 to 0.55.
+probability from 4000 runs): coverage 0.91 to 0.98 at nominal 0.9, a
+median true probability 0.40 to 0.61 times \code{alpha}, 1.4 to 3.3 s a
+design; the plug-in design's coverage 0.33 to 0.54.
 
 \strong{Interrupts and errors.} An interrupt (Ctrl-C) or an error such as
 a time limit (\code{\link{setTimeLimit}}) ends the search, and the whole

@@ -271,9 +271,11 @@ test_that("a false-alarm design from a reference: the plug-in search, the raised
     set.seed(300 + b)
     own <- arlCurve(0.5, charts[, b], hMax = res$boot$h[b], nRep = 20000)
     P <- pRunLength(own, 10, h = res$boot$h[b])$P
-    # The replicate's probability from its ratio, of 400 runs.
+    # The replicate's probability from its ratio, of 4 x 400 runs stopped
+    # at within.
     Prep <- 1 - 0.8^(1 / res$boot$ratio[b])
-    expect_lt(abs(Prep - P), 4 * sqrt(P * (1 - P) / 400), label = sprintf("replicate %d", b))
+    expect_lt(abs(Prep - P), 4 * sqrt(P * (1 - P) * (1 / 1600 + 1 / 20000)),
+              label = sprintf("replicate %d", b))
   }
   out <- capture.output(print(res))
   expect_match(out, "true P(RL <= 10) <= 0.2 with probability about 0.9", fixed = TRUE, all = FALSE)

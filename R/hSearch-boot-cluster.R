@@ -1,16 +1,25 @@
-# The replicates of an adjusted hSearch() on a cluster: one task per
-# replicate (see cluster-tasks.R). Every replicate's runs start on the same
-# L'Ecuyer-CMRG stream, seed, in run sets of the worker's own.
+# The replicates of an adjusted hSearch() on a cluster, in tasks of a few
+# replicates each, about two tasks per worker (see cluster-tasks.R): a
+# replicate is short, and a task per replicate would cost more in
+# messages than in runs. Every replicate's runs start on the same
+# L'Ecuyer-CMRG stream, seed, in run sets of the worker's own, so the
+# result does not depend on how they are grouped.
 
 .bootOnCluster <- function(cl, s, charts, seed) {
-  tasks <- lapply(seq_len(ncol(charts)), function(i) {
-    list(index = i, chart = charts[, i])
+  n <- ncol(charts)
+  size <- max(1L, ceiling(n / (2 * length(cl))))
+  groups <- split(seq_len(n), ceiling(seq_len(n) / size))
+  tasks <- lapply(seq_along(groups), function(g) {
+    list(index = g, charts = charts[, groups[[g]], drop = FALSE])
   })
   .clusterTasks(cl, ".workerBootReplicate", tasks, list(s = s, seed = seed))
 }
 
 .workerBootReplicate <- function(task, token, s, seed, where) {
   start <- function() assign(".Random.seed", seed, envir = globalenv())
-  .workerTask(task, token, seed, "bootstrap replicate", where,
-              function() .bootReplicate(s, task$chart, start))
+  .workerTask(task, token, seed, "bootstrap task", where, function() {
+    do.call(rbind, lapply(seq_len(ncol(task$charts)), function(i) {
+      .bootReplicate(s, task$charts[, i], start)
+    }))
+  })
 }

@@ -4,7 +4,9 @@
 # in R/search-methods.R.
 
 .printAdjusted <- function(x) {
-  q <- stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE)
+  q <- if (is.null(x$fit) || is.na(x$fit$median)) {
+    stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE)
+  } else c(x$fit$lower, x$fit$median)
   cat(sprintf("Limit adjusted for p0 estimated from m = %s reference observations%s:\n",
               format(x$m), if (x$pseudo > 0) sprintf(" (pseudo-count %s)", format(x$pseudo)) else ""))
   cat(sprintf("  adjusted h = %s, in-control ARL %s (SE %s) at the estimate\n",
@@ -12,12 +14,27 @@
   cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at the estimate\n",
               format(x$hPlugin, digits = 6), format(x$arl0Plugin, digits = 5),
               format(x$SEPlugin, digits = 3)))
-  cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
-              format(x$target), format(x$coverage)))
-  cat(sprintf(paste0("  %d bootstrap replicates of %d runs: in-control ARL needed at the\n",
-                     "    estimate over the target %s (10%%), %s (50%%), %s (%s%%, used)\n"),
-              x$nBoot, x$nRepBoot, format(q[1L], digits = 3), format(q[2L], digits = 3),
+  if (is.null(x$within)) {
+    cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
+                format(x$target), format(x$coverage)))
+  } else {
+    cat(sprintf(paste0("  P(RL <= %d) at the estimate: %s adjusted (at most %s), %s plug-in\n",
+                       "  true P(RL <= %d) <= %s with probability about %s over the reference\n"),
+                x$within, format(x$falseAlarm, digits = 3), format(x$alphaAdjusted, digits = 3),
+                format(x$falseAlarmPlugin, digits = 3), x$within, format(x$alpha),
+                format(x$coverage)))
+  }
+  nFit <- if (is.null(x$nFit)) x$nBoot else x$nFit
+  cat(sprintf(paste0("  %d bootstrap references, %d simulated with %d runs each: in-control ARL\n",
+                     "    needed at the estimate over the target %s (10%%), %s (50%%), %s (%s%%, used)\n"),
+              x$nBoot, nFit, x$nRepBoot, format(q[1L], digits = 3), format(q[2L], digits = 3),
               format(x$ratio, digits = 3), format(100 * x$coverage)))
+  if (!is.null(x$fit) && !is.na(x$fit$residualSD)) {
+    cat(sprintf(paste0("  log ratio fitted on the estimate: R-squared %s, residual SD %s ",
+                       "(Monte Carlo noise about %s)\n"),
+                format(x$fit$R2, digits = 3), format(x$fit$residualSD, digits = 2),
+                format(x$fit$noiseSD, digits = 2)))
+  }
   extra <- c(if (x$redrawnBoot > 0L) sprintf("%d drawn again (no chart from them)", x$redrawnBoot),
              if (x$emptyBoot > 0L) sprintf("%d with an empty category", x$emptyBoot),
              if (any(!x$boot$reached)) sprintf("%d that cannot reach the target",
@@ -41,23 +58,29 @@
   legend("bottomright", bty = "n", cex = 0.85, inset = 0.01, lty = 3, pch = 1,
          col = "grey20", legend = sprintf("plug-in h = %s: ARL %.1f",
                                           format(x$hPlugin, digits = 6), x$arl0Plugin))
-  need <- sort(x$target * x$boot$ratio[is.finite(x$boot$ratio) & x$boot$ratio > 0])
-  share <- seq_along(need) / x$nBoot
+  # The references' fitted ratios where there is a fit, else the simulated
+  # replicates' own; the latter as a rug.
+  own <- x$target * x$boot$ratio[is.finite(x$boot$ratio) & x$boot$ratio > 0]
+  fitted <- if (is.null(x$fit)) NULL else x$fit$fitted
+  need <- sort(if (is.null(fitted)) own else x$target * fitted)
+  share <- seq_along(need) / (if (is.null(fitted)) nrow(x$boot) else length(need))
   raised <- x$target * max(1, x$ratio)
-  xlim <- range(need, x$target, raised)
+  xlim <- range(need, own, x$target, raised)
   plot(xlim, c(0, 1), type = "n", log = "x",
        xlab = "in-control ARL needed at the estimate (log scale)",
        ylab = "share of replicates needing at most this",
        main = "Bootstrap replicates")
   lines(c(xlim[1L], rep(need, each = 2L)),
         c(0, 0, rep(share[-length(share)], each = 2L), share[length(share)]))
-  graphics::rug(need, col = "grey50")
+  graphics::rug(own, col = "grey50")
   abline(h = x$coverage, lty = 2, col = "red")
   abline(v = raised, lty = 3, col = "blue")
   abline(v = x$target, lty = 3, col = "grey40")
   # The ECDF rises at the left and stays high: the lower right is free.
   legend("bottomright", bty = "n", cex = 0.85, inset = c(0.01, 0.06),
-         legend = c(sprintf("%d replicates (ECDF, rug)", x$nBoot),
+         legend = c(if (is.null(fitted)) sprintf("%d replicates (ECDF, rug)", nrow(x$boot)) else
+                      sprintf("%d references, fitted (ECDF); %d simulated (rug)",
+                              length(need), nrow(x$boot)),
                     sprintf("coverage %s", format(x$coverage)),
                     sprintf("adjusted: ARL %s at the estimate", format(raised, digits = 4)),
                     sprintf("plug-in: the target %s", format(x$target))),

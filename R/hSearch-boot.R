@@ -16,26 +16,36 @@
 # not care where the steps of the statistic lie, which move with every
 # estimate; the adjusted limit is an exact inversion of the plug-in curve,
 # above its steps.
+#
+# The ratio is close to a smooth function of the replicate's estimate, its
+# Monte Carlo noise aside. So only the first nFit of the nBoot references
+# drawn are simulated; log r* is fitted on them by least squares as a
+# quadratic in the estimate's coordinates (.bootTerms()), and the quantile
+# is taken of the fitted values of all nBoot references, each with every
+# replicate's residual added (the residuals stand for what the fit misses
+# and for the noise). See .bootQuantile().
 
 .hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
                              n, cl, progress, coverage, nBoot, nRepBoot,
-                             pseudo) {
+                             pseudo, nFit = NULL, within = NULL, alpha = NULL,
+                             arl0Given = TRUE) {
   est <- .reference(reference, pseudo = pseudo)
   s <- .hSearchSetup(k = k, p0 = est$p0, arl0 = arl0, nRep = nRep,
-                     Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
-  b <- .bootSetup(coverage, nBoot, nRepBoot)
+                     Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
+                     within = within, alpha = alpha, arl0Given = arl0Given)
+  b <- .bootFitSize(.bootSetup(coverage, nBoot, nRepBoot, nFit), length(s$p0))
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
-  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
+  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nFit)
   on.exit(bar$close(), add = TRUE)
   res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
   .warnEach(res)
   res
 }
 
-# The bootstrap's settings, checked.
-.bootSetup <- function(coverage, nBoot, nRepBoot) {
+# The bootstrap's settings, checked (nFit NULL: chosen by .bootFitSize()).
+.bootSetup <- function(coverage, nBoot, nRepBoot, nFit = NULL) {
   coverage <- checkNumber(coverage, "coverage", lower = 0, upper = 1,
                           lowerInclusive = FALSE, upperInclusive = FALSE)
   # The coverage quantile needs replicates beyond it to be more than an
@@ -50,8 +60,114 @@
   }
   nRepBoot <- checkWhole(nRepBoot, "nRepBoot", lower = 100,
                          upper = .Machine$integer.max)
-  list(coverage = coverage, nBoot = nBoot, nRepBoot = nRepBoot)
+  if (!is.null(nFit)) {
+    nFit <- checkWhole(nFit, "nFit", lower = 20, upper = 1e6)
+    if (nFit > nBoot) {
+      stop(sprintf(paste0(
+        "'nFit' must be at most 'nBoot' = %d (the replicates simulated are ",
+        "among the references drawn); got %d"), nBoot, nFit), call. = FALSE)
+    }
+  }
+  list(coverage = coverage, nBoot = nBoot, nRepBoot = nRepBoot, nFit = nFit)
 }
+
+# The replicates simulated for d categories: nFit as given, at least 10
+# more than the fit's coefficients; by default three times as many
+# coefficients, at least 50, at most nBoot.
+.bootFitSize <- function(b, d) {
+  p <- .bootTermCount(d)
+  given <- !is.null(b$nFit)
+  if (!given) b$nFit <- as.integer(min(b$nBoot, max(50, 3 * p)))
+  if (b$nFit < p + 10) {
+    stop(sprintf(paste0(
+      "'%s' must be at least %d for d = %d categories (the %d coefficients ",
+      "of the fit of the replicates' ratios, and 10 more); got %d"),
+      if (given) "nFit" else "nBoot", p + 10, d, p,
+      if (given) b$nFit else b$nBoot), call. = FALSE)
+  }
+  b
+}
+
+# The fit of the replicates' log ratios: a full quadratic in the d - 1
+# coordinates of the estimate up to .bootFullMax categories; beyond, the
+# linear terms and the squared distance only (the full quadratic's
+# coefficients grow as d^2 / 2).
+.bootFullMax <- 6L
+.bootTermCount <- function(d) {
+  if (d <= .bootFullMax) 1L + (d - 1L) + (d - 1L) * d / 2L else d + 1L
+}
+
+# The model's terms for charts (d x B, one estimate per column) around the
+# estimate phat, a row per chart, without the intercept. The coordinates
+# are the log ratios log(p*/p^) weighted by sqrt(p^) (about independent
+# with variance 1/m each under the bootstrap) in the d - 1 directions
+# orthogonal to sqrt(p^), where an estimate moves; the fit does not depend
+# on how those directions are chosen.
+.bootTerms <- function(charts, phat) {
+  d <- length(phat)
+  x <- log(charts / phat) * sqrt(phat)
+  Q <- qr.Q(qr(cbind(sqrt(phat), diag(d))))[, -1L, drop = FALSE]
+  z <- t(crossprod(Q, x))
+  if (d > .bootFullMax) return(cbind(z, rowSums(z^2)))
+  ij <- which(upper.tri(diag(d - 1L), diag = TRUE), arr.ind = TRUE)
+  cbind(z, z[, ij[, 1L], drop = FALSE] * z[, ij[, 2L], drop = FALSE])
+}
+
+# The coverage quantile of the ratio from the simulated replicates (boot,
+# the first rows of the references' terms) and the terms of all nBoot
+# references. A replicate that cannot reach the target (ratio Inf) needs
+# more than any other, one past it at the lowest h (ratio 0) nothing: the
+# others' share of the quantile is what is left between them. log ratio is
+# fitted on the others by least squares; the fitted values of all
+# references, each plus every residual (scaled by sqrt(n / (n - rank)),
+# the residual degrees of freedom), give the distribution whose quantile
+# is taken (type 1). Returns list(ratio, fit): fit has the coefficients,
+# R2, the residual SD, the replicates' Monte Carlo noise (from their own
+# standard errors), the needed ratios' 10% and 50% points and the fitted
+# ratio of every reference.
+.bootQuantile <- function(boot, terms, coverage) {
+  nFit <- nrow(boot)
+  f0 <- mean(boot$ratio == 0)
+  fInf <- mean(boot$ratio == Inf)
+  ok <- is.finite(boot$ratio) & boot$ratio > 0
+  level <- (coverage - f0) / (1 - f0 - fInf)
+  fit <- list(rank = NA_integer_, R2 = NA_real_, residualSD = NA_real_,
+              noiseSD = NA_real_, coefficients = NULL, misfit = NA_real_,
+              lower = NA_real_, median = NA_real_, fitted = NULL)
+  if (!(level < 1)) return(list(ratio = Inf, fit = fit))
+  if (level <= 0) return(list(ratio = 0, fit = fit))
+  X <- cbind(1, terms)
+  y <- log(boot$ratio[ok])
+  lf <- stats::lm.fit(X[seq_len(nFit)[ok], , drop = FALSE], y)
+  n <- length(y)
+  if (n - lf$rank < 2L) {
+    # Too few replicates reach the target to fit: the order statistic of
+    # the simulated ones.
+    v <- sort(boot$ratio)
+    return(list(ratio = v[ceiling(coverage * nFit - 1e-9)], fit = fit))
+  }
+  beta <- lf$coefficients
+  beta[is.na(beta)] <- 0
+  pred <- drop(X %*% beta)
+  e <- lf$residuals * sqrt(n / (n - lf$rank))
+  v <- sort(as.vector(outer(pred, e, "+")))
+  at <- function(q) exp(v[max(1L, ceiling(q * length(v) - 1e-9))])
+  noise <- sqrt(mean((boot$SE[ok] / boot$arl0[ok])^2 +
+                       (boot$SEOwn[ok] / boot$arlOwn[ok])^2))
+  res2 <- sum(lf$residuals^2) / (n - lf$rank)
+  fit$fitted <- exp(pred)
+  fit[c("rank", "R2", "residualSD", "noiseSD", "coefficients", "misfit",
+        "lower", "median")] <- list(
+    lf$rank, if (stats::var(y) > 0) 1 - sum(lf$residuals^2) / sum((y - mean(y))^2) else NA_real_,
+    sqrt(res2), noise, beta,
+    if (stats::var(y) > 0) max(0, res2 - noise^2) / stats::var(y) else 0,
+    at(0.1), at(0.5))
+  list(ratio = at(level), fit = fit)
+}
+
+# The share of the log ratios' variance beyond the fit and the noise above
+# which the fit is said to miss (a warning).
+.bootMisfitMax <- 0.1
 
 # The bootstrap's references: nBoot samples of m observations from p (d x
 # nBoot counts). A sample that gives no chart by the user's own rule (an
@@ -79,8 +195,10 @@
 # The adjusted design for a checked search s (at p0 = the estimate) and the
 # estimate est (list(p0, counts, m, pseudo) as from .reference()). Draws the
 # bootstrap's references first, then runs the plug-in search and every
-# replicate from one generator state.
+# replicate simulated (the first b$nFit references) from one generator
+# state.
 .adjustedSearch <- function(s, est, b, cl = NULL, bar = NULL) {
+  b <- .bootFitSize(b, length(s$p0))
   drawn <- .bootCounts(s, est, b$nBoot)
   charts <- .estimate(drawn$counts, est$pseudo)
   streams <- .bootStreams(s$nRep, cl)
@@ -97,17 +215,20 @@
   # lower bounds, so its limit can only come out high, never low.
   sb$capTol <- 1
   boot <- if (is.null(cl)) {
-    rows <- lapply(seq_len(b$nBoot), function(i) {
+    rows <- lapply(seq_len(b$nFit), function(i) {
       row <- .bootReplicate(sb, charts[, i], streams$start)
       if (!is.null(update)) update(s$arl0, 1L + i)
       row
     })
     do.call(rbind, rows)
   } else {
-    .bootOnCluster(cl, sb, charts, streams$boot)
+    .bootOnCluster(cl, sb, charts[, seq_len(b$nFit), drop = FALSE], streams$boot)
   }
-  boot$empty <- colSums(drawn$counts == 0) > 0
-  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update)
+  empty <- colSums(drawn$counts == 0) > 0
+  boot$empty <- empty[seq_len(b$nFit)]
+  q <- .bootQuantile(boot, .bootTerms(charts, s$p0), b$coverage)
+  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
+                  q, sum(empty))
 }
 
 # One replicate, the chart at `chart`: its limit h for the target when the
@@ -126,15 +247,33 @@
   if (inherits(r, "dorvikUnreachable")) {
     return(data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
                       arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
-                      ratio = if (isTRUE(r$atStart)) 0 else Inf,
+                      SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
                       reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_))
   }
   start()
+  if (!is.null(s$within)) {
+    # On a false alarm the chart's own runs need only their first `within`
+    # time points: .bootAlarmRuns times as many runs, each stopped there.
+    # The probabilities at h* in the scale of an ARL, the within / -log(1 -
+    # P) of a geometric run length (SEs by the delta method), so that the
+    # ratio is -log(1 - alpha) / -log(1 - P own).
+    N <- .bootAlarmRuns * sc$nRep
+    own <- .runs(sc$k, chart, chart, 0L, N, size = sc$n, maxRL = s$within + 1L)
+    own$continue(r$h)
+    P <- .alarmHits(.curvePaths(own$records(), N), s$within, r$h) / N
+    P <- min(max(P, 0.5 / N), 1 - 0.5 / N)
+    eq <- function(P) s$within / -log1p(-P)
+    se <- function(P, n) eq(P) * sqrt(P / ((1 - P) * n)) / -log1p(-P)
+    return(data.frame(h = r$h, arl0 = eq(r$falseAlarm),
+                      SE = se(r$falseAlarm, sc$nRep), arlOwn = eq(P), SEOwn = se(P, N),
+                      ratio = -log1p(-s$alpha) / -log1p(-P), reached = TRUE,
+                      capped = 0L, nObs = r$nObs + own$nObs()))
+  }
   own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
   own$continue(r$h)
   at <- own$at(r$h)
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
-             ratio = at$ARL / s$arl0, reached = TRUE,
+             SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
              capped = at$capped, nObs = r$nObs + own$nObs())
 }
 
@@ -158,18 +297,29 @@
 
 # The result: the plug-in search's fields, with h the adjusted limit (the
 # plug-in runs climbed on to the raised target and the curve inverted
-# there) and arl0 its ARL at the estimate, and the bootstrap's own.
-.adjustedResult <- function(plug, runs, s, est, b, boot, redrawn, update) {
-  nBoot <- b$nBoot
-  ratio <- sort(boot$ratio)[ceiling(b$coverage * nBoot - 1e-9)]
+# there) and arl0 its ARL at the estimate, and the bootstrap's own (q:
+# from .bootQuantile(); empty: the references with an empty category).
+.adjustedResult <- function(plug, runs, s, est, b, boot, redrawn, update, q,
+                            empty) {
+  nBoot <- b$nFit
+  ratio <- q$ratio
   failed <- sum(!boot$reached)
   if (!is.finite(ratio)) {
-    stop(sprintf(paste0(
-      "the target arl0 = %s cannot be guaranteed with coverage %s: in %d of ",
-      "%d bootstrap replicates the chart cannot reach it (the ARL stays below ",
-      "the target up to the highest h); choose a smaller 'arl0', a larger ",
-      "'Uh' or 'maxProbes', or a longer reference"), format(s$arl0),
-      format(b$coverage), failed, nBoot), call. = FALSE)
+    goal <- if (is.null(s$within)) sprintf("arl0 = %s", format(s$arl0)) else
+      sprintf("P(RL <= %d) <= %s", s$within, format(s$alpha))
+    .unreachable(sprintf(paste0(
+      "the target %s cannot be guaranteed with coverage %s: in %d of ",
+      "%d bootstrap replicates the chart cannot reach it (the %s stays ",
+      "%s the target up to the highest h); choose a %s, a larger ",
+      "'Uh' or 'maxProbes', or a longer reference"), goal,
+      format(b$coverage), failed, nBoot,
+      if (is.null(s$within)) "ARL" else "probability",
+      if (is.null(s$within)) "below" else "above",
+      if (is.null(s$within)) "smaller 'arl0'" else "larger 'alpha'"))
+  }
+  if (!is.null(s$within)) {
+    return(.adjustedAlarm(plug, runs, s, est, b, boot, redrawn, update, q,
+                          empty, failed))
   }
   raised <- max(1, ratio) * s$arl0
   h <- plug$h
@@ -182,13 +332,12 @@
       function(A) update(A * s$arl0 / raised, nBoot + 2L))
     inv <- .invertCurve(climb$curve, raised, from = plug$h)
     if (is.null(inv)) {
-      stop(sprintf(paste0(
+      .unreachable(sprintf(paste0(
         "the target arl0 = %s cannot be guaranteed with coverage %s: the ",
         "chart would need an in-control ARL of %s at the estimate, which the ",
         "runs cannot reach (up to h = %s); choose a smaller 'arl0' or a ",
         "longer reference"), format(s$arl0), format(b$coverage),
-        format(raised, digits = 6), format(climb$hMax, digits = 6)),
-        call. = FALSE)
+        format(raised, digits = 6), format(climb$hMax, digits = 6)))
     }
     h <- inv$h
     top <- max(h, climb$hMax)
@@ -214,6 +363,15 @@
       "in %d of %d bootstrap replicates some runs reached the cap of %d ",
       "observations: their ratios are underestimated"), capped, nBoot, .runCap))
   }
+  if (isTRUE(q$fit$misfit > .bootMisfitMax)) {
+    notes <- c(notes, sprintf(paste0(
+      "the replicates' log ratios are not close to a quadratic in their ",
+      "estimate: the fit leaves a residual SD of %s against their Monte ",
+      "Carlo noise of about %s (%s%% of their variance beyond both), taken ",
+      "as noise in the quantile; a larger 'nFit' checks it"),
+      format(q$fit$residualSD, digits = 3), format(q$fit$noiseSD, digits = 3),
+      format(100 * q$fit$misfit, digits = 2)))
+  }
   res <- plug
   res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
         "curve", "message")] <- list(
@@ -224,12 +382,79 @@
   res$p0 <- est$p0
   structure(c(unclass(res), list(
     adjusted = TRUE, hPlugin = plug$h, arl0Plugin = plug$arl0,
-    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = nBoot,
-    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
+    nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
     pseudo = est$pseudo,
-    boot = boot[c("h", "arl0", "SE", "arlOwn", "ratio", "reached", "capped",
-                  "empty")],
-    emptyBoot = sum(boot$empty), redrawnBoot = redrawn,
+    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
+                  "capped", "empty")],
+    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
     messagePlugin = plug$message)),
     class = class(res))
+}
+
+# A false-alarm replicate's own runs, per run of its search (see
+# .bootReplicate()).
+.bootAlarmRuns <- 4L
+
+# The false-alarm design from a reference: the plug-in runs climbed on to
+# the adjusted probability, alpha' = 1 - (1 - alpha)^(1 / ratio) (the
+# raised ARL of a geometric run length), and inverted there as a
+# false-alarm search; the bootstrap's fields as for an ARL design.
+.adjustedAlarm <- function(plug, runs, s, est, b, boot, redrawn, update, q,
+                           empty, failed) {
+  ratio <- q$ratio
+  alphaAdj <- if (ratio > 1) -expm1(log1p(-s$alpha) / ratio) else s$alpha
+  res <- plug
+  if (alphaAdj < s$alpha) {
+    sr <- s
+    sr$alpha <- alphaAdj
+    sr$arl0 <- min(-s$within / log1p(-alphaAdj), .maxRL(s) - 1)
+    sr$Lh <- plug$h
+    climb <- .climb(runs, sr, if (is.null(update)) NULL else
+      function(A) update(A * s$arl0 / sr$arl0, b$nFit + 2L))
+    curve <- .newCurve(climb$curve, runs, s$k, s$p0, s$p0, climb$hMax, s$n)
+    res <- tryCatch(.alarmResult(sr, curve, climb),
+                    dorvikUnreachable = function(e) e)
+    if (inherits(res, "dorvikUnreachable")) {
+      .unreachable(sprintf(paste0(
+        "the target P(RL <= %d) <= %s cannot be guaranteed with coverage %s: ",
+        "the chart would need P(RL <= %d) <= %s at the estimate: %s"),
+        s$within, format(s$alpha), format(b$coverage), s$within,
+        format(alphaAdj, digits = 4), conditionMessage(res)))
+    }
+    res$history <- rbind(plug$history, res$history)
+    res$nProbes <- nrow(res$history)
+  }
+  notes <- res$messages
+  if (failed > 0L) {
+    notes <- c(notes, sprintf(paste0(
+      "in %d of %d bootstrap replicates the target cannot be reached; they ",
+      "count as needing a limit above every other"), failed, b$nFit))
+  }
+  if (isTRUE(q$fit$misfit > .bootMisfitMax)) {
+    notes <- c(notes, sprintf(paste0(
+      "the replicates' log ratios are not close to a quadratic in their ",
+      "estimate: the fit leaves a residual SD of %s against their Monte ",
+      "Carlo noise of about %s (%s%% of their variance beyond both), taken ",
+      "as noise in the quantile; a larger 'nFit' checks it"),
+      format(q$fit$residualSD, digits = 3), format(q$fit$noiseSD, digits = 3),
+      format(100 * q$fit$misfit, digits = 2)))
+  }
+  res$alpha <- s$alpha
+  res$message <- .joinMessages(notes)
+  res$messages <- notes
+  res$nObs <- runs$nObs() + sum(boot$nObs, na.rm = TRUE)
+  res$p0 <- est$p0
+  structure(c(unclass(res), list(
+    adjusted = TRUE, alphaAdjusted = alphaAdj, hPlugin = plug$h,
+    arl0Plugin = plug$arl0, SEPlugin = plug$SE,
+    falseAlarmPlugin = plug$falseAlarm, ratio = ratio,
+    coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
+    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo,
+    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
+                  "capped", "empty")],
+    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
+    messagePlugin = plug$message)),
+    class = class(plug))
 }

@@ -5,19 +5,14 @@
 hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50,
                     n = 1, cl = NULL, progress = dorvikProgress(),
-                    reference = NULL, coverage = 0.9, nBoot = 200,
-                    nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
-                    maxRL = 25001, weights = NULL) {
+                    reference = NULL, coverage = 0.9, nBoot = 1000,
+                    nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
+                    maxRL = 25001, weights = NULL, nFit = NULL) {
   givenP0 <- !missing(p0) && !is.null(p0)
   if (givenP0 == !is.null(reference)) {
     stop(paste0("give either 'p0' (the in-control probabilities) or ",
                 "'reference' (in-control data to estimate them from), not ",
                 if (givenP0) "both" else "neither"), call. = FALSE)
-  }
-  if (!is.null(reference) && (!is.null(within) || !is.null(alpha))) {
-    stop(paste0("'within' and 'alpha' (a false-alarm target) apply to a ",
-                "given 'p0' only, not to a design from a reference sample"),
-         call. = FALSE)
   }
   if (!is.null(reference) && !missing(maxRL)) {
     stop("'maxRL' applies to a given 'p0' only, not to a design from a reference sample",
@@ -29,10 +24,12 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                             maxProbes = maxProbes, n = n, cl = cl,
                             progress = progress, coverage = coverage,
                             nBoot = nBoot, nRepBoot = nRepBoot,
-                            pseudo = pseudo))
+                            pseudo = pseudo, nFit = nFit, within = within,
+                            alpha = alpha, arl0Given = !missing(arl0)))
   }
   unused <- c(coverage = !missing(coverage), nBoot = !missing(nBoot),
-              nRepBoot = !missing(nRepBoot), pseudo = !missing(pseudo))
+              nRepBoot = !missing(nRepBoot), pseudo = !missing(pseudo),
+              nFit = !is.null(nFit))
   if (any(unused)) {
     stop(sprintf(paste0("%s applies only to a design from a reference ",
                         "sample: give 'reference' instead of 'p0'"),

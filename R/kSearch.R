@@ -10,8 +10,43 @@ kSearch <- function(p0, p1, arl0 = 370,
                       c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
                     nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
                     progress = dorvikProgress(), within = NULL,
-                    alpha = NULL, maxRL = 25001, weights = NULL) {
+                    alpha = NULL, maxRL = 25001, weights = NULL,
+                    reference = NULL, coverage = 0.9, nBoot = 1000,
+                    nRepBoot = 300, nFit = NULL, pseudo = 0) {
   # Every argument is checked, for every k, before the first draw.
+  # With a reference every allowance's limit is the adjusted one
+  # (hSearch-boot.R), for the chart at the estimate.
+  givenP0 <- !missing(p0) && !is.null(p0)
+  est <- NULL
+  if (!is.null(reference)) {
+    if (givenP0) {
+      stop(paste0("give either 'p0' (the in-control probabilities) or ",
+                  "'reference' (in-control data to estimate them from), not both"),
+           call. = FALSE)
+    }
+    if (!missing(maxRL)) {
+      stop("'maxRL' applies to a given 'p0' only, not to a design from a reference sample",
+           call. = FALSE)
+    }
+    .noWeights(weights)
+    est <- .reference(reference, pseudo = pseudo)
+    p0 <- unname(est$p0)
+    if (missing(kValues)) kValues <- (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5)
+    boot <- .bootFitSize(.bootSetup(coverage, nBoot, nRepBoot, nFit), length(p0))
+  } else {
+    if (!givenP0) {
+      stop("give either 'p0' (the in-control probabilities) or 'reference' (in-control data to estimate them from)",
+           call. = FALSE)
+    }
+    unused <- c(coverage = !missing(coverage), nBoot = !missing(nBoot),
+                nRepBoot = !missing(nRepBoot), pseudo = !missing(pseudo),
+                nFit = !is.null(nFit))
+    if (any(unused)) {
+      stop(sprintf(paste0("%s applies only to a design from a reference ",
+                          "sample: give 'reference' instead of 'p0'"),
+                   sQuote(names(unused)[unused][1L], FALSE)), call. = FALSE)
+    }
+  }
   if (.isCounts(p0)) {
     # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
     if (missing(p1)) stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
@@ -73,7 +108,9 @@ kSearch <- function(p0, p1, arl0 = 370,
   # The common random numbers: serially the generator state at entry,
   # restored before each allowance; on a cluster one set of chunk streams
   # for the in-control runs and one for the out-of-control runs.
-  streams <- .kStreams(nRep, cl)
+  # With a reference the adjusted searches draw their own streams, on a
+  # cluster too, from the state start() restores.
+  streams <- .kStreams(nRep, if (is.null(est)) cl else NULL)
 
   nK <- length(kValues)
   # One more step of the bar for the fresh runs of the allowance picked.
@@ -87,9 +124,11 @@ kSearch <- function(p0, p1, arl0 = 370,
       streams$start()
       step <- i
       searches[i] <- list(tryCatch(
-        .hSearchRun(setups[[i]], cl = cl, seeds = streams$inControl,
-                    onLevel = if (!is.null(bar$update))
-                      function(A) bar$update(A, step)),
+        if (is.null(est)) {
+          .hSearchRun(setups[[i]], cl = cl, seeds = streams$inControl,
+                      onLevel = if (!is.null(bar$update))
+                        function(A) bar$update(A, step))
+        } else .adjustedSearch(setups[[i]], est, boot, cl = cl),
         dorvikUnreachable = function(e) conditionMessage(e)))
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
                          streams$outOfControl, n, maxRL)
@@ -103,12 +142,13 @@ kSearch <- function(p0, p1, arl0 = 370,
     # quickest, so the choice's own values are biased.
     res <- .kFresh(res, setups[[match(res$k, kValues)]], streams, cl,
                    onLevel = if (!is.null(bar$update))
-                     function(A) bar$update(A, nK + 1L))
+                     function(A) bar$update(A, nK + 1L), est = est, boot = boot)
+    res <- .kAdjusted(res, est, boot)
   }, function() {
     if (done == 0L) return(NULL)
-    .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
-             partial = TRUE, within = setups[[1L]]$within,
-             alpha = setups[[1L]]$alpha, maxRL = maxRL)
+    .kAdjusted(.kResult(kValues, rows, searches, done, arl0, p0, p1, nRep,
+                        tau, n, partial = TRUE, within = setups[[1L]]$within,
+                        alpha = setups[[1L]]$alpha, maxRL = maxRL), est, boot)
   }, "kSearch")
   .warnEach(res)
   res
@@ -145,6 +185,20 @@ kSearch <- function(p0, p1, arl0 = 370,
          list(inControl = NULL, outOfControl = NULL,
               run = function(i, expr) .onStream(seeds[[i]], expr))
        })
+}
+
+# A grid designed from a reference (est, the bootstrap's settings b): the
+# estimate, named by category, as p0, each allowance's raise of the target
+# (history$ratio, NA where its search failed) and the reference's fields.
+.kAdjusted <- function(res, est, b) {
+  if (is.null(est)) return(res)
+  res$p0 <- est$p0
+  res$history$ratio <- vapply(res$searches, function(x)
+    if (is.list(x)) x$ratio else NA_real_, 0)
+  res[c("adjusted", "coverage", "nBoot", "nFit", "nRepBoot", "m", "counts",
+        "pseudo")] <- list(TRUE, b$coverage, b$nBoot, b$nFit, b$nRepBoot,
+                           est$m, est$counts, est$pseudo)
+  res
 }
 
 # Evaluates expr with the session's generator at the state `seed` (of any
@@ -313,10 +367,13 @@ kSearch <- function(p0, p1, arl0 = 370,
 # fresh search not reach the target, the choice's values stay, and the
 # warning says so. Then the warning about a shift that the grid cannot
 # detect in time, from the values reported.
-.kFresh <- function(res, setup, streams, cl, onLevel = NULL) {
+.kFresh <- function(res, setup, streams, cl, onLevel = NULL, est = NULL,
+                    boot = NULL) {
   fresh <- streams$fresh()
   search <- fresh$run(1L, tryCatch(
-    .hSearchRun(setup, cl = cl, seeds = fresh$inControl, onLevel = onLevel),
+    if (is.null(est)) {
+      .hSearchRun(setup, cl = cl, seeds = fresh$inControl, onLevel = onLevel)
+    } else .adjustedSearch(setup, est, boot, cl = cl),
     dorvikUnreachable = function(e) conditionMessage(e)))
   message <- res$messages
   if (is.character(search)) {

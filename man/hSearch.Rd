@@ -14,8 +14,8 @@ curve is then inverted exactly.
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = dorvikProgress(), reference = NULL, coverage = 0.9,
-        nBoot = 200, nRepBoot = 1000, pseudo = 0, within = NULL, alpha = NULL,
-        maxRL = 25001, weights = NULL)
+        nBoot = 1000, nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
+        maxRL = 25001, weights = NULL, nFit = NULL)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -62,15 +62,25 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{reference}{in-control data to estimate \code{p0} from, in any form
     \code{\link{estimateP0}} takes (category labels, a factor, a count
     matrix or a one-way table of counts). The limit is then adjusted for
-    the estimation (see \sQuote{Estimated p0}).}
+    the estimation (see \sQuote{Estimated p0}), for an \code{arl0} or a
+    \code{within}/\code{alpha} target.}
   \item{coverage}{with \code{reference}: the probability, over the
     reference sample, that the chart's true in-control ARL is at least
-    \code{arl0}. A single number in \eqn{(0, 1)}; default 0.9.}
-  \item{nBoot}{with \code{reference}: the bootstrap replicates, a whole
-    number of at least 50 and at least \eqn{5 / (1 - coverage)}{5 / (1 -
-    coverage)} (so that 5 replicates lie above the coverage quantile).}
-  \item{nRepBoot}{with \code{reference}: the runs of each replicate's
-    search, a whole number \eqn{\ge 100}.}
+    \code{arl0} (with \code{within} and \code{alpha}: that its true
+    \eqn{P(RL \le within)}{P(RL <= within)} is at most \code{alpha}). A
+    single number in \eqn{(0, 1)}; default 0.9.}
+  \item{nBoot}{with \code{reference}: the bootstrap references drawn, a
+    whole number of at least 50 and at least \eqn{5 / (1 - coverage)}{5 /
+    (1 - coverage)} (so that 5 lie above the coverage quantile).}
+  \item{nFit}{with \code{reference}: how many of the bootstrap references
+    are simulated (the first \code{nFit}), the replicates the ratio is
+    fitted on (see \sQuote{Estimated p0}): \code{NULL} (the default: three
+    times the fit's coefficients, at least 50, at most \code{nBoot}; 50 for
+    d = 2 to 5, 63 for d = 6, \eqn{3(d + 1)}{3 (d + 1)} beyond) or a whole
+    number from 20 to \code{nBoot}, at least 10 more than the fit's
+    coefficients. \code{nFit = nBoot} simulates every reference.}
+  \item{nRepBoot}{with \code{reference}: the runs of each simulated
+    replicate's search, a whole number \eqn{\ge 100}.}
   \item{pseudo}{with \code{reference}: the count added to every category
     before the shares are taken (see \code{\link{estimateP0}}); default 0,
     where every category must occur in the reference.}
@@ -79,7 +89,8 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     signal within \code{within} time points, \eqn{P(RL \le within)}{P(RL
     <= within)}, is at most \code{alpha}. \code{within} a single whole
     number from 1 to \code{maxRL - 1}, \code{alpha} a single number in \eqn{(0, 1)};
-    both or neither, and not with \code{arl0}.}
+    both or neither, and not with \code{arl0}. With \code{p0} or with
+    \code{reference} (see \sQuote{Estimated p0}).}
   \item{maxRL}{the longest run simulated, in time points: a single whole
     number \eqn{\ge 2}. A run that has not signalled by then ends there
     and counts as \code{maxRL} (it is capped). The default, 25001, is the
@@ -206,20 +217,63 @@ estimate is at least \code{arl0} with probability \code{coverage} over the
 reference sample (a guaranteed conditional performance), by a parametric
 bootstrap of the reference in the scale of the in-control ARL at the
 estimate. With the estimate \eqn{\hat p}{p^} standing in for the truth,
-each of \code{nBoot} replicates draws a reference of \eqn{m} observations
-from \eqn{\hat p}{p^} and estimates it by the user's own rule, giving a
-chart \eqn{p^*}{p*}. One climb of \code{nRepBoot} runs finds the limit
-\eqn{h^*}{h*} that chart needs for the target when the data follow
-\eqn{\hat p}{p^}; a second set of runs gives the in-control ARL the same
-chart shows at \eqn{h^*}{h*} when the data follow its own estimate. Their
-ratio to the target says how much higher than the target the ARL at the
-estimate must be. The returned \code{h} is where the plug-in runs' curve
-(chart and data at \eqn{\hat p}{p^}) reaches the target times the
-\code{coverage} quantile of the ratios (the
-\eqn{\lceil coverage \times nBoot \rceil}{ceiling(coverage x nBoot)}-th
-smallest, \code{ratio} in the result), by the same exact inversion as the
-plug-in limit, so that it lies above the steps of the statistic, which
-move with every estimate. A bootstrap reference whose estimate gives no
+each of \code{nBoot} bootstrap references draws \eqn{m} observations
+from \eqn{\hat p}{p^} and is estimated by the user's own rule, giving a
+chart \eqn{p^*}{p*}. For a replicate that is simulated, one climb of
+\code{nRepBoot} runs finds the limit \eqn{h^*}{h*} that chart needs for
+the target when the data follow \eqn{\hat p}{p^}; a second set of runs
+gives the in-control ARL the same chart shows at \eqn{h^*}{h*} when the
+data follow its own estimate. Their ratio to the target, \eqn{r^*}{r*},
+says how much higher than the target the ARL at the estimate must be.
+Every replicate starts from the same generator state (common random
+numbers).
+
+Only the first \code{nFit} references are simulated. The ratio is, its
+Monte Carlo noise aside, close to a smooth function of the replicate's
+estimate: \eqn{\log r^*}{log r*} is fitted by least squares as a
+quadratic in the estimate's coordinates, the log ratios
+\eqn{\log(p^*/\hat p)}{log(p*/p^)} weighted by
+\eqn{\sqrt{\hat p}}{sqrt(p^)} in the \eqn{d - 1} directions orthogonal
+to \eqn{\sqrt{\hat p}}{sqrt(p^)} (for more than 6 categories the linear
+terms and the squared length only, since the full quadratic's coefficients
+grow as \eqn{d^2/2}{d^2 / 2}). The quantile is then taken of the fitted
+values of all \code{nBoot} references, each with every replicate's
+residual added (scaled by \eqn{\sqrt{n/(n - p)}}{sqrt(n / (n - p))} for
+\eqn{n} replicates and \eqn{p} coefficients): the
+\eqn{\lceil coverage \times N \rceil}{ceiling(coverage x N)}-th
+smallest of these \eqn{N = nBoot \times n}{N = nBoot x n} values,
+\code{ratio} in the result. A replicate whose chart cannot reach the target
+counts as needing more than any other, one already past it at the lowest
+\code{h} as needing nothing; the fitted distribution of the others gives
+the level left between them (with fewer than 2 residual degrees of freedom
+the order statistic of the simulated ratios is taken instead). The returned
+\code{h} is where the plug-in runs' curve (chart and data at
+\eqn{\hat p}{p^}) reaches the target times \code{ratio}, by the same
+exact inversion as the plug-in limit, so that it lies above the steps of the
+statistic, which move with every estimate.
+
+The assumptions: the bootstrap stands in for the unknown truth, and
+\eqn{\log r^*}{log r*} is a quadratic in the estimate plus noise of
+about the same size everywhere (the residuals are added to every fitted
+value alike). Replicates read off alone (every reference simulated, the
+order statistic of their ratios) need a second set of runs per replicate
+for an ARL above the target, and for a stable quantile far more of them;
+a normal fit to the log ratios is no way out, their distribution is
+skewed. The residuals include the replicates' Monte Carlo noise, so the
+quantile errs on the high side by it. The check: the fit's
+\eqn{R^2}{R-squared}, its residual SD and the replicates' Monte Carlo
+noise (from their own standard errors) are in \code{fit} and printed; where
+the residual variance exceeds the noise by more than 10\% of the log
+ratios' variance the fit misses the function's shape, and a warning says
+so. On \code{bench/coverage.R}'s d = 5 case (m = 500, 200 replicates of
+1000 runs) the quadratic explained 97\% of the log ratios' variance, with a
+residual SD of 0.047, about their Monte Carlo noise.
+\code{bench/adjusted-cost.R}: for d = 5, \code{arl0 = 370} and m = 500
+the design simulates 9 times fewer observations than one with every one of
+200 replicates simulated with 1000 runs, and takes about 5 plug-in searches'
+time.
+
+A bootstrap reference whose estimate gives no
 chart (an empty category without a pseudo-count, or an allowance at or
 above the bound of its estimate) is drawn again, as the user would have had
 to collect another reference; \code{redrawnBoot} counts them. With a
@@ -241,6 +295,30 @@ on the bootstrap's picture of that category, and is more approximate.
 \code{\link{referenceSize}} shows, before the reference is
 collected, how the plug-in design's true in-control ARL spreads for a
 given reference size and what the guarantee costs in detection.
+
+\strong{A false-alarm target from a reference.} With \code{reference},
+\code{within} and \code{alpha} the guarantee is on the false-alarm
+probability: the chart's true \eqn{P(RL \le within)}{P(RL <= within)} is
+at most \code{alpha} with probability \code{coverage} over the reference.
+The bootstrap is the same, in the scale of the cumulative hazard
+\eqn{-\log(1 - P)}{-log(1 - P)}, which for a geometric run length is
+\code{within} over the ARL: each simulated replicate's limit \eqn{h^*}{h*}
+is the false-alarm search's for its chart with the data from the estimate,
+and its ratio is \eqn{\log(1 - alpha) / \log(1 - P^*)}{log(1 - alpha) /
+log(1 - P*)}, \eqn{P^*}{P*} the probability the chart shows at
+\eqn{h^*}{h*} with the data from its own estimate, from four times
+\code{nRepBoot} runs each stopped after \code{within} time points, all
+that the probability needs (at least half a run over their number). The quantile is taken as for an ARL target, and the
+plug-in runs climb on to the probability asked of the estimate,
+\eqn{alpha' = 1 - (1 - alpha)^{1/ratio}}{alpha' = 1 - (1 - alpha)^(1 /
+ratio)} (\code{alphaAdjusted}), where the false-alarm search inverts them.
+A replicate's probability of a few hundred runs is noisier than its ARL, and
+that noise enters the quantile with the residuals: the design errs on the
+safe side. \code{bench/alarm-coverage.R} (d = 3 and 5, \code{within} 50
+and 100, \code{alpha = 0.1}, m = 200 and 500, 100 references each, the true
+probability from 4000 runs): coverage 0.91 to 0.98 at nominal 0.9, a
+median true probability 0.40 to 0.61 times \code{alpha}, 1.4 to 3.3 s a
+design; the plug-in design's coverage 0.33 to 0.54.
 
 \strong{Interrupts and errors.} An interrupt (Ctrl-C) or an error such as
 a time limit (\code{\link{setTimeLimit}}) ends the search, and the whole
@@ -293,22 +371,86 @@ and \code{stepAt} describe the plug-in search. The result also has
   \item{adjusted}{\code{TRUE}.}
   \item{hPlugin, arl0Plugin, SEPlugin}{the plug-in limit and its in-control
     ARL at the estimate; \code{messagePlugin} the plug-in search's notes.}
-  \item{coverage, nBoot, nRepBoot, pseudo}{the bootstrap's settings.}
+  \item{coverage, nBoot, nFit, nRepBoot, pseudo}{the bootstrap's settings.}
   \item{m, counts}{the reference's size and its counts per category.}
   \item{ratio}{the coverage quantile of the replicates' ratios: the
     adjusted limit's in-control ARL at the estimate is at least
     \code{ratio * target}.}
-  \item{boot}{a data frame with one row per replicate: its chart's limit
+  \item{fit}{the fit of the log ratios: \code{coefficients}, \code{rank},
+    \code{R2}, \code{residualSD}, \code{noiseSD} (the replicates' Monte
+    Carlo noise in the log ratio, from their standard errors),
+    \code{misfit} (the residual variance beyond the noise, as a share of
+    the log ratios' variance), \code{lower} and \code{median} (the 10\%
+    and 50\% points of the ratio's fitted distribution) and \code{fitted}
+    (every reference's fitted ratio); \code{NA} where there was no fit.}
+  \item{boot}{a data frame with one row per simulated replicate: its chart's limit
     \code{h} for the target with the data from the estimate (\code{Inf}
     where it cannot be reached), \code{arl0} and \code{SE} there;
     \code{arlOwn}, the chart's in-control ARL at \code{h} with the data
-    from its own estimate, and \code{ratio} = \code{arlOwn / target};
+    from its own estimate (\code{SEOwn} its standard error), and
+    \code{ratio} = \code{arlOwn / target};
     \code{reached}, \code{capped} (runs at the cap in \code{arlOwn}), and
     \code{empty} (its reference had an empty category).}
-  \item{emptyBoot, redrawnBoot}{the replicates with an empty category, and
-    the bootstrap references drawn again.}
+  \item{emptyBoot, redrawnBoot}{the bootstrap references with an empty
+    category (of \code{nBoot}), and those drawn again.}
+A false-alarm design from a reference (class \code{c("dorvikAlarmSearch",
+"dorvikHSearch")}) has these fields too, with \code{falseAlarm} the
+probability at the adjusted limit if the data followed the estimate, and
+  \item{alphaAdjusted}{the probability asked of the estimate,
+    \eqn{1 - (1 - alpha)^{1/ratio}}{1 - (1 - alpha)^(1 / ratio)}.}
+  \item{falseAlarmPlugin}{the plug-in limit's probability at the estimate.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's
 hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
+}
+\section{Designs}{
+A design is one combination of an in-control model (a known \code{p0}; a
+case mix, the matrix \code{p0} of risk profiles with its \code{weights};
+an estimate from a \code{reference}), a target (\code{arl0}, or
+\code{within} and \code{alpha}) and the observations per time point
+\code{n}. Every combination a function accepts is checked before the first
+draw; the others are refused with an error that says why.
+\tabular{lllll}{
+  \strong{function} \tab \strong{target} \tab \strong{known p0} \tab
+    \strong{case mix} \tab \strong{reference} \cr
+  \code{hSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
+  \code{hSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
+    yes (adjusted) \cr
+  \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
+  \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
+    yes (adjusted) \cr
+  \code{referenceSize} \tab \code{arl0} \tab yes (planning) \tab refused (1)
+    \tab refused (3) \cr
+  \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4)
+    \tab refused (1) \tab refused (3) \cr
+  \code{getARL}, \code{arlCurve}, \code{arlProfile}, \code{runLengths}
+    \tab none: a given \code{h} \tab yes \tab yes \tab refused (2) \cr
+}
+Every combination accepted takes every \code{n >= 1}, a case mix with
+\code{n > 1} too (each time point draws one profile and \code{n}
+observations from it, the layout \code{\link{catCusum}} reads for grouped
+risk-adjusted data). \code{maxRL} goes with a known \code{p0} or a case
+mix; with a reference the runs stop at the default cap, 25001.
+The refusals:
+\enumerate{
+  \item A reference with a case mix (\code{p0} and \code{reference}
+    together are refused everywhere): a reference is a count sample of one
+    in-control distribution, and the bootstrap redraws those counts; the
+    profiles of a case mix come from a risk model fitted elsewhere, whose
+    estimation error such counts do not describe, so no adjustment of the
+    limit could claim the coverage. Design on the case mix as known.
+  \item The evaluations at a given \code{h} with a reference: they estimate
+    the run length of a given chart, and the chart of a reference is its
+    estimate, \code{\link{estimateP0}(reference)}, which they take as
+    \code{p0} (and the data's law as \code{p1}); the estimate's
+    uncertainty bears on how \code{h} is chosen, which they do not do.
+  \item \code{referenceSize} with a reference: it plans the reference before
+    it is collected, for a planning \code{p0}; for a reference at hand,
+    \code{hSearch(reference = )} gives the adjusted limit itself.
+  \item \code{referenceSize} on a false-alarm target: it shows the true
+    in-control ARL of sampled designs; the same on
+    \eqn{P(RL \le within)}{P(RL <= within)} is not offered
+    (\code{bench/alarm-coverage.R} shows how it is read).
+}
 }
 \seealso{
 \code{\link{kSearch}}, which runs the search for a grid of allowances;
@@ -336,7 +478,13 @@ c(step$h, below = step$arlBelow, above = step$arl0)
 set.seed(2)
 ref <- factor(sample(c("a", "b", "c"), 300, TRUE, prob = c(.5, .3, .2)))
 adj <- hSearch(k = 0.2, reference = ref, arl0 = 100, nRep = 2000,
-               nBoot = 50, nRepBoot = 400, progress = FALSE)
+               nBoot = 200, nRepBoot = 300, progress = FALSE)
 c(adjusted = adj$h, plugIn = adj$hPlugin)
+# The same reference, a false-alarm target: at most 10\% of charts signal
+# within 50 time points, with probability 0.9 over the reference
+set.seed(2)
+fa <- hSearch(k = 0.2, reference = ref, within = 50, alpha = 0.1, nRep = 2000,
+              nBoot = 200, nRepBoot = 300, progress = FALSE)
+c(adjusted = fa$h, plugIn = fa$hPlugin, alphaAtEstimate = fa$alphaAdjusted)
 }
 \keyword{design}

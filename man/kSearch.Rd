@@ -17,7 +17,8 @@ kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
         nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
         progress = dorvikProgress(), within = NULL, alpha = NULL,
-        maxRL = 25001, weights = NULL)
+        maxRL = 25001, weights = NULL, reference = NULL, coverage = 0.9,
+        nBoot = 1000, nRepBoot = 300, nFit = NULL, pseudo = 0)
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}};
@@ -67,7 +68,16 @@ kSearch(p0, p1, arl0 = 370,
     result holds \code{within} and \code{alpha}.}
   \item{maxRL}{the longest run simulated, for the in-control and the
     out-of-control runs alike (see \code{\link{hSearch}}); the default
-    25001 is \code{\link{getARL}}'s cap.}
+    25001 is \code{\link{getARL}}'s cap. For a given \code{p0} only.}
+  \item{reference}{in-control data to estimate \code{p0} from, instead of
+    \code{p0}, as for \code{\link{hSearch}}: every allowance's limit is
+    then the adjusted one, \code{hSearch(k, reference = )} (see
+    \sQuote{Estimated p0} there), for an \code{arl0} or a
+    \code{within}/\code{alpha} target, and \code{arl1} is that of the
+    chart at the estimate with the data from \code{p1}. The default
+    \code{kValues} then take the number of categories of the reference.}
+  \item{coverage, nBoot, nRepBoot, nFit, pseudo}{with \code{reference}: the
+    bootstrap's settings, as for \code{\link{hSearch}}.}
 }
 \details{
 Every argument, including those passed on to \code{hSearch} for every
@@ -152,6 +162,19 @@ so: \code{\link{stoppedSearch}()} returns them afterwards, as an object of
 this class with \code{interrupted = TRUE} (the pick among them from the
 values of the choice, without fresh runs).
 
+\strong{From a reference.} With \code{reference} the allowances are
+compared at equal guarantee: every allowance's limit is the adjusted limit
+of \code{\link{hSearch}(k, reference = )}, whose true in-control ARL (or
+false-alarm probability) meets the target with probability
+\code{coverage} over the reference. Every allowance starts from the same
+generator state, as without a reference, so that its bootstrap draws the
+same references, and its limit is the one \code{hSearch(k, reference = )}
+gives after the same \code{set.seed}. The fresh runs of the allowance
+picked are a fresh adjusted design. An allowance whose target cannot be
+guaranteed is never chosen, as one that cannot reach it. It costs one
+adjusted design per allowance, about 5 to 6 plug-in searches each (see
+\code{\link{hSearch}}).
+
 \code{arl1} is an estimate with standard error \code{SE1}; where the
 \code{arl1} of two allowances differ by less than a few standard errors,
 the choice between them is not decided by the simulation.
@@ -175,7 +198,13 @@ An object of class \code{"dorvikKSearch"}, a list with components
     picked, and \code{TRUE} when \code{h}, \code{arl0} and \code{arl1}
     come from fresh runs (\code{NULL} and \code{FALSE} otherwise).}
   \item{target, p0, p1, nRep, tau, n}{the inputs used (\code{p0} and
-    \code{p1} named by the categories of a named \code{p0}).}
+    \code{p1} named by the categories of a named \code{p0}); with
+    \code{reference}, \code{p0} is the estimate, named by category.}
+  \item{adjusted, coverage, nBoot, nFit, nRepBoot, m, counts, pseudo}{with
+    \code{reference} only: \code{TRUE}, the bootstrap's settings, the
+    reference's size and its counts per category; \code{history} then has
+    a column \code{ratio}, every allowance's raise of the target (see
+    \code{\link{hSearch}}).}
   \item{message, messages}{the findings of the search, each given as a
     warning of its own: \code{messages} one by one (a character vector,
     empty when there are none), \code{message} joined by \code{"; "}

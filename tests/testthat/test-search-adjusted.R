@@ -24,6 +24,25 @@ bootCounts <- function(nBoot, m, p, k, pseudo = 0) {
   }
 }
 
+# The coverage quantile read in plain R: the log ratios of the simulated
+# replicates (the first references) fitted by lm() as a full quadratic in
+# the estimate's coordinates (log(p*/p^) weighted by sqrt(p^), in another
+# orthonormal basis of the directions orthogonal to sqrt(p^)); every
+# reference's fitted value plus every residual scaled to the residual
+# degrees of freedom; the coverage order statistic of these.
+plainQuantile <- function(ratio, charts, phat, coverage = 0.9) {
+  d <- length(phat)
+  B <- svd(diag(d) - tcrossprod(sqrt(phat)))$u[, seq_len(d - 1)]
+  Z <- as.data.frame(t(crossprod(B, log(charts / phat) * sqrt(phat))))
+  names(Z) <- c("a", "b")
+  fit <- lm(log(ratio) ~ poly(a, b, degree = 2, raw = TRUE),
+            data = Z[seq_along(ratio), ])
+  e <- residuals(fit) * sqrt(length(ratio) / df.residual(fit))
+  v <- sort(outer(predict(fit, newdata = Z), e, "+"))
+  list(ratio = exp(v[ceiling(coverage * length(v) - 1e-9)]),
+       R2 = summary(fit)$r.squared, fitted = exp(predict(fit, newdata = Z)))
+}
+
 test_that("the bootstrap is the algorithm read in plain R under the same seed", {
   set.seed(11)
   res <- suppressWarnings(adjusted())
@@ -37,11 +56,19 @@ test_that("the bootstrap is the algorithm read in plain R under the same seed", 
   expect_identical(unname(res$p0), phat)
   expect_identical(names(res$p0), c("a", "b", "c"))
   expect_identical(res$redrawnBoot, drawn$redrawn)
-  # The raised target: the 90% order statistic of the replicates' ratios;
-  # the adjusted limit is the smallest h of the plug-in runs' curve that
+  # The raised target: the 90% point of the fitted ratios with the
+  # residuals added (the first 50 of the 60 references simulated); the
+  # adjusted limit is the smallest h of the plug-in runs' curve that
   # reaches it.
-  ratio <- sort(res$boot$ratio)[ceiling(0.9 * 60)]
-  expect_identical(res$ratio, ratio)
+  expect_identical(res$nFit, 50L)
+  expect_identical(nrow(res$boot), 50L)
+  expect_true(all(is.finite(res$boot$ratio) & res$boot$ratio > 0))
+  charts <- sweep(drawn$counts, 2, 30, "/")
+  plain <- plainQuantile(res$boot$ratio, charts, phat)
+  expect_equal(res$ratio, plain$ratio, tolerance = 1e-10)
+  expect_equal(res$fit$R2, plain$R2, tolerance = 1e-10)
+  expect_equal(res$fit$fitted, unname(plain$fitted), tolerance = 1e-10)
+  ratio <- res$ratio
   expect_gt(ratio, 1)
   raised <- ratio * 15
   expect_gte(res$arl0, raised)
@@ -52,9 +79,48 @@ test_that("the bootstrap is the algorithm read in plain R under the same seed", 
   # A replicate whose reference is the user's own has the estimate as its
   # chart and its law: on the same random numbers (and as many runs) its
   # limit is the plug-in one.
-  mine <- which(colSums(abs(drawn$counts - c(14, 9, 7))) == 0)
+  mine <- which(colSums(abs(drawn$counts[, 1:50] - c(14, 9, 7))) == 0)
   skip_if(length(mine) == 0L, "no replicate drew the reference's own counts")
   expect_identical(res$boot$h[mine], rep(plug$h, length(mine)))
+})
+
+test_that("the quantile's rule for replicates without a finite ratio, on made-up replicates", {
+  # Made-up replicates: ratios a known quadratic of the first coordinate
+  # plus noise; some cannot reach the target (Inf), some are past it at
+  # the lowest h (0). Those count at either end; the others' fitted
+  # distribution gives the rest, at the level left between the ends.
+  set.seed(4)
+  phat <- c(.5, .3, .2)
+  charts <- rmultinom(200, 100, phat) / 100
+  terms <- dorvik:::.bootTerms(charts, phat)
+  y <- 0.3 + 2 * terms[, 1] + 8 * terms[, 1]^2 + rnorm(200, sd = 0.02)
+  make <- function(nInf, n0, nFit = 60) {
+    r <- exp(y[1:nFit])
+    r[seq_len(nInf)] <- Inf
+    r[nInf + seq_len(n0)] <- 0
+    data.frame(ratio = r, SE = 1, arl0 = 100, SEOwn = 1, arlOwn = 100)
+  }
+  cases <- list(list(0, 0), list(3, 0), list(0, 4), list(2, 5))
+  for (cs in cases) {
+    boot <- make(cs[[1]], cs[[2]])
+    q <- dorvik:::.bootQuantile(boot, terms, 0.9)
+    ok <- is.finite(boot$ratio) & boot$ratio > 0
+    X <- cbind(1, terms)
+    fit <- lm.fit(X[which(ok), ], log(boot$ratio[ok]))
+    e <- fit$residuals * sqrt(sum(ok) / (sum(ok) - fit$rank))
+    v <- sort(outer(drop(X %*% fit$coefficients), e, "+"))
+    level <- (0.9 - cs[[2]] / 60) / (1 - (cs[[1]] + cs[[2]]) / 60)
+    expect_equal(q$ratio, exp(v[ceiling(level * length(v) - 1e-9)]),
+                 label = sprintf("%d Inf, %d zero", cs[[1]], cs[[2]]))
+    expect_lt(q$fit$residualSD, 0.03)
+  }
+  # More than 1 - coverage of them unreachable: no ratio guarantees it.
+  expect_identical(dorvik:::.bootQuantile(make(6, 0), terms, 0.9)$ratio, Inf)
+  # Coverage left to the zeros alone: no raise.
+  expect_identical(dorvik:::.bootQuantile(make(0, 55), terms, 0.9)$ratio, 0)
+  # The fit does not depend on which basis of the directions is used.
+  expect_equal(dorvik:::.bootQuantile(make(0, 0), terms, 0.9)$ratio,
+               plainQuantile(exp(y[1:60]), charts, phat)$ratio, tolerance = 1e-10)
 })
 
 test_that("each replicate's limit and ratio agree with independent runs", {
@@ -142,6 +208,11 @@ test_that("wrong inputs are refused by name before anything is simulated", {
     list(list(reference = refCounts, nBoot = 20), "'nBoot' must be at least 50 for coverage = 0.9"),
     list(list(reference = refCounts, coverage = 0.99, nBoot = 200), "'nBoot' must be at least 500"),
     list(list(reference = refCounts, nRepBoot = 50), "'nRepBoot' must be a single whole number from 100"),
+    list(list(reference = refCounts, nFit = 10), "'nFit' must be a single whole number from 20"),
+    list(list(reference = refCounts, nBoot = 100, nFit = 101), "'nFit' must be at most 'nBoot' = 100"),
+    list(list(reference = as.table(c(20, 20, 20, 20, 20)), nFit = 20),
+         "'nFit' must be at least 25 for d = 5 categories"),
+    list(list(p0 = phat, nFit = 60), "'nFit' applies only to a design from a reference"),
     list(list(reference = refCounts, pseudo = -1), "'pseudo' must be"),
     list(list(p0 = phat, coverage = 0.95), "'coverage' applies only to a design from a reference"),
     list(list(reference = refCounts, arl0 = 0.5), "'arl0' must be"))
@@ -163,4 +234,97 @@ test_that("plot() of an adjusted design draws both panels", {
   expect_silent(plot(res))
   grDevices::dev.off()
   expect_gt(file.size(file), 5000)
+})
+
+test_that("a false-alarm design from a reference: the plug-in search, the raised probability and the replicates", {
+  alarm <- function(...) {
+    suppressWarnings(hSearch(0.5, reference = refCounts, within = 10, alpha = 0.2,
+                             nRep = 400, nBoot = 60, nRepBoot = 400, progress = FALSE, ...))
+  }
+  set.seed(21)
+  res <- alarm()
+  expect_s3_class(res, "dorvikAlarmSearch")
+  expect_true(res$adjusted)
+  expect_identical(names(res$p0), c("a", "b", "c"))
+  # The draws first, then the plug-in false-alarm search at the estimate.
+  set.seed(21)
+  drawn <- bootCounts(60, 30, phat, 0.5)
+  plug <- suppressWarnings(hSearch(0.5, phat, within = 10, alpha = 0.2, nRep = 400,
+                                   progress = FALSE))
+  expect_identical(res$hPlugin, plug$h)
+  expect_identical(res$falseAlarmPlugin, plug$falseAlarm)
+  # The ratio in the scale of -log(1 - P), the quantile as for an ARL
+  # design, and the probability asked of the estimate from it.
+  charts <- sweep(drawn$counts, 2, 30, "/")
+  expect_equal(res$ratio, plainQuantile(res$boot$ratio, charts, phat)$ratio,
+               tolerance = 1e-10)
+  expect_gt(res$ratio, 1)
+  expect_equal(res$alphaAdjusted, 1 - 0.8^(1 / res$ratio))
+  expect_lte(res$falseAlarm, res$alphaAdjusted)
+  expect_gte(res$h, res$hPlugin)
+  # The returned h is the least of the plug-in runs' curve that meets it.
+  below <- pRunLength(res$curve, 10, h = res$Lh * (1 - 1e-9))$P
+  expect_gt(below, res$alphaAdjusted)
+  # A replicate's ratio against independent runs of its chart with the
+  # data from its own estimate, at its limit.
+  for (b in c(which.min(res$boot$ratio), which.max(res$boot$ratio))) {
+    set.seed(300 + b)
+    own <- arlCurve(0.5, charts[, b], hMax = res$boot$h[b], nRep = 20000)
+    P <- pRunLength(own, 10, h = res$boot$h[b])$P
+    # The replicate's probability from its ratio, of 4 x 400 runs stopped
+    # at within.
+    Prep <- 1 - 0.8^(1 / res$boot$ratio[b])
+    expect_lt(abs(Prep - P), 4 * sqrt(P * (1 - P) * (1 / 1600 + 1 / 20000)),
+              label = sprintf("replicate %d", b))
+  }
+  out <- capture.output(print(res))
+  expect_match(out, "true P(RL <= 10) <= 0.2 with probability about 0.9", fixed = TRUE, all = FALSE)
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file)
+  on.exit(unlink(file))
+  expect_silent(plot(res))
+  grDevices::dev.off()
+  # arl0 and within together, as for a given p0: refused.
+  expect_error(hSearch(0.5, reference = refCounts, arl0 = 20, within = 10, alpha = 0.2),
+               "either 'arl0'.*or 'within' and 'alpha'")
+})
+
+test_that("kSearch(reference = ): every allowance's limit is the adjusted one from the same state", {
+  p1 <- c(.3, .3, .4)
+  ks <- function(...) {
+    suppressWarnings(kSearch(p1 = p1, reference = refCounts, kValues = c(0.2, 0.5),
+                             arl0 = 15, nRep = 400, nBoot = 60, nRepBoot = 400,
+                             progress = FALSE, ...))
+  }
+  set.seed(8)
+  res <- ks()
+  expect_true(res$adjusted)
+  expect_identical(names(res$p0), c("a", "b", "c"))
+  expect_identical(res$m, 30)
+  for (k in c(0.2, 0.5)) {
+    set.seed(8)
+    one <- suppressWarnings(hSearch(k, reference = refCounts, arl0 = 15, nRep = 400,
+                                    nBoot = 60, nRepBoot = 400, progress = FALSE))
+    row <- res$history[res$history$k == k, ]
+    expect_identical(row$h, one$h)
+    expect_identical(row$ratio, one$ratio)
+    expect_identical(row$arl0, one$arl0)
+  }
+  # arl1: the chart at the estimate, its adjusted limit, data from p1.
+  set.seed(9)
+  pick <- res$history[res$history$k == res$k, ]
+  check <- getARL(pick$h, res$k, unname(res$p0), p1 = p1, nRep = 20000)
+  expect_lt(abs(check$ARL - pick$arl1), 4 * sqrt(check$SE^2 + pick$SE1^2))
+  cases <- list(
+    list(list(p0 = phat, p1 = p1, reference = refCounts), "either 'p0'.*not both"),
+    list(list(p1 = p1, reference = refCounts, maxRL = 5000), "'maxRL' applies to a given 'p0' only"),
+    list(list(p0 = phat, p1 = p1, nFit = 60), "'nFit' applies only to a design from a reference"),
+    list(list(p1 = p1, reference = refCounts, nBoot = 20), "'nBoot' must be at least 50"),
+    list(list(p1 = p1), "give either 'p0'"))
+  for (cs in cases) {
+    set.seed(1)
+    before <- .Random.seed
+    expect_error(do.call(kSearch, c(cs[[1]], progress = FALSE)), cs[[2]])
+    expect_identical(.Random.seed, before)
+  }
 })

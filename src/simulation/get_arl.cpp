@@ -9,6 +9,7 @@
 #define R_NO_REMAP
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <R.h>
 #include <Rinternals.h>
 
@@ -61,7 +62,15 @@ SEXP simulate(void* data)
         int m = 0;
         if (0 <= h) {  // fails for a negative h and for NaN
             for (;;) {
-                (m < tau ? before : after).draw(s->rng, g);
+                const dorvik::CategoryDraw& from = m < tau ? before : after;
+                // A vector with an entry that is NaN, negative or above 1
+                // draws through rmultinom, which marks that entry NA and
+                // returns without writing the counts after it: zeroed first,
+                // the chart reads NA there and 0 in every other category.
+                if (!from.planned() && d > 0) {
+                    std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
+                }
+                from.draw(s->rng, g);
                 const double y = chart.step(g);
                 ++m;
                 s->rng.tick();

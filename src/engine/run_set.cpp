@@ -57,6 +57,20 @@ void RunSet::setMix(int M, const double* P0_, const double* P1_,
 void RunSet::makePlans()
 {
     const std::size_t per = CategoryDraw::planSize(d);
+    if (size != 1) {
+        // drawSize() reads no plan: the plans the constructor makes go to
+        // one scratch that every draw shares and none reads.
+        const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
+        samplesScratch.assign(per, CategoryDraw::Test{});
+        samples.clear();
+        samples.reserve(2 * static_cast<std::size_t>(nProfiles));
+        for (int j = 0; j < nProfiles; ++j) {
+            const std::size_t at = static_cast<std::size_t>(j) * d;
+            samples.emplace_back(P0.data() + at, d, how, samplesScratch.data());
+            samples.emplace_back(P1.data() + at, d, how, samplesScratch.data());
+        }
+        return;
+    }
     bool same = P1 == P0;
     atRow = sizeof(Head);
     atEarly = atRow + sizeof(double) * d;
@@ -275,6 +289,31 @@ SEXP continueRuns(void* data)
                 return reinterpret_cast<const double*>(r + atRow);
             };
             constexpr int L = RunSet::kProfilesAhead;
+            if (n != 1) {
+                // Samples of n: the same profiles, drawn in the same order
+                // (none for a single profile: the fixed-p0 design's grouped
+                // draws, bit for bit); each time point's n counts from its
+                // profile by rmultinom, judged against the profile's row.
+                const CategoryDraw* samples = rs.samples.data();
+                const double* rows = rs.P0.data();
+                const double size = static_cast<double>(n);
+                continueEach(c, [&](int i, int m, CategoryCusum& chart) {
+                    const int late = m >= tau;
+                    if (M == 1) {
+                        samples[late].drawSize(rng, n, g);
+                        return chart.step(g, size, rows);
+                    }
+                    int* q = next + static_cast<std::size_t>(i) * L;
+                    if (q[0] < 0) {
+                        for (int a = 0; a < L; ++a) q[(m + a) % L] = profile();
+                    }
+                    const int j = q[m % L];
+                    samples[2 * static_cast<std::size_t>(j) + late].drawSize(rng, n, g);
+                    q[m % L] = profile();
+                    return chart.step(g, size, rows + static_cast<std::size_t>(j) * d);
+                });
+                return R_NilValue;
+            }
             continueEach(c, [&](int i, int m, CategoryCusum& chart) {
                 if (M == 1) return chart.step(g, 1.0, drawFrom(0, m));
                 int* q = next + static_cast<std::size_t>(i) * L;

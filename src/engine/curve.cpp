@@ -152,9 +152,8 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
         INTEGER(cnt)[p] = static_cast<int>(s.n);
         INTEGER(cap)[p] = static_cast<int>(s.capped);
         if (s.n > 0) {
-            const double a = s.sum / s.n;
-            REAL(arl)[p] = a;
-            REAL(se)[p] = std::sqrt((s.sumsq / s.n - a * a) / s.n);
+            REAL(arl)[p] = s.arl();
+            REAL(se)[p] = s.se();
         } else {
             REAL(arl)[p] = NA_REAL;
             REAL(se)[p] = NA_REAL;

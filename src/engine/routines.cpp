@@ -207,10 +207,9 @@ extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
             if (j < 0) known = false;
             else sums.add(rs->time[j], tau);
         }
-        const double n = sums.n, a = sums.sum / n;
-        REAL(VECTOR_ELT(out, 0))[q] = known && n > 0 ? a : NA_REAL;
-        REAL(VECTOR_ELT(out, 1))[q] =
-            known && n > 0 ? std::sqrt((sums.sumsq / n - a * a) / n) : NA_REAL;
+        const double n = sums.n;
+        REAL(VECTOR_ELT(out, 0))[q] = known && n > 0 ? sums.arl() : NA_REAL;
+        REAL(VECTOR_ELT(out, 1))[q] = known && n > 0 ? sums.se() : NA_REAL;
         INTEGER(VECTOR_ELT(out, 2))[q] = known ? static_cast<int>(n) : NA_INTEGER;
         INTEGER(VECTOR_ELT(out, 3))[q] = known ? static_cast<int>(sums.capped) : NA_INTEGER;
     }

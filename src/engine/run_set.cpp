@@ -17,6 +17,7 @@
 
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
+#include "../simulation/run.h"
 #include "run_set.h"
 #include "run_set_continue.h"
 
@@ -193,30 +194,29 @@ void continueEach(Continuation* c, Observe observe)
         const std::size_t at = static_cast<std::size_t>(i) * d;
         chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
         c->current = i;
-        // The run's time and running maximum live in registers; they
-        // are stored after every observation (stores only), so that
-        // the set is consistent wherever an R error or interrupt jumps.
-        int m = rs.m[i];
+        // The shared run, from the run's time to its first statistic above
+        // hMax (or not a number) or the cap. Its time and running maximum
+        // live in registers and are stored after every observation (stores
+        // only), so that the set is consistent wherever an R error or
+        // interrupt jumps.
         double top = rs.top[i];
-        for (;;) {
-            const double y = observe(i, m, chart);
-            ++m;
-            if (!(y <= top)) {  // a new record; NaN signals at every h
-                top = std::isnan(y) ? kInf : y;
-                record(rs, top, m, i);
-            }
-            if (m >= cap) {
-                rs.capped[i] = 1;
-                if (top < kInf) {
-                    top = kInf;
-                    record(rs, kInf, cap, i);
-                }
-            }
-            rs.m[i] = m;
-            rs.top[i] = top;
-            c->rng.tick();
-            if (top > hMax) break;
-        }
+        continueRun(rs.m[i], cap, hMax, c->rng,
+                    [&](int m) { return observe(i, m, chart); },
+                    [&](int m, double y) {
+                        if (!(y <= top)) {  // a new record; NaN signals at every h
+                            top = std::isnan(y) ? kInf : y;
+                            record(rs, top, m, i);
+                        }
+                        if (m >= cap) {
+                            rs.capped[i] = 1;
+                            if (top < kInf) {
+                                top = kInf;
+                                record(rs, kInf, cap, i);
+                            }
+                        }
+                        rs.m[i] = m;
+                        rs.top[i] = top;
+                    });
         chart.save(&rs.E[at], &rs.O[at]);
         rs.y[i] = chart.statistic();
         c->current = -1;
@@ -330,17 +330,10 @@ SEXP continueRuns(void* data)
                 return chart.step(g, 1.0, row);
             });
         } else {
-            const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
-            const bool grouped = n != 1;
+            const FixedDraws draws(rs.p0.data(), rs.p1.data(), d, tau, n);
             RngSession& rng = c->rng;
             continueEach(c, [&](int, int m, CategoryCusum& chart) {
-                const CategoryDraw& from = m < tau ? before : after;
-                if (!grouped) {
-                    from.draw(rng, g);
-                    return chart.step(g);
-                }
-                from.drawSize(rng, n, g);
-                return chart.step(g, static_cast<double>(n));
+                return draws.observe(rng, chart, m, g);
             });
         }
     } catch (const std::bad_alloc&) {

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "../simulation/draws.h"
+#include "../simulation/run.h"
 
 namespace dorvik {
 
 struct RunSet {
     RunSet(int nCat, int nRuns, const double* p0, const double* p1, double k,
-           int tau, int size, int maxRL = 25001);
+           int tau, int size, int maxRL = kDefaultRunCap);
 
     int d, nRep, tau;
     int size;                   // observations per time point (a sample of size)

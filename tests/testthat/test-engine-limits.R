@@ -1,19 +1,35 @@
 # The engine's routines refuse what they cannot finish, before any draw or
 # any arithmetic that would overflow.
 
+# The condition message of expr evaluated in a forked child, or NULL if it
+# has not ended within `seconds` (the child is then killed): a routine that
+# took an infinite level would run on past the cap, and fails here instead
+# of hanging the tests.
+messageInChild <- function(expr, seconds = 20) {
+  job <- parallel::mcparallel(tryCatch({ expr; "no error" }, error = conditionMessage),
+                              silent = TRUE)
+  res <- parallel::mccollect(job, wait = FALSE, timeout = seconds)
+  if (is.null(res)) {
+    tools::pskill(job$pid)
+    parallel::mccollect(job, wait = FALSE, timeout = 5)
+    return(NULL)
+  }
+  res[[1L]]
+}
+
 test_that("a run set is continued only to a finite level", {
+  skip_on_os("windows")    # (the child is forked)
   p0 <- c(0.5, 0.3, 0.2)
-  on.exit(setTimeLimit(cpu = Inf, elapsed = Inf), add = TRUE)
   for (hMax in list(Inf, NaN, NA_real_, -1)) {
     set.seed(3)
     rs <- ns$.runsNew(0.5, p0, p0, 0L, 20L)
     before <- .Random.seed
-    # (a limit, so that a routine that took an infinite level fails here
-    # instead of running on past the cap)
-    setTimeLimit(elapsed = 20, transient = TRUE)
+    msg <- messageInChild(ns$.runsContinue(rs, hMax))
+    expect_match(if (is.null(msg)) "still running after 20 s" else msg,
+                 "'hMax' must be a finite double >= 0", label = format(hMax))
+    if (is.null(msg)) next
     expect_error(ns$.runsContinue(rs, hMax), "'hMax' must be a finite double >= 0",
                  label = format(hMax))
-    setTimeLimit(cpu = Inf, elapsed = Inf)
     expect_identical(.Random.seed, before, label = format(hMax))
     expect_identical(ns$.runsObservations(rs), 0, label = format(hMax))
   }

@@ -8,8 +8,8 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
   if (.isCounts(p0)) {
     # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
     mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
-    p0 <- mix$p0; p1 <- mix$p1; n <- 1L
-    checkAllowance(k, p0$profiles, "k")
+    p0 <- mix$p0; p1 <- mix$p1; n <- mix$n
+    checkAllowance(k, p0$profiles, "k", n = n)
   } else {
     .noWeights(weights)
     p0 <- checkProb(p0, "p0", allowZero = FALSE)

@@ -1,10 +1,11 @@
 # Design with a case mix: p0 a matrix of risk profiles (a row per case, the
-# fitted probabilities of the reference cases, say). Every simulated
-# observation draws a profile (uniformly, or by the given weights), then its
-# category from that profile in control or from the profile shifted by p1
-# out of control; the chart judges it against the profile itself (the
-# risk-adjusted chart of catCusum(p0 = P)). The engine keeps one draw plan
-# per distinct profile (src/engine/run_set.cpp).
+# fitted probabilities of the reference cases, say). Every simulated time
+# point draws a profile (uniformly, or by the given weights), then its
+# category (or, with n > 1, a sample of n) from that profile in control or
+# from the profile shifted by p1 out of control; the chart judges it
+# against the profile itself (the risk-adjusted chart of catCusum(p0 = P)).
+# The engine keeps one draw plan per distinct profile
+# (src/engine/run_set.cpp).
 
 # The odds-ratio shift: category j's odds multiplied by ratio[j], then
 # renormalised (p * ratio / sum(p * ratio)), a function of a profile.
@@ -154,14 +155,13 @@ print.dorvikMix <- function(x, ...) {
   invisible(x)
 }
 
-# The case mix of a design function's arguments; one case per time point.
+# The case mix of a design function's arguments: list(p0, p1, n). Every
+# time point is one case with its profile; with n > 1 a sample of n from it
+# (grouped data, as catCusum() reads a count matrix with a row of p0 per
+# time point).
 .mixDesign <- function(p0, p1, weights, n) {
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-  if (n != 1L) {
-    stop(paste0("'n' must be 1 with a matrix 'p0' of risk profiles: every ",
-                "time point is one case with its own profile"), call. = FALSE)
-  }
-  .caseMix(p0, p1, weights)
+  c(.caseMix(p0, p1, weights), list(n = n))
 }
 
 # The probabilities whose least entry bounds the allowance (checkAllowance).

@@ -49,8 +49,9 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
     drawn with \code{\link[stats]{rmultinom}}, and the chart's expected
     accumulator grows by \code{n * p0}; run lengths are counted in time
     points. With \code{n = 1} (the default) the chart of single
-    observations. The allowance must lie below \code{n} times the bound for
-    one observation.}
+    observations. With a matrix \code{p0} of risk profiles each time point
+    draws one profile and its sample of \code{n} from it. The allowance
+    must lie below \code{n} times the bound for one observation.}
   \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
   \item{maxRL}{the longest run simulated, in time points: a single whole

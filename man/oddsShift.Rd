@@ -44,7 +44,11 @@ bit, the design at that fixed \code{p0}. The generator is used in a fixed
 order (one uniform for the profile, a second one with unequal weights, then
 the category's), so \code{set.seed()} fixes every result, common random
 numbers work as for a fixed \code{p0}, and \code{cl =} spreads the runs as
-usual. The design is for one case per time point (\code{n = 1}).
+usual. With \code{n} > 1 (grouped data) every time point draws one profile
+and a sample of \code{n} from it (\code{\link[stats]{rmultinom}}, from the
+shifted profile after the change point), judged against \code{n} times the
+profile: the chart \code{catCusum()} runs on a count matrix with a row of
+\code{p0} per time point.
 
 The results keep the mix as a \code{"dorvikMix"} object in \code{p0} (and
 \code{p1}): the distinct profiles, their weights and the number of cases;

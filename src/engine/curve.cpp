@@ -7,6 +7,7 @@
 // All scratch memory comes from R_alloc.
 #define R_NO_REMAP
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <R.h>
 #include <Rinternals.h>
@@ -39,6 +40,12 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
              int T, double tol, int minRuns, int runCap)
 {
     if (N < 1) Rf_error("'nRep' must be >= 1");
+    // Every run has a record, so N <= n (checked before N + 1 is formed,
+    // which overflows for N = INT_MAX); records are indexed by int.
+    if (static_cast<R_xlen_t>(N) > n)
+        Rf_error("%d runs but %lld records: every run has at least one record", N,
+                 static_cast<long long>(n));
+    if (n > INT_MAX) Rf_error("more than %d records", INT_MAX);
 
     // Stable counting sort by run: each run's records in the order made,
     // which is time order.
@@ -145,9 +152,8 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
         INTEGER(cnt)[p] = static_cast<int>(s.n);
         INTEGER(cap)[p] = static_cast<int>(s.capped);
         if (s.n > 0) {
-            const double a = s.sum / s.n;
-            REAL(arl)[p] = a;
-            REAL(se)[p] = std::sqrt((s.sumsq / s.n - a * a) / s.n);
+            REAL(arl)[p] = s.arl();
+            REAL(se)[p] = s.se();
         } else {
             REAL(arl)[p] = NA_REAL;
             REAL(se)[p] = NA_REAL;

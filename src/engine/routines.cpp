@@ -39,7 +39,8 @@ dorvik::RunSet* runSet(SEXP ptr)
 // doubles (profile j in column j, in control and after the change),
 // aliasProb (M doubles) and alias (M integers, 0-based) Walker's table of
 // the profiles' weights, both NULL for equal weights; p0 and p1 are then
-// the first profile (the chart's storage) and size must be 1.
+// the first profile (the chart's storage). With size > 1 each time point
+// draws one profile and a sample of size from it.
 extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
                                 SEXP size, SEXP maxRL, SEXP mix)
 {
@@ -77,7 +78,6 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
                 if (INTEGER(alias)[j] < 0 || INTEGER(alias)[j] >= M)
                     Rf_error("the alias table of 'mix' points outside 0..M-1");
         }
-        if (INTEGER(size)[0] != 1) Rf_error("a case mix needs 'size' 1");
     }
     SEXP ptr = PROTECT(R_MakeExternalPtr(nullptr, Rf_install("dorvik_run_set"),
                                          R_NilValue));
@@ -117,8 +117,12 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
 extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns)
 {
     dorvik::RunSet* rs = runSet(ptr);
-    if (TYPEOF(hMax) != REALSXP || XLENGTH(hMax) != 1 || !(REAL(hMax)[0] >= 0))
-        Rf_error("'hMax' must be a double >= 0");
+    // An infinite level is never exceeded, not even by a capped run's
+    // record: a run would go on past the cap.
+    if (TYPEOF(hMax) != REALSXP || XLENGTH(hMax) != 1 || !(REAL(hMax)[0] >= 0) ||
+        !std::isfinite(REAL(hMax)[0]))
+        Rf_error("'hMax' must be a finite double >= 0; got %g",
+                 TYPEOF(hMax) == REALSXP && XLENGTH(hMax) == 1 ? REAL(hMax)[0] : NA_REAL);
     if (TYPEOF(nRuns) != INTSXP || XLENGTH(nRuns) != 1)
         Rf_error("'nRuns' must be an integer");
     const int n = INTEGER(nRuns)[0] == NA_INTEGER ? -1 : INTEGER(nRuns)[0];
@@ -203,10 +207,9 @@ extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
             if (j < 0) known = false;
             else sums.add(rs->time[j], tau);
         }
-        const double n = sums.n, a = sums.sum / n;
-        REAL(VECTOR_ELT(out, 0))[q] = known && n > 0 ? a : NA_REAL;
-        REAL(VECTOR_ELT(out, 1))[q] =
-            known && n > 0 ? std::sqrt((sums.sumsq / n - a * a) / n) : NA_REAL;
+        const double n = sums.n;
+        REAL(VECTOR_ELT(out, 0))[q] = known && n > 0 ? sums.arl() : NA_REAL;
+        REAL(VECTOR_ELT(out, 1))[q] = known && n > 0 ? sums.se() : NA_REAL;
         INTEGER(VECTOR_ELT(out, 2))[q] = known ? static_cast<int>(n) : NA_INTEGER;
         INTEGER(VECTOR_ELT(out, 3))[q] = known ? static_cast<int>(sums.capped) : NA_INTEGER;
     }

@@ -17,6 +17,7 @@
 
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
+#include "../simulation/run.h"
 #include "run_set.h"
 #include "run_set_continue.h"
 
@@ -57,6 +58,20 @@ void RunSet::setMix(int M, const double* P0_, const double* P1_,
 void RunSet::makePlans()
 {
     const std::size_t per = CategoryDraw::planSize(d);
+    if (size != 1) {
+        // drawSize() reads no plan: the plans the constructor makes go to
+        // one scratch that every draw shares and none reads.
+        const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
+        samplesScratch.assign(per, CategoryDraw::Test{});
+        samples.clear();
+        samples.reserve(2 * static_cast<std::size_t>(nProfiles));
+        for (int j = 0; j < nProfiles; ++j) {
+            const std::size_t at = static_cast<std::size_t>(j) * d;
+            samples.emplace_back(P0.data() + at, d, how, samplesScratch.data());
+            samples.emplace_back(P1.data() + at, d, how, samplesScratch.data());
+        }
+        return;
+    }
     bool same = P1 == P0;
     atRow = sizeof(Head);
     atEarly = atRow + sizeof(double) * d;
@@ -179,30 +194,29 @@ void continueEach(Continuation* c, Observe observe)
         const std::size_t at = static_cast<std::size_t>(i) * d;
         chart.resume(&rs.E[at], &rs.O[at], rs.y[i]);
         c->current = i;
-        // The run's time and running maximum live in registers; they
-        // are stored after every observation (stores only), so that
-        // the set is consistent wherever an R error or interrupt jumps.
-        int m = rs.m[i];
+        // The shared run, from the run's time to its first statistic above
+        // hMax (or not a number) or the cap. Its time and running maximum
+        // live in registers and are stored after every observation (stores
+        // only), so that the set is consistent wherever an R error or
+        // interrupt jumps.
         double top = rs.top[i];
-        for (;;) {
-            const double y = observe(i, m, chart);
-            ++m;
-            if (!(y <= top)) {  // a new record; NaN signals at every h
-                top = std::isnan(y) ? kInf : y;
-                record(rs, top, m, i);
-            }
-            if (m >= cap) {
-                rs.capped[i] = 1;
-                if (top < kInf) {
-                    top = kInf;
-                    record(rs, kInf, cap, i);
-                }
-            }
-            rs.m[i] = m;
-            rs.top[i] = top;
-            c->rng.tick();
-            if (top > hMax) break;
-        }
+        continueRun(rs.m[i], cap, hMax, c->rng,
+                    [&](int m) { return observe(i, m, chart); },
+                    [&](int m, double y) {
+                        if (!(y <= top)) {  // a new record; NaN signals at every h
+                            top = std::isnan(y) ? kInf : y;
+                            record(rs, top, m, i);
+                        }
+                        if (m >= cap) {
+                            rs.capped[i] = 1;
+                            if (top < kInf) {
+                                top = kInf;
+                                record(rs, kInf, cap, i);
+                            }
+                        }
+                        rs.m[i] = m;
+                        rs.top[i] = top;
+                    });
         chart.save(&rs.E[at], &rs.O[at]);
         rs.y[i] = chart.statistic();
         c->current = -1;
@@ -275,6 +289,31 @@ SEXP continueRuns(void* data)
                 return reinterpret_cast<const double*>(r + atRow);
             };
             constexpr int L = RunSet::kProfilesAhead;
+            if (n != 1) {
+                // Samples of n: the same profiles, drawn in the same order
+                // (none for a single profile: the fixed-p0 design's grouped
+                // draws, bit for bit); each time point's n counts from its
+                // profile by rmultinom, judged against the profile's row.
+                const CategoryDraw* samples = rs.samples.data();
+                const double* rows = rs.P0.data();
+                const double size = static_cast<double>(n);
+                continueEach(c, [&](int i, int m, CategoryCusum& chart) {
+                    const int late = m >= tau;
+                    if (M == 1) {
+                        samples[late].drawSize(rng, n, g);
+                        return chart.step(g, size, rows);
+                    }
+                    int* q = next + static_cast<std::size_t>(i) * L;
+                    if (q[0] < 0) {
+                        for (int a = 0; a < L; ++a) q[(m + a) % L] = profile();
+                    }
+                    const int j = q[m % L];
+                    samples[2 * static_cast<std::size_t>(j) + late].drawSize(rng, n, g);
+                    q[m % L] = profile();
+                    return chart.step(g, size, rows + static_cast<std::size_t>(j) * d);
+                });
+                return R_NilValue;
+            }
             continueEach(c, [&](int i, int m, CategoryCusum& chart) {
                 if (M == 1) return chart.step(g, 1.0, drawFrom(0, m));
                 int* q = next + static_cast<std::size_t>(i) * L;
@@ -291,17 +330,10 @@ SEXP continueRuns(void* data)
                 return chart.step(g, 1.0, row);
             });
         } else {
-            const CategoryDraw before(rs.p0.data(), d), after(rs.p1.data(), d);
-            const bool grouped = n != 1;
+            const FixedDraws draws(rs.p0.data(), rs.p1.data(), d, tau, n);
             RngSession& rng = c->rng;
             continueEach(c, [&](int, int m, CategoryCusum& chart) {
-                const CategoryDraw& from = m < tau ? before : after;
-                if (!grouped) {
-                    from.draw(rng, g);
-                    return chart.step(g);
-                }
-                from.drawSize(rng, n, g);
-                return chart.step(g, static_cast<double>(n));
+                return draws.observe(rng, chart, m, g);
             });
         }
     } catch (const std::bad_alloc&) {

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "../simulation/draws.h"
+#include "../simulation/run.h"
 
 namespace dorvik {
 
 struct RunSet {
     RunSet(int nCat, int nRuns, const double* p0, const double* p1, double k,
-           int tau, int size, int maxRL = 25001);
+           int tau, int size, int maxRL = kDefaultRunCap);
 
     int d, nRep, tau;
     int size;                   // observations per time point (a sample of size)
@@ -42,9 +43,9 @@ struct RunSet {
     // Time points simulated in all: every one is counted in its run's m.
     double observations() const;
 
-    // A case mix (nProfiles > 0; one observation per time point): every
-    // observation draws a profile j, uniformly or by Walker's alias table
-    // (aliasProb, alias; empty for equal weights), then its category from
+    // A case mix (nProfiles > 0): every time point draws a profile j,
+    // uniformly or by Walker's alias table (aliasProb, alias; empty for
+    // equal weights), then its observation (or its sample of size) from
     // profile j of P0 before tau and of P1 from tau on; the chart judges it
     // against P0's profile j. Profiles are d doubles each, one after the
     // other.
@@ -75,8 +76,13 @@ struct RunSet {
     std::vector<CategoryDraw> cold;
     std::vector<CategoryDraw::Test> coldTests;
     std::vector<int> coldOf;
+    // With size > 1 (no records, no plans): each profile's draws of a
+    // sample, through rmultinom; 2j before tau, 2j + 1 from tau on.
+    std::vector<CategoryDraw> samples;
+    std::vector<CategoryDraw::Test> samplesScratch;
 
-    // Copies the mix; then makePlans() (which reads R's version) once.
+    // Copies the mix; then makePlans() (which reads R's version) once: the
+    // records and plans for size 1, the sample draws for a larger size.
     void setMix(int M, const double* P0, const double* P1,
                 const double* aliasProb, const int* alias);
     void makePlans();

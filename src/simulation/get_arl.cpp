@@ -8,17 +8,16 @@
 // destructor for a longjmp to skip.
 #define R_NO_REMAP
 #include <climits>
-#include <cmath>
 #include <R.h>
 #include <Rinternals.h>
 
 #include "../chart/category_cusum.h"
 #include "../entry_points.h"
 #include "draws.h"
+#include "run.h"
 
 namespace {
 
-constexpr int kRunCap = 25001;            // observations after which a run ends unsignalled
 constexpr int kDiscardLimit = 500000;     // discards beyond which the call may give up
 constexpr int kStorageThreshold = 20;     // give-up only while j < this
 
@@ -40,6 +39,8 @@ inline double runLength(int m, int tau)
         static_cast<unsigned int>(m) - static_cast<unsigned int>(tau)));
 }
 
+// The entry point's contract around the shared run (run.h): runs until N
+// are accepted, the discards and the give-up, the outputs.
 SEXP simulate(void* data)
 {
     Simulation* s = static_cast<Simulation*>(data);
@@ -50,9 +51,10 @@ SEXP simulate(void* data)
         R_alloc(dorvik::CategoryCusum::workspaceSize(d), sizeof(double)));
     int* g = reinterpret_cast<int*>(R_alloc(d > 0 ? d : 0, sizeof(int)));
     dorvik::CategoryCusum chart(d, s->p0, s->k, work);
-    const dorvik::CategoryDraw before(s->p0, d), after(s->p1, d);
+    const dorvik::FixedDraws draws(s->p0, s->p1, d, tau, 1);
+    dorvik::RngSession& rng = s->rng;
 
-    double sum = 0.0, sumsq = 0.0;
+    dorvik::RunLengthSums sums;
     int discarded = 0;
     int j = 1;
 
@@ -60,21 +62,17 @@ SEXP simulate(void* data)
         chart.restart();
         int m = 0;
         if (0 <= h) {  // fails for a negative h and for NaN
-            for (;;) {
-                (m < tau ? before : after).draw(s->rng, g);
-                const double y = chart.step(g);
-                ++m;
-                s->rng.tick();
-                if (m >= kRunCap || !(y <= h)) break;
-            }
+            m = dorvik::continueRun(
+                0, dorvik::kDefaultRunCap, h, rng,
+                [&](int t) { return draws.observe(rng, chart, t, g); },
+                [](int, double) {});
         }
         if (m < tau) {
             if (discarded < INT_MAX) ++discarded;
         } else {
             const double x = runLength(m, tau);
             s->runLengths[j - 1] = x;
-            sum = sum + x;
-            sumsq = sumsq + x * x;
+            sums.addLength(x);
             ++j;
         }
         if (j < kStorageThreshold && discarded > kDiscardLimit) {
@@ -83,9 +81,9 @@ SEXP simulate(void* data)
         }
     }
 
-    const double arl = sum / N;
+    const double arl = dorvik::RunLengthSums::arlOf(sums.sum, N);
     *s->ARL = arl;
-    *s->SE = std::sqrt((sumsq / N - arl * arl) / N);
+    *s->SE = dorvik::RunLengthSums::seOf(sums.sumsq, arl, N);
     return R_NilValue;
 }
 

@@ -6,17 +6,19 @@ mixProfiles <- rbind(c(.80, .15, .05), c(.50, .30, .20), c(.20, .40, .40))
 # A plain-R simulation of the scheme: nRep runs of the risk-adjusted chart
 # (allowance k, limit h); at every time point a profile j by the weights,
 # the category from P1[j, ] (P0[j, ] before tau), the chart judged against
-# P0[j, ]. Returns the ARL (counted from tau; runs that end before tau
-# left out) and its SE.
-plainMixARL <- function(P0, P1, w, k, h, nRep, tau = 0) {
+# P0[j, ]; with n > 1 each time point is a sample of n cases of that one
+# profile, judged against n P0[j, ]. Returns the ARL (counted from tau;
+# runs that end before tau left out) and its SE.
+plainMixARL <- function(P0, P1, w, k, h, nRep, tau = 0, n = 1) {
   d <- ncol(P0)
   rl <- numeric(0)
   while (length(rl) < nRep) {
     E <- O <- numeric(d); y <- 0; m <- 0
     while (y <= h) {
       j <- sample.int(nrow(P0), 1L, prob = w)
-      p <- P0[j, ]
-      g <- tabulate(sample.int(d, 1L, prob = if (m < tau) p else P1[j, ]), d)
+      p <- n * P0[j, ]
+      g <- tabulate(sample.int(d, n, replace = TRUE,
+                               prob = if (m < tau) P0[j, ] else P1[j, ]), d)
       t <- ((O - E) + g) - p
       q <- sum((t * t) / (E + p))
       if (q <= k) { E <- O <- numeric(d); y <- 0 } else {
@@ -45,6 +47,22 @@ test_that("a mix of one repeated profile is the fixed-p0 design, bit for bit", {
                                                   kValues = grid, nRep = 300, progress = FALSE))
   expect_identical(mixed$history, fixed$history)
   expect_identical(c(mixed$k, mixed$h, mixed$arl1), c(fixed$k, fixed$h, fixed$arl1))
+  # and with samples of n per time point, the grouped fixed-p0 design
+  for (n in c(2L, 12L)) {
+    set.seed(33); fixed <- arlCurve(k = 0.5, p0 = p0, p1 = shift(p0), tau = 3,
+                                    hMax = 6, nRep = 300, n = n)
+    set.seed(33); mixed <- arlCurve(k = 0.5, p0 = P, p1 = shift, tau = 3,
+                                    hMax = 6, nRep = 300, n = n)
+    expect_identical(mixed$paths, fixed$paths, label = n)
+    expect_identical(mixed$ARL, fixed$ARL, label = n)
+    # (grouped counts make steps of the statistic: a warning, the same in both)
+    set.seed(34); fixed <- suppressWarnings(hSearch(k = 1, p0 = p0, arl0 = 40, n = n,
+                                                    nRep = 300, progress = FALSE))
+    set.seed(34); mixed <- suppressWarnings(hSearch(k = 1, p0 = P, arl0 = 40, n = n,
+                                                    nRep = 300, progress = FALSE))
+    expect_identical(c(mixed$h, mixed$arl0, mixed$SE), c(fixed$h, fixed$arl0, fixed$SE),
+                     label = n)
+  }
 })
 
 test_that("the design's ARL agrees with a plain-R simulation of the scheme", {
@@ -52,23 +70,44 @@ test_that("the design's ARL agrees with a plain-R simulation of the scheme", {
   shift <- oddsShift(c(1, 1, 2.5))
   P1 <- t(apply(mixProfiles, 1, shift))
   cases <- list(
-    list(p1 = NULL, P1 = mixProfiles, h = 3, tau = 0),
-    list(p1 = shift, P1 = P1, h = 3, tau = 5))
+    list(p1 = NULL, P1 = mixProfiles, h = 3, tau = 0, n = 1),
+    list(p1 = shift, P1 = P1, h = 3, tau = 5, n = 1),
+    # grouped: a sample of n of one drawn profile per time point
+    list(p1 = NULL, P1 = mixProfiles, h = 5, tau = 0, n = 8),
+    list(p1 = shift, P1 = P1, h = 8, tau = 4, n = 3))
   for (cs in cases) {
+    label <- sprintf("n = %d, tau = %d", cs$n, cs$tau)
     set.seed(41)
     cv <- arlCurve(k = 0.5, p0 = mixProfiles, p1 = if (is.null(cs$p1)) mixProfiles else cs$p1,
-                   tau = cs$tau, hMax = cs$h, nRep = 3000, weights = w)
+                   tau = cs$tau, hMax = cs$h, nRep = 3000, weights = w, n = cs$n)
     got <- predict(cv, cs$h)
     set.seed(42)
     want <- plainMixARL(mixProfiles, cs$P1, w, k = 0.5, h = cs$h, nRep = 3000,
-                        tau = cs$tau)
-    expect_lt(abs(got$ARL - want[["ARL"]]), 4 * sqrt(got$SE^2 + want[["SE"]]^2))
+                        tau = cs$tau, n = cs$n)
+    expect_lt(abs(got$ARL - want[["ARL"]]), 4 * sqrt(got$SE^2 + want[["SE"]]^2),
+              label = label)
     # the weights matter: equally weighted profiles give another ARL
     set.seed(41)
     flat <- predict(arlCurve(k = 0.5, p0 = mixProfiles, p1 = cs$P1, tau = cs$tau,
-                             hMax = cs$h, nRep = 3000), cs$h)
-    expect_gt(abs(flat$ARL - got$ARL), 4 * sqrt(got$SE^2 + flat$SE^2))
+                             hMax = cs$h, nRep = 3000, n = cs$n), cs$h)
+    expect_gt(abs(flat$ARL - got$ARL), 4 * sqrt(got$SE^2 + flat$SE^2), label = label)
   }
+})
+
+test_that("a grouped case-mix design's arl0 agrees with a plain-R simulation at its h", {
+  w <- c(6, 1, 1)
+  set.seed(43)
+  hs <- hSearch(k = 1.7, p0 = mixProfiles, weights = w, n = 6, arl0 = 40,
+                nRep = 3000, progress = FALSE)
+  expect_identical(hs$n, 6L)
+  set.seed(44)
+  want <- plainMixARL(mixProfiles, mixProfiles, w, k = 1.7, h = hs$h, nRep = 3000, n = 6)
+  expect_lt(abs(hs$arl0 - want[["ARL"]]), 4 * sqrt(hs$SE^2 + want[["SE"]]^2))
+  # the grouped design is not the one of single cases: n = 1 needs another h
+  set.seed(43)
+  single <- suppressWarnings(hSearch(k = 1.7, p0 = mixProfiles, weights = w, arl0 = 40,
+                                     nRep = 3000, progress = FALSE))
+  expect_gt(abs(single$h - hs$h), 0.5)
 })
 
 test_that("repeated profiles are merged into weights without changing the design", {
@@ -115,14 +154,17 @@ test_that("a bad case mix is refused before anything is simulated", {
     list(quote(arlCurve(0.5, P, hMax = 3, weights = c(1, -1, 2))), "'weights' must be"),
     list(quote(arlCurve(0.5, P, hMax = 3, weights = c(0, 0, 0))), "not all 0"),
     list(quote(arlCurve(0.5, c(.5, .5), hMax = 3, weights = 1)), "only to a matrix 'p0'"),
-    list(quote(arlCurve(0.5, P, hMax = 3, n = 5)), "'n' must be 1 with a matrix 'p0'"),
+    list(quote(arlCurve(0.5, P, hMax = 3, n = 0)), "'n' must be a single whole number"),
     list(quote(arlCurve(0.5, P, p1 = c(.2, .3, .5), hMax = 3)), "'p1' must be, with a matrix 'p0'"),
     list(quote(arlCurve(0.5, P, p1 = P[1:2, ], hMax = 3)), "dimensions of 'p0' \\(3 x 3\\)"),
     list(quote(arlCurve(0.5, P, p1 = function(p) p[-1], hMax = 3)), "for row 1 of 'p0'"),
     list(quote(arlCurve(0.5, P, p1 = function(p) p * 2, hMax = 3)), "'p1' must have every row of the shifted profiles summing to 1"),
     list(quote(arlCurve(0.5, replace(P, 2, 0), hMax = 3)), "row 2, column 1 is 0"),
     list(quote(arlCurve(20, P, hMax = 3)), "'k' must be below 18\\.99"),
-    list(quote(hSearch(0.5, P, arl0 = 50, n = 2)), "'n' must be 1"),
+    list(quote(hSearch(0.5, P, arl0 = 50, n = 2.5)), "'n' must be a single whole number"),
+    list(quote(arlCurve(40, P, hMax = 3, n = 2)), "'k' must be below 37\\.99.*a sample of n = 2"),
+    list(quote(kSearch(P, p1 = oddsShift(c(1, 1, 2)), arl0 = 50, n = 2, kValues = c(1, 40))),
+         "'kValues' must have every entry below 37\\.99"),
     list(quote(kSearch(P, arl0 = 50)), "'p1' is missing"),
     list(quote(kSearch(P, p1 = P, arl0 = 50, kValues = 0.5)), "no shift to detect"))
   for (cs in cases) {
@@ -167,10 +209,11 @@ test_that("catCusum(design = ) of a mix design takes k and h, the data bring the
 # category (R's rmultinom on the profile) the profile of the observation two
 # later; a profile is floor(M u) + 1, and with weights it is kept when a
 # second uniform is below the alias table's prob, else replaced by its alias.
-# The chart's arithmetic in the engine's order. Each run is taken to its
-# first statistic above h; its length is counted from tau, the runs that
-# end before tau left out.
-replayMix <- function(P0, P1, alias, k, h, nRep, tau) {
+# With n > 1 a time point's observation is a sample of n by rmultinom from
+# its profile, judged against n times the profile. The chart's arithmetic
+# in the engine's order. Each run is taken to its first statistic above h;
+# its length is counted from tau, the runs that end before tau left out.
+replayMix <- function(P0, P1, alias, k, h, nRep, tau, n = 1L) {
   M <- nrow(P0); d <- ncol(P0)
   profile <- function() {
     j <- floor(M * runif(1)) + 1
@@ -183,9 +226,9 @@ replayMix <- function(P0, P1, alias, k, h, nRep, tau) {
     ahead <- c(profile(), profile())
     repeat {
       j <- ahead[m %% 2L + 1L]
-      g <- as.vector(rmultinom(1L, 1L, if (m < tau) P0[j, ] else P1[j, ]))
+      g <- as.vector(rmultinom(1L, n, if (m < tau) P0[j, ] else P1[j, ]))
       ahead[m %% 2L + 1L] <- profile()
-      p <- P0[j, ]
+      p <- n * P0[j, ]
       Q <- 0
       for (c in seq_len(d)) {
         t <- ((O[c] - E[c]) + g[c]) - p[c]
@@ -210,20 +253,22 @@ test_that("a mix design's runs are the plain-R replay of its draws, bit for bit"
               c(.125, .375, .25, .25), c(.625, .125, .125, .125))
   P1 <- rbind(c(0, .5, .25, .25), c(.125, .125, .25, .5),
               c(.125, .375, 0, .5), c(.25, .25, .25, .25))
-  cases <- list(list(P1 = P0, w = NULL, tau = 0L, h = 4),
-                list(P1 = P1, w = NULL, tau = 3L, h = 3.5),
-                list(P1 = P1, w = c(4, 1, 2, 3), tau = 4L, h = 3))
+  cases <- list(list(P1 = P0, w = NULL, tau = 0L, h = 4, n = 1L),
+                list(P1 = P1, w = NULL, tau = 3L, h = 3.5, n = 1L),
+                list(P1 = P1, w = c(4, 1, 2, 3), tau = 4L, h = 3, n = 1L),
+                list(P1 = P0, w = NULL, tau = 0L, h = 6, n = 7L),
+                list(P1 = P1, w = c(4, 1, 2, 3), tau = 2L, h = 5, n = 3L))
   for (cs in cases) {
     mix <- dorvik:::.caseMix(P0, cs$P1, cs$w)
     expect_equal(unname(mix$p0$profiles), P0)   # kept in order, none merged
     expect_equal(is.null(mix$p0$alias), is.null(cs$w))
     set.seed(71)
     cv <- arlCurve(k = 0.5, p0 = P0, p1 = cs$P1, tau = cs$tau, hMax = cs$h,
-                   nRep = 250, weights = cs$w)
+                   nRep = 250, weights = cs$w, n = cs$n)
     after <- .Random.seed
     set.seed(71)
     want <- replayMix(P0, cs$P1, mix$p0$alias, k = 0.5, h = cs$h, nRep = 250,
-                      tau = cs$tau)
+                      tau = cs$tau, n = cs$n)
     expect_identical(as.integer(runLengths(cv, cs$h)$lengths), want)
     expect_identical(after, .Random.seed)   # the same uniforms, no more
   }

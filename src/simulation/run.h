@@ -1,0 +1,110 @@
+// A simulated run of the category CUSUM chart, the one implementation behind
+// the getARL entry point and the engine's run sets (both libraries compile
+// it from this header): the draw of observation m from p0 before the change
+// point tau and from p1 from it on, the chart's step, the limit and the cap;
+// and the ARL and its standard error from the run lengths.
+#ifndef DORVIK_RUN_H
+#define DORVIK_RUN_H
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "../chart/category_cusum.h"
+#include "draws.h"
+
+namespace dorvik {
+
+// Observations (time points) after which a run ends unsignalled, unless a
+// caller gives its own cap.
+constexpr int kDefaultRunCap = 25001;
+
+// Continues a run that has taken m observations (time points), none of
+// them above limit: observe(m) takes observation m (0-based) and returns
+// the chart's statistic after it; seen(m, y) is told of it, m counting it,
+// before the interrupt check. The run ends at the first statistic above
+// limit (or not a number) or once m reaches cap; returns m.
+template <class Observe, class Seen>
+inline int continueRun(int m, int cap, double limit, RngSession& rng,
+                       Observe observe, Seen seen)
+{
+    for (;;) {
+        const double y = observe(m);
+        ++m;
+        seen(m, y);
+        rng.tick();
+        if (m >= cap || !(y <= limit)) return m;
+    }
+}
+
+// The draws of a run at fixed probabilities: observation m from p0 while
+// m < tau, from p1 from tau on; one observation or a sample of size per
+// time point, stepped on the chart (the grouped step for a sample).
+class FixedDraws {
+public:
+    FixedDraws(const double* p0, const double* p1, int d, int tau, int size)
+        : before_(p0, d), after_(p1, d), d_(d), tau_(tau), size_(size)
+    {
+    }
+
+    double observe(RngSession& rng, CategoryCusum& chart, int m, int* g) const
+    {
+        const CategoryDraw& from = m < tau_ ? before_ : after_;
+        if (size_ != 1) {
+            from.drawSize(rng, size_, g);
+            return chart.step(g, static_cast<double>(size_));
+        }
+        // A vector with an entry that is NaN, negative or above 1 draws
+        // through rmultinom, which marks that entry NA and returns without
+        // writing the counts after it: zeroed first, the chart reads NA
+        // there and 0 in every other category.
+        if (!from.planned() && d_ > 0) {
+            std::memset(g, 0, static_cast<std::size_t>(d_) * sizeof(int));
+        }
+        from.draw(rng, g);
+        return chart.step(g);
+    }
+
+private:
+    CategoryDraw before_, after_;
+    int d_, tau_, size_;
+};
+
+// Sums over accepted run lengths, and the estimate from them: ARL = sum / n,
+// SE = sqrt((sumsq / n - ARL^2) / n) (the variance with divisor n, once
+// more divided by n for the mean).
+struct RunLengthSums {
+    double n = 0, sum = 0, sumsq = 0, capped = 0;
+    int cap = kDefaultRunCap;
+
+    // A run length x counted from the change point.
+    void addLength(double x)
+    {
+        sum = sum + x;
+        sumsq = sumsq + x * x;
+    }
+    // A run of t time points with change point tau: runs shorter than tau
+    // left out, a run of cap time points counted as capped; sign -1 takes
+    // a run length out again.
+    void add(int t, int tau, double sign = 1.0)
+    {
+        if (t < tau) return;
+        const double x = static_cast<double>(t) - tau;
+        n += sign;
+        sum += sign * x;
+        sumsq += sign * x * x;
+        if (t == cap) capped += sign;
+    }
+
+    static double arlOf(double sum, double n) { return sum / n; }
+    static double seOf(double sumsq, double arl, double n)
+    {
+        return std::sqrt((sumsq / n - arl * arl) / n);
+    }
+    double arl() const { return arlOf(sum, n); }
+    double se() const { return seOf(sumsq, arl(), n); }
+};
+
+}  // namespace dorvik
+
+#endif

@@ -22,10 +22,30 @@ print.dorvikReferenceSize <- function(x, digits = 3, ...) {
     shown[["ARL1 plug-in"]] <- tab$arl1Plugin
     shown[["ARL1 adj."]] <- tab$arl1Adjusted
   }
-  print(format(shown, digits = digits), row.names = FALSE)
+  .printBlocks(format(shown, digits = digits))
   cat("\n")
   for (i in seq_len(nrow(tab))) say(.referenceSentence(tab[i, ], x))
   invisible(x)
+}
+
+# A table too wide for the console in blocks of columns, each led by the
+# first column (m), so that every row of every block says its size.
+.printBlocks <- function(tab, width = getOption("width")) {
+  wide <- vapply(seq_along(tab), function(j) {
+    max(nchar(c(names(tab)[j], tab[[j]]), type = "width")) + 1L
+  }, 0L)
+  blocks <- list(); current <- integer(0); used <- wide[1L]
+  for (j in seq_along(tab)[-1L]) {
+    if (length(current) && used + wide[j] > width) {
+      blocks <- c(blocks, list(current)); current <- integer(0); used <- wide[1L]
+    }
+    current <- c(current, j); used <- used + wide[j]
+  }
+  blocks <- c(blocks, list(current))
+  for (b in seq_along(blocks)) {
+    if (b > 1L) cat("\n")
+    print(tab[, c(1L, blocks[[b]]), drop = FALSE], row.names = FALSE)
+  }
 }
 
 # "With m = 500, 10% of plug-in charts have ARL0 below 240 (...); adjusted

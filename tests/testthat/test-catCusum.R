@@ -303,3 +303,46 @@ test_that("a long path is drawn through the extremes of every stretch", {
   expect_identical(tapply(y[idx], bin[idx], min), tapply(y, bin, min))
   expect_identical(dorvik:::.thinPath(y[1:300], bins = 100L), 1:300)
 })
+
+test_that("messages for a design that is no design and for measurements without breaks", {
+  p0 <- rep(0.25, 4)
+  cases <- list(
+    list(quote(catCusum(c(1, 2), design = 3)),
+         "^'design' must be a result of hSearch\\(\\) or kSearch\\(\\); got"),
+    list(quote(catCusum(c(1, 2), design = list(p0 = p0, k = 1, h = 3))),
+         "^'design' must be a result of hSearch\\(\\) or kSearch\\(\\)"),
+    # whole-number measurements get the hint that fractions get
+    list(quote(catCusum(c(1474, 1200, 1300), p0 = p0, k = 0.5, h = 3)),
+         "position 1: 1474 \\(measurements need 'breaks', see catBreaks\\(\\)\\)"),
+    list(quote(catCusum(c(1, 2, 3, 4, 5, 6), p0 = p0, k = 0.5, h = 3)),
+         "position 5: 5 \\(measurements need 'breaks'"),
+    list(quote(catCusum(c(1.5, 2), p0 = p0, k = 0.5, h = 3)),
+         "position 1: 1.5 \\(measurements need 'breaks'"))
+  for (cs in cases) expect_error(eval(cs[[1]]), cs[[2]])
+  # a label just past the categories stays a label error, without the hint
+  err <- tryCatch(catCusum(c(1, 2, 5), p0 = p0, k = 0.5, h = 3), error = conditionMessage)
+  expect_match(err, "position 3: 5$")
+})
+
+test_that("a chart from an adjusted design says p0 is an estimate with an adjusted limit", {
+  ref <- window(Nile, end = 1897)
+  b <- catBreaks(ref, 3)
+  set.seed(1898)
+  adj <- suppressWarnings(hSearch(k = 0.25, reference = catCut(ref, b), arl0 = 50,
+                                  nRep = 400, nBoot = 50, nRepBoot = 200, progress = FALSE))
+  fit <- catCusum(window(Nile, start = 1898), design = adj, breaks = b, restart = TRUE)
+  expect_identical(fit$reference$size, 27)
+  expect_identical(fit$reference$counts, adj$counts)
+  expect_identical(fit$reference$adjusted, list(arl0 = 50, coverage = 0.9))
+  for (out in list(capture.output(print(fit)), capture.output(print(summary(fit))))) {
+    text <- paste(out, collapse = " ")
+    expect_match(text, "p0 estimated from a reference of 27 observations, h adjusted for the estimate")
+    expect_match(text, "true in-control ARL >= 50 with probability 0.9")
+    expect_no_match(text, "p0 given")
+  }
+  # a plug-in design's p0 stays "given"
+  plug <- catCusum(window(Nile, start = 1898), p0 = adj$p0, k = 0.25, h = adj$hPlugin,
+                   breaks = b)
+  expect_null(plug$reference)
+  expect_match(capture.output(print(plug))[2L], "^p0 given")
+})

@@ -68,7 +68,7 @@ catCusum(x, design = design)            # the chart on data x
 }
 \section{Direct calls of the library}{
 The compiled library \code{dorvik} exports four entry points for
-\code{\link{.C}}: the simulation \code{getARL} (what \code{\link{getARL}}
+\code{\link{.C}}: the simulation \code{getARL} (which the R function \code{\link{getARL}}
 calls) and the report printers \code{printResults}, \code{printhResults} and
 \code{printkResults}, which write to C's standard output. Their arguments,
 types and results are in \code{vignette("native", package = "dorvik")}.

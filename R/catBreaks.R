@@ -23,7 +23,44 @@ catBreaks <- function(reference, d) {
                         "are both %s; choose a smaller 'd'"), d, j, d,
                  j + 1L, d, format(b[j], digits = 15)), call. = FALSE)
   }
-  b
+  .shortLabels(b, reference)
+}
+
+# The boundaries with the numbers their labels show: for each, the decimal
+# with the fewest places (nearest the boundary among them) that puts every
+# reference value on the same side as the boundary does, so that the
+# reference's categories read as they are (1027 for the 1026.6666666666667
+# between 1020 and 1030). Kept with the boundaries they were made for; where
+# two would coincide, the exact values are shown instead.
+.shortLabels <- function(b, reference) {
+  s <- sort(reference)
+  short <- vapply(b, function(v) {
+    below <- s[s <= v]
+    lo <- if (length(below)) below[length(below)] else -Inf
+    hi <- if (length(below) < length(s)) s[length(below) + 1L] else Inf
+    for (places in 0:15) {
+      unit <- 10^-places
+      cand <- c(round(v, places), floor(v / unit) * unit, ceiling(v / unit) * unit)
+      text <- formatC(cand, format = "f", digits = places)
+      back <- as.double(text)
+      fits <- back >= lo & back < hi
+      if (any(fits)) return(text[fits][which.min(abs(back[fits] - v))])
+    }
+    .numberText(v)
+  }, "")
+  if (anyDuplicated(short)) return(b)
+  structure(b, labels = structure(short, at = as.double(b)),
+            class = "dorvikBreaks")
+}
+
+print.dorvikBreaks <- function(x, ...) {
+  print(as.vector(x), ...)
+  lab <- .breakLabels(.checkBreaks(x, "x"))
+  writeLines(strwrap(paste0(
+    "categories ", paste(lab, collapse = ", "), " (labelled by the decimals ",
+    "with the fewest places that split the reference as the boundaries do)"),
+    width = getOption("width")))
+  invisible(x)
 }
 
 catCut <- function(x, breaks) {
@@ -64,15 +101,23 @@ catCut <- function(x, breaks) {
                  format(breaks[bad[1L] + 1L], digits = 15), bad[1L],
                  format(breaks[bad[1L]], digits = 15)), call. = FALSE)
   }
-  as.double(breaks)
+  labels <- attr(breaks, "labels")
+  breaks <- as.double(breaks)
+  # Short labels travel only with the boundaries they were made for.
+  if (is.character(labels) && length(labels) == length(breaks) &&
+      identical(attr(labels, "at"), breaks)) {
+    attr(breaks, "labels") <- labels
+  }
+  breaks
 }
 
-# Category names of the intervals: "<=b1", "(b1,b2]", ..., ">b[d-1]", each
-# boundary written with as many digits as it takes to state it exactly (the
-# shortest text that reads back as the same number), so that every label
-# tells truly which values it holds.
+# Category names of the intervals: "<=b1", "(b1,b2]", ..., ">b[d-1]". The
+# boundaries of catBreaks() carry their short labels; any others are written
+# with as many digits as it takes to state them exactly (the shortest text
+# that reads back as the same number).
 .breakLabels <- function(breaks) {
-  b <- vapply(breaks, .numberText, "")
+  b <- attr(breaks, "labels")
+  b <- if (is.null(b)) vapply(as.double(breaks), .numberText, "") else as.vector(b)
   m <- length(b)
   c(paste0("<=", b[1L]),
     if (m > 1L) paste0("(", b[-m], ",", b[-1L], "]"),

@@ -30,10 +30,15 @@
 }
 
 .p0Text <- function(x) {
-  if (is.matrix(x$p0)) "p0 given per time point (risk-adjusted)" else
-  if (is.null(x$reference)) "p0 given" else
-    sprintf("p0 estimated from a reference of %s",
-            .count(x$reference$size, "observation"))
+  if (is.matrix(x$p0)) return("p0 given per time point (risk-adjusted)")
+  ref <- x$reference
+  if (is.null(ref)) return("p0 given")
+  adj <- ref$adjusted
+  sprintf("p0 estimated from a reference of %s%s",
+          .count(ref$size, "observation"),
+          if (is.null(adj)) "" else sprintf(paste0(
+            ", h adjusted for the estimate (true in-control ARL >= %s with ",
+            "probability %s)"), format(adj$arl0), format(adj$coverage)))
 }
 
 print.dorvikCusum <- function(x, digits = 4L, ...) {
@@ -47,7 +52,7 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
     cat(.p0Text(x), "; their means over the time points:\n", sep = "")
     print(colMeans(x$p0), digits = digits)
   } else {
-    cat(.p0Text(x), ":\n", sep = "")
+    writeLines(strwrap(paste0(.p0Text(x), ":"), width = getOption("width")))
     print(x$p0, digits = digits)
   }
   s <- x$signals
@@ -145,8 +150,8 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
               .count(length(ch$statistic), "time point"),
               .count(x$nObs, "observation"), length(ch$categories),
               format(ch$k, digits = digits), format(ch$h, digits = digits)))
-  cat(.p0Text(ch), "; ", if (ch$restart) "restarts after a signal" else
-        "stops at the first signal", "\n", sep = "")
+  writeLines(strwrap(paste0(.p0Text(ch), "; ", if (ch$restart) "restarts after a signal" else
+        "stops at the first signal"), width = getOption("width")))
   s <- x$signals
   if (nrow(s)) {
     cat(sprintf("Signals: %d; first at time point %s\n\n", nrow(s),

@@ -16,7 +16,7 @@
     }
     P <- as.matrix(P)
   }
-  if (!is.numeric(P) || nrow(P) < 1L || ncol(P) < 2L) {
+  if (!is.numeric(P) || length(dim(P)) != 2L || nrow(P) < 1L || ncol(P) < 2L) {
     .refuse(name, paste0("be a probability vector or a numeric matrix with a ",
                          "row per time point and at least two columns"), P)
   }

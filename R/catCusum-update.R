@@ -28,6 +28,14 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
          call. = FALSE)
   }
   cats <- object$categories
+  # The rule of catCusum(): a factor's levels are the chart's categories,
+  # in any order, none missing and none more.
+  if (is.factor(newdata) &&
+      !(setequal(levels(newdata), cats) && nlevels(newdata) == length(cats))) {
+    stop(sprintf("the levels of 'newdata' (%s) do not match the chart's categories (%s)",
+                 .catList(levels(newdata)), .catList(cats)), call. = FALSE)
+  }
+  if (stats::is.ts(newdata)) .checkContinuing(object, newdata)
   data <- .categorise(newdata, "newdata", cats, object$breaks)
   grouped <- !is.null(object$counts)
   if (grouped != !is.null(data$counts)) {
@@ -39,6 +47,10 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
   nOld <- length(object$statistic)
   nNew <- length(data$time)
   if (varying) {
+    # One new time point's row may come as a plain vector (P[i, ]).
+    if (is.numeric(p0) && is.null(dim(p0))) {
+      p0 <- matrix(p0, nrow = 1L, dimnames = list(NULL, names(p0)))
+    }
     if (!is.null(colnames(p0)) &&
         !identical(as.character(colnames(p0)), as.character(cats))) {
       stop(sprintf("the column names of 'p0' (%s) do not match the chart's categories (%s)",
@@ -68,6 +80,12 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
   out$signals <- c(object$signals, res$signals + nOld)
   if (varying) out$p0 <- rbind(object$p0, p0)
   out$time <- c(object$time, .continuedTime(object$time, newdata, nNew))
+  # A time series chart ends where its new part ends.
+  if (!is.null(object$tsp)) {
+    out$tsp <- c(object$tsp[1L],
+                 if (stats::is.ts(newdata)) stats::tsp(newdata)[2L] else out$time[length(out$time)],
+                 object$tsp[3L])
+  }
   if (grouped) {
     out$counts <- rbind(object$counts, data$counts)
     out$n <- c(object$n, data$n)
@@ -80,6 +98,30 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
   out$state <- res$state
   out$sums <- sums
   out
+}
+
+# A time series of new data must go on from the chart's last time point,
+# one step later, at the chart's frequency: time that runs back, repeats or
+# jumps is refused.
+.checkContinuing <- function(object, newdata) {
+  tp <- stats::tsp(newdata)
+  n <- length(object$time)
+  if (!is.null(object$tsp) && abs(tp[3L] - object$tsp[3L]) > 1e-8 * object$tsp[3L]) {
+    stop(sprintf(paste0("'newdata' has frequency %s, but the chart's time ",
+                        "series has frequency %s"), format(tp[3L]),
+                 format(object$tsp[3L])), call. = FALSE)
+  }
+  step <- if (!is.null(object$tsp)) 1 / object$tsp[3L] else
+    if (n >= 2L) object$time[n] - object$time[n - 1L] else 1
+  nextTime <- object$time[n] + step
+  if (abs(tp[1L] - nextTime) > 1e-5 * step) {
+    stop(sprintf(paste0("'newdata' must continue the chart's time: it starts ",
+                        "at %s, but the chart ends at %s, so the next time ",
+                        "point is %s"), format(tp[1L], digits = 10),
+                 format(object$time[n], digits = 10), format(nextTime, digits = 10)),
+         call. = FALSE)
+  }
+  invisible(NULL)
 }
 
 # The time of the new points: their own for a time series, else the chart's

@@ -6,7 +6,11 @@
 catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                      breaks = NULL, restart = FALSE, design = NULL,
                      pseudo = 0) {
+  designRef <- NULL
   if (!is.null(design)) {
+    if (!inherits(design, c("dorvikHSearch", "dorvikKSearch"))) {
+      .refuse("design", "be a result of hSearch() or kSearch()", design)
+    }
     # A design with a case mix gives k and h; the data's own rows of
     # in-control probabilities come with them in p0.
     mixDesign <- .isMix(design$p0)
@@ -23,6 +27,14 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     # A mix designed with named categories names the data's rows of p0.
     if (mixDesign) p0 <- .designRowNames(p0, .modelNames(design$p0)$cats)
     k <- d$k; h <- d$h
+    # An adjusted design's p0 is an estimate: the chart keeps its reference
+    # and what the limit was adjusted for.
+    if (isTRUE(design$adjusted)) {
+      designRef <- list(size = design$m, counts = design$counts,
+                        pseudo = design$pseudo,
+                        adjusted = list(arl0 = design$target,
+                                        coverage = design$coverage))
+    }
   }
   k <- checkNumber(k, "k", lower = 0)
   h <- checkNumber(h, "h", lower = 0)
@@ -63,6 +75,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     p0 <- unname(est$p0)
     ref <- list(size = est$m, counts = est$counts, pseudo = est$pseudo)
   }
+  if (!is.null(designRef)) ref <- designRef
   if (!varying) names(p0) <- cats
   # For a matrix p0 its least entry: the largest statistic any row allows.
   checkAllowance(k, p0, "k", n = if (is.null(data$n)) 1L else max(data$n),
@@ -259,11 +272,15 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     out <- which(v != round(v) | v < 1 | v > d)
     if (length(out)) {
       i <- out[1L]
+      # Numbers that cannot be labels 1..d (fractions, more distinct values
+      # than categories, values far beyond d) are likely measurements.
+      measured <- v[i] != round(v[i]) || abs(v[i]) > 10 * d ||
+        length(unique(v)) > d
       stop(sprintf(paste0("'%s' has a label outside the categories 1..%d at ",
                           "position %d: %s%s"), name, d, i,
                    format(v[i], digits = 15),
-                   if (v[i] != round(v[i])) paste0(" (measurements need ",
-                                                   "'breaks', see catBreaks())") else ""),
+                   if (measured) paste0(" (measurements need ",
+                                        "'breaks', see catBreaks())") else ""),
            call. = FALSE)
     }
     labels <- as.integer(v)

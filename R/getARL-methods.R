@@ -64,7 +64,7 @@ print.summary.dorvikARL <- function(x, digits = 4L, ...) {
 # neither hide in the last bin nor pass for run lengths. The legend sits
 # above the plotting region, where it covers nothing.
 plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
-                           main = "Run-length distribution",
+                           main = NULL,
                            xlab = "run length", ylab = "number of runs",
                            xlim = NULL, ylim = NULL, capCol = "#E69F00",
                            arlCol = "#0072B2",
@@ -130,6 +130,7 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
   axis(2, at = yTicks[yTicks == round(yTicks)], ...)
   abline(v = x$ARL, col = arlCol, lwd = 2)
   # The title one line higher than usual, above the legend.
+  if (is.null(main)) main <- .runLengthTitle(x)
   title(main = main, line = par("mgp")[1L] - 0.5, ...)
   title(xlab = xlab, ylab = ylab, ...)
 

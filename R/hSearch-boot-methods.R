@@ -52,12 +52,18 @@
   curve <- x
   curve$adjusted <- FALSE
   curve$status <- "adjusted"   # a step at the plug-in limit is not the returned h's
-  plot.dorvikHSearch(curve, main = main, xlab = xlab, ylab = ylab, ...)
-  abline(v = x$hPlugin, lty = 3, col = "grey40")
-  points(x$hPlugin, x$arl0Plugin, pch = 1, col = "grey20")
-  legend("bottomright", bty = "n", cex = 0.85, inset = 0.01, lty = 3, pch = 1,
-         col = "grey20", legend = sprintf("plug-in h = %s: ARL %.1f",
-                                          format(x$hPlugin, digits = 6), x$arl0Plugin))
+  # The curve ends at the adjusted h: a margin on the right keeps its point
+  # off the frame.
+  top <- max(x$curve$h[x$curve$h <= max(x$history$h, x$h)], x$h)
+  args <- list(...)
+  if (is.null(args$xlim)) args$xlim <- c(x$curve$h[1L], top * 1.06)
+  do.call(plot.dorvikHSearch, c(list(curve, main = main, xlab = xlab, ylab = ylab), args))
+  abline(v = x$hPlugin, lty = 4, lwd = 1.5, col = "grey20")
+  points(x$hPlugin, x$arl0Plugin, pch = 21, bg = "white", col = "black", cex = 1.2)
+  legend("bottomright", bty = "n", cex = 0.85, inset = 0.01, lty = 4, lwd = 1.5,
+         pch = 21, pt.bg = "white", col = "grey20",
+         legend = sprintf("plug-in h = %s: ARL %.1f",
+                          format(x$hPlugin, digits = 6), x$arl0Plugin))
   # The references' fitted ratios where there is a fit, else the simulated
   # replicates' own; the latter as a rug.
   own <- x$target * x$boot$ratio[is.finite(x$boot$ratio) & x$boot$ratio > 0]
@@ -66,16 +72,17 @@
   share <- seq_along(need) / (if (is.null(fitted)) nrow(x$boot) else length(need))
   raised <- x$target * max(1, x$ratio)
   xlim <- range(need, own, x$target, raised)
-  plot(xlim, c(0, 1), type = "n", log = "x",
+  plot(xlim, c(0, 1), type = "n", log = "x", xaxt = "n",
        xlab = "in-control ARL needed at the estimate (log scale)",
-       ylab = "share of replicates needing at most this",
+       ylab = "cumulative share of replicates",
        main = "Bootstrap replicates")
+  .logAxis(10^par("usr")[1:2])
   lines(c(xlim[1L], rep(need, each = 2L)),
         c(0, 0, rep(share[-length(share)], each = 2L), share[length(share)]))
   graphics::rug(own, col = "grey50")
   abline(h = x$coverage, lty = 2, col = "red")
   abline(v = raised, lty = 3, col = "blue")
-  abline(v = x$target, lty = 3, col = "grey40")
+  abline(v = x$target, lty = 4, lwd = 1.5, col = "grey20")
   # The ECDF rises at the left and stays high: the lower right is free.
   legend("bottomright", bty = "n", cex = 0.85, inset = c(0.01, 0.06),
          legend = c(if (is.null(fitted)) sprintf("%d replicates (ECDF, rug)", nrow(x$boot)) else
@@ -84,6 +91,7 @@
                     sprintf("coverage %s", format(x$coverage)),
                     sprintf("adjusted: ARL %s at the estimate", format(raised, digits = 4)),
                     sprintf("plug-in: the target %s", format(x$target))),
-         col = c("black", "red", "blue", "grey40"), lty = c(1, 2, 3, 3))
+         col = c("black", "red", "blue", "grey20"), lty = c(1, 2, 3, 4),
+         lwd = c(1, 1, 1, 1.5))
   invisible(x)
 }

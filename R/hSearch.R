@@ -358,14 +358,19 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # cap. first: the runs were the first of the set only (see .capEarly()).
 .capUnreachable <- function(s, curve, inv, first = FALSE) {
   j <- inv$piece
+  # Where the search starts already (a large 'Lh'), the start is to blame.
+  atStart <- s$Lh > 0 && inv$h <= s$Lh
   .unreachable(sprintf(paste0(
-    "the target arl0 = %s cannot be reached: at h = %s already %d of %s%d ",
+    "the target arl0 = %s cannot be reached: at %s already %d of %s%d ",
     "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",
     "this large is underestimated by more than the tolerance tol = %s; ",
-    "choose a smaller 'arl0' or a larger 'maxRL'"), format(s$arl0),
-    format(inv$h, digits = 6), curve$capped[j], if (first) "the first " else "",
+    "%s"), format(s$arl0),
+    if (atStart) sprintf("h = Lh = %s, where the search starts,", format(s$Lh, digits = 6))
+    else sprintf("h = %s", format(inv$h, digits = 6)),
+    curve$capped[j], if (first) "the first " else "",
     curve$n[j], .maxRL(s), format(curve$ARL[j], digits = 6),
-    format(.capTol(s), digits = 3)))
+    format(.capTol(s), digits = 3),
+    if (atStart) "choose a smaller 'Lh'" else "choose a smaller 'arl0' or a larger 'maxRL'"))
 }
 
 # The run cap of a checked search (one checked before maxRL was, 25001).

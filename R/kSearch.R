@@ -319,10 +319,22 @@ kSearch <- function(p0, p1, arl0 = 370,
   # k = 0 is the least allowance there is: nothing lies beyond it.
   if (!partial && length(kValues) > 1L &&
       ((best == 1L && kValues[1L] > 0) || best == length(kValues))) {
+    # What to do next: at the lower end the grid can run on down to k = 0;
+    # where the neighbour's arl1 is within the noise, the choice hardly matters.
+    nb <- if (best == 1L) 2L else length(kValues) - 1L
+    gap <- abs(history$arl1[best] - history$arl1[nb])
+    close <- is.finite(gap) && history$reached[nb] &&
+      gap < 2 * sqrt(history$SE1[best]^2 + history$SE1[nb]^2)
     message <- c(message, sprintf(paste0(
       "the least arl1 lies at the %s end of the grid, k = %s: the best ",
-      "allowance may lie beyond it; extend 'kValues'"),
-      if (best == 1L) "lower" else "upper", format(history$k[best], digits = 4)))
+      "allowance may lie beyond it; extend 'kValues'%s%s"),
+      if (best == 1L) "lower" else "upper", format(history$k[best], digits = 4),
+      if (best == 1L) " with smaller allowances, down to k = 0 (the least there is)" else "",
+      if (close) sprintf(paste0(
+        " (its arl1 %.4g and the %.4g of k = %s differ by less than twice their ",
+        "combined SE: allowances near this end detect the shift about equally ",
+        "soon, and any of them will do)"), history$arl1[best], history$arl1[nb],
+        format(history$k[nb], digits = 4)) else ""))
   }
 
   pick <- function(col) if (is.na(best)) NA_real_ else history[[col]][best]

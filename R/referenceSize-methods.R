@@ -22,10 +22,30 @@ print.dorvikReferenceSize <- function(x, digits = 3, ...) {
     shown[["ARL1 plug-in"]] <- tab$arl1Plugin
     shown[["ARL1 adj."]] <- tab$arl1Adjusted
   }
-  print(format(shown, digits = digits), row.names = FALSE)
+  .printBlocks(format(shown, digits = digits))
   cat("\n")
   for (i in seq_len(nrow(tab))) say(.referenceSentence(tab[i, ], x))
   invisible(x)
+}
+
+# A table too wide for the console in blocks of columns, each led by the
+# first column (m), so that every row of every block says its size.
+.printBlocks <- function(tab, width = getOption("width")) {
+  wide <- vapply(seq_along(tab), function(j) {
+    max(nchar(c(names(tab)[j], tab[[j]]), type = "width")) + 1L
+  }, 0L)
+  blocks <- list(); current <- integer(0); used <- wide[1L]
+  for (j in seq_along(tab)[-1L]) {
+    if (length(current) && used + wide[j] > width) {
+      blocks <- c(blocks, list(current)); current <- integer(0); used <- wide[1L]
+    }
+    current <- c(current, j); used <- used + wide[j]
+  }
+  blocks <- c(blocks, list(current))
+  for (b in seq_along(blocks)) {
+    if (b > 1L) cat("\n")
+    print(tab[, c(1L, blocks[[b]]), drop = FALSE], row.names = FALSE)
+  }
 }
 
 # "With m = 500, 10% of plug-in charts have ARL0 below 240 (...); adjusted
@@ -66,24 +86,27 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
   values <- c(smp$arl0, smp$arl0Adjusted)
   group <- c(2L * match(smp$m, tab$m) - 1L, 2L * match(smp$m, tab$m))
   ok <- !is.na(values)
+  # The scale spans the data and the target (5% more at each end); the
+  # legend sits above the plotting region.
   ylim <- range(values[ok], x$arl0)
-  ylim[2L] <- ylim[2L] * max(4, (ylim[2L] / ylim[1L])^0.75)   # room for the legend
+  ylim <- ylim * (ylim[2L] / ylim[1L])^c(-0.05, 0.05)
   at <- rep(seq_len(nm) * 3, each = 2L) + c(-0.55, 0.55)
   cols <- rep(c("grey90", "lightblue"), nm)
+  op2 <- par(mar = c(5.1, 4.6, 5.6, 1.1), las = 1)
+  on.exit(par(op2), add = TRUE)
   graphics::boxplot(values[ok] ~ factor(group[ok], levels = seq_len(2L * nm)),
                     at = at, log = "y", ylim = ylim, xlim = c(1.5, 3 * nm + 1.5),
                     xaxt = "n", yaxt = "n", col = cols, border = "grey40", outcex = 0.6,
-                    outcol = "grey50", boxwex = 0.9,
-                    xlab = "reference size m", ylab = "true in-control ARL (log scale)",
-                    main = if (is.null(main)) "True ARL0 with p0 estimated" else main, ...)
+                    outcol = "grey50", boxwex = 0.9, yaxs = "i",
+                    xlab = "reference size m", ylab = "", main = "", ...)
+  title(main = if (is.null(main)) "True ARL0 with p0 estimated" else main, line = 4)
+  title(ylab = "true in-control ARL (log scale)", line = 3.4)
   axis(1, at = seq_len(nm) * 3, labels = tab$m)
-  ticks <- graphics::axTicks(2)
-  axis(2, at = ticks, labels = format(ticks, big.mark = ",", scientific = FALSE,
-                                      trim = TRUE, drop0trailing = TRUE))
+  .logAxis(ylim, side = 2L)
   abline(h = x$arl0, lty = 2, col = "red")
   segments(at - 0.45, c(rbind(tab$q10, tab$q10Adjusted)), at + 0.45,
            c(rbind(tab$q10, tab$q10Adjusted)), col = "darkorange", lwd = 2)
-  legend("topleft", bty = "n", cex = 0.8, inset = 0.01,
+  .legendAbove(ncol = 1L,
          legend = c(sprintf("plug-in limits, %d references per m", x$nSamples),
                     sprintf("adjusted limits (coverage %s)", format(x$coverage)),
                     "10% of the charts below this ARL0",
@@ -95,11 +118,12 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
     lo <- c(tab$arl1Plugin - 1.96 * tab$SE1Plugin, tab$arl1Adjusted - 1.96 * tab$SE1Adjusted)
     hi <- c(tab$arl1Plugin + 1.96 * tab$SE1Plugin, tab$arl1Adjusted + 1.96 * tab$SE1Adjusted)
     ylim <- range(lo, hi, na.rm = TRUE)
-    ylim[2L] <- ylim[2L] + 0.45 * diff(ylim) + 1e-9
+    ylim <- ylim + c(-0.05, 0.05) * diff(ylim) + c(0, 1e-9)
     at <- seq_len(nm)
     plot(at, tab$arl1Plugin, type = "n", xlim = c(0.5, nm + 0.5), ylim = ylim,
-         xaxt = "n", xlab = "reference size m", ylab = "out-of-control ARL at p1",
-         main = "ARL1: the price of the guarantee")
+         xaxt = "n", xlab = "reference size m", ylab = "", main = "")
+    title(main = "ARL1: the price of the guarantee", line = 4)
+    title(ylab = "out-of-control ARL at p1", line = 3.4)
     axis(1, at = at, labels = tab$m)
     off <- 0.08
     arrows(at - off, tab$arl1Plugin - 1.96 * tab$SE1Plugin, at - off,
@@ -110,7 +134,7 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
            length = 0.03, col = "blue")
     points(at - off, tab$arl1Plugin, pch = 1, col = "grey20")
     points(at + off, tab$arl1Adjusted, pch = 19, col = "blue")
-    legend("topleft", bty = "n", cex = 0.85, inset = 0.01,
+    .legendAbove(ncol = 1L,
            legend = c("plug-in limit, exact reference",
                       "adjusted limit, exact reference", "95% error bar"),
            pch = c(1, 19, NA), lty = c(NA, NA, 1), col = c("grey20", "blue", "grey40"))

@@ -30,11 +30,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   capShare <- x$capped / n
   xmax <- max(m, if (x$capped > 0L) x$cap) * if (x$capped > 0L) 1.6 else 1.15
   xlim <- c(1, max(xmax, 10))
-  if (is.null(main)) {
-    main <- sprintf("Run-length distribution at h = %s (k = %s, %s)",
-                    format(x$h, digits = 5), format(x$k, digits = 4),
-                    if (identical(x$p1, x$p0)) "in control" else "out of control")
-  }
+  if (is.null(main)) main <- .runLengthTitle(x)
   if (is.null(ylab)) ylab <- if (what == "cdf") "P(RL <= m)" else "P(RL > m)"
   plot(xlim, c(0, 1), log = "x", type = "n", main = main, xlab = xlab,
        ylab = ylab, xaxt = "n", ...)
@@ -78,6 +74,17 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   invisible(x)
 }
 
+# The default title of a run-length plot: the chart (h, k), and the change
+# point where there is one.
+.runLengthTitle <- function(x) {
+  tau <- if (is.null(x$tau)) 0L else x$tau
+  sprintf("Run-length distribution at h = %s (k = %s, %s)",
+          format(x$h, digits = 5), format(x$k, digits = 4),
+          if (identical(x$p1, x$p0)) "in control"
+          else if (tau > 0L) sprintf("shift after tau = %d", tau)
+          else "out of control")
+}
+
 # Ticks of a log axis at 1, 2, 5 times powers of ten (fewer where they
 # would crowd).
 .logAxis <- function(xlim, side = 1L) {
@@ -85,5 +92,8 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   ticks <- sort(c(pow, 2 * pow, 5 * pow))
   ticks <- ticks[ticks >= xlim[1L] & ticks <= xlim[2L]]
   if (length(ticks) > 12L) ticks <- pow[pow >= xlim[1L] & pow <= xlim[2L]]
-  axis(side, at = ticks, labels = format(ticks, scientific = FALSE, big.mark = ","))
+  if (length(ticks) < 2L) ticks <- graphics::axTicks(side)   # a narrow range
+  axis(side, at = ticks, labels = format(ticks, scientific = FALSE, big.mark = ",",
+                                         trim = TRUE, drop0trailing = TRUE))
+  invisible(ticks)
 }

@@ -148,7 +148,11 @@ plot.dorvikKSearch <- function(x,
   lo <- hist$arl1 - 1.96 * hist$SE1
   hi <- hist$arl1 + 1.96 * hist$SE1
   lo <- ifelse(lo > 0, lo, hist$arl1 / 2)
-  ylim <- range(lo[ok], hi[ok], hist$arl0[hist$reached], x$target)
+  # A false-alarm search has no target ARL (target NA): each k's h meets
+  # P(RL <= within) <= alpha instead.
+  alarm <- is.na(x$target)
+  ylim <- range(lo[ok], hi[ok], hist$arl0[hist$reached], x$target,
+                na.rm = TRUE)
   ylim[1L] <- ylim[1L] / 1.25
   rows <- ceiling((4L + any(ok & !hist$exact) + any(!ok)) / 2)
   op <- par(las = 1, mar = c(5.1, 4.6, 2.5 + 0.8 * rows, 1.1))
@@ -156,7 +160,7 @@ plot.dorvikKSearch <- function(x,
   plot(hist$k, hist$arl1, type = "n", xlim = range(hist$k), ylim = ylim,
        log = "y", main = "", xlab = xlab, ylab = ylab, ...)
   title(main = main, line = 1 + 0.8 * rows)
-  abline(h = x$target, lty = 2, col = "red")
+  if (!alarm) abline(h = x$target, lty = 2, col = "red")
   if (any(hist$reached)) {
     points(hist$k[hist$reached], hist$arl0[hist$reached], pch = 2,
            col = "red", cex = 0.9)
@@ -174,20 +178,24 @@ plot.dorvikKSearch <- function(x,
   labels <- c(sprintf("best k = %.4g (%sh = %.4g, arl1 = %.2f)", x$k,
                       if (isTRUE(x$fresh)) "fresh runs: " else "", x$h, x$arl1),
               "arl1 with 95% error bar",
-              sprintf("target arl0 = %s", format(x$target)),
+              if (alarm) {
+                sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))
+              } else sprintf("target arl0 = %s", format(x$target)),
               "in-control ARL at the k's h")
-  col <- c("blue", "grey20", "red", "red"); pch <- c(1, 19, NA, 2)
-  cex <- c(1.6, 1, 1, 0.9); lty <- c(NA, NA, 2, NA)
+  col <- c("blue", "grey20", if (alarm) NA else "red", "red")
+  pch <- c(1, 19, NA, 2)
+  cex <- c(1.6, 1, 1, 0.9); lty <- c(NA, NA, if (alarm) NA else 2, NA)
   if (any(ok & !hist$exact)) {
     labels <- c(labels, "arl1 where arl0 is above the target (true step)")
     col <- c(col, "grey20"); pch <- c(pch, 1); cex <- c(cex, 1); lty <- c(lty, NA)
   }
   if (any(!ok)) {
     points(hist$k[!ok], rep(ylim[1L], sum(!ok)), pch = 4, col = "red", cex = 1.3)
-    labels <- c(labels, "target arl0 not reachable")
+    labels <- c(labels, if (alarm) "false-alarm target not reachable" else "target arl0 not reachable")
     col <- c(col, "red"); pch <- c(pch, 4); cex <- c(cex, 1.3); lty <- c(lty, NA)
   }
-  .legendAbove(legend = labels, col = col, pch = pch, pt.cex = cex, lty = lty,
+  .legendAbove(legend = labels, col = col, pch = pch, pt.cex = cex,
+               lty = ifelse(is.na(lty), 0, lty),
                ncol = 2L)
   invisible(x)
 }

@@ -143,7 +143,10 @@ An object of class \code{"dorvikCusum"}: a list with components
   \item{stopped}{the time point where the chart stopped, or \code{NA}.}
   \item{categories}{the category names.}
   \item{reference}{for an estimated \code{p0}: \code{size} (observations in
-    the reference) and \code{counts} (per category); else \code{NULL}.}
+    the reference), \code{counts} (per category) and \code{pseudo}; with
+    \code{design =} an adjusted design (\code{hSearch(reference = )}), the
+    design's reference, and \code{adjusted}: the target \code{arl0} and the
+    \code{coverage} the limit was adjusted for; else \code{NULL}.}
   \item{tsp}{the \code{tsp} of a time series \code{x}, else \code{NULL}.}
   \item{sums}{the chart's sums where it is diagnosed (every signal, else the
     first largest statistic): \code{point}, and the matrices

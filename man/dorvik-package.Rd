@@ -50,69 +50,28 @@ get them. Progress bars of the searches are shown by default only in an
 interactive session whose output is a terminal or a GUI console, not while
 knitr runs nor while the output is diverted.
 }
+\section{Getting started}{
+Three vignettes walk through the package:
+\code{vignette("design", package = "dorvik")} designs a chart (the ARL and
+the run-length distribution, the searches for the limit and the allowance,
+limits for an estimated \code{p0}, false-alarm designs, case mixes,
+clusters); \code{vignette("catCusum", package = "dorvik")} runs it on data
+(the Nile from categories to signals, grouped data, a chart continued day
+by day, risk-adjusted monitoring of patients);
+\code{vignette("native", package = "dorvik")} describes the compiled
+library's \code{.C} entry points for direct callers. A typical use:
+\preformatted{
+p0 <- rep(0.2, 5)                       # in-control probabilities
+design <- hSearch(k = 1, p0 = p0, arl0 = 370)   # the limit h
+catCusum(x, design = design)            # the chart on data x
+}
+}
 \section{Direct calls of the library}{
-The compiled library \code{dorvik} exports exactly four entry points,
-without a registration routine, called with \code{\link{.C}} under their
-plain names. Every argument is a vector (scalars of length 1) of the stated
-type; nothing is validated at this level. The simulation:
-\preformatted{
-.C("getARL", h, k, p0, p1, nRep, ARL, nCat, tau, SE, runLengths,
-   PACKAGE = "dorvik")
-}
-\describe{
-  \item{\code{h} (double, 1, in):}{control limit; a run continues while the
-    statistic is \eqn{\le}{<=} \code{h}; with \code{h} < 0 no
-    observation is taken.}
-  \item{\code{k} (double, 1, in):}{allowance.}
-  \item{\code{p0} (double, \code{nCat}, in):}{in-control probabilities:
-    drawn from before the change point, the chart's reference throughout.}
-  \item{\code{p1} (double, \code{nCat}, in):}{probabilities drawn from at
-    and after the change point.}
-  \item{\code{nRep} (integer, 1, in):}{number of run lengths to collect.}
-  \item{\code{ARL} (double, 1, out):}{mean run length; 0 when the
-    simulation gives up.}
-  \item{\code{nCat} (integer, 1, in):}{number of categories.}
-  \item{\code{tau} (integer, 1, in):}{change point: observations 1 to
-    \code{tau} come from \code{p0}, later ones from \code{p1}.}
-  \item{\code{SE} (double, 1, out):}{standard error of \code{ARL}
-    (variance with divisor \code{nRep}); not written on a give-up.}
-  \item{\code{runLengths} (double, \code{nRep}, out):}{accepted run
-    lengths, counted from the change point, in order of acceptance.}
-}
-A run ends at the first observation whose statistic exceeds \code{h}, or
-after 25001 observations without a signal (it then counts as 25001 -
-\code{tau}). A run ending before observation \code{tau} is discarded; if
-more than 500000 runs are discarded while fewer than 19 run lengths are
-stored, the call gives up (\code{ARL} = 0). Each observation is drawn as
-one \code{rmultinom(1, prob, d, g)} call of R's generator draws it (the
-same category from the same uniforms), so \code{\link{set.seed}} fixes the
-result; a long call checks for interrupts each time its draws have covered
-\eqn{10^6}{10^6} categories (every \eqn{\lceil 10^6/d \rceil}{ceiling(10^6 / d)}
-observations).
-
-The report printers compute nothing: they take the final values and, for
-the searches, the history as parallel vectors, and write the fixed-layout
-report to the process's standard output with C's \code{printf},
-\code{puts} and \code{putchar}, not through R's console (so
-\code{\link{capture.output}} does not see it; the print methods of the
-results do go through R's output). Non-finite values print as C renders
-them (\code{inf}, \code{-inf}, \code{nan}); pass \code{NAOK = TRUE}.
-\preformatted{
-.C("printResults", ARL, SE, PACKAGE = "dorvik")
-.C("printhResults", arl0, h, hHistory, arl0History, nHistory, Lh, Uh,
-   PACKAGE = "dorvik")
-.C("printkResults", kHistory, hHistory, arl0History, arl1History,
-   k, h, arl1, arl0, nHistory, PACKAGE = "dorvik")
-}
-All are doubles except the integer \code{nHistory}, the number of history
-rows (\eqn{\le 0}{<= 0}: the header only). \code{printResults} prints
-\code{ARL} with 4 decimals and \code{SE} with 3; \code{printhResults}
-prints \code{h} (4 decimals), \code{arl0} (3), \code{Lh} and \code{Uh}
-(2), then the history rows \code{h} (5) and \code{arl0} (2);
-\code{printkResults} takes \code{arl1} before \code{arl0} but prints
-\code{k} (4), \code{h} (3), \code{arl0} and \code{arl1} (2), then the
-history rows \code{k} (4), \code{h} (3), \code{arl0} and \code{arl1} (2)
-in the order given (the caller sorts them by \code{k}).
+The compiled library \code{dorvik} exports four entry points for
+\code{\link{.C}}: the simulation \code{getARL} (which the R function \code{\link{getARL}}
+calls) and the report printers \code{printResults}, \code{printhResults} and
+\code{printkResults}, which write to C's standard output. Their arguments,
+types and results are in \code{vignette("native", package = "dorvik")}.
 }
 \references{
 Qiu, P. (2008). Distribution-free multivariate process control based on
@@ -123,10 +82,7 @@ univariate processes. \emph{Technometrics}, 53, 390--405.
 }
 \seealso{
 \code{\link{getARL}}, \code{\link{hSearch}}, \code{\link{kSearch}},
-\code{\link{catCusum}}. The vignettes: designing a chart,
-\code{vignette("design", package = "dorvik")}; monitoring data (the Nile),
-\code{vignette("catCusum", package = "dorvik")}; the native \code{.C}
-interface in full, \code{vignette("native", package = "dorvik")}.
+\code{\link{catCusum}}, and the vignettes above.
 }
 \examples{
 set.seed(3)

@@ -463,12 +463,12 @@ res <- hSearch(k = 1, p0 = rep(0.25, 4), arl0 = 50, nRep = 400,
 res
 res$history
 plot(res)
-# Across a true step: d = 3 equal categories, k = 1
 # On a false-alarm probability: at most 10\% of charts signal within 50
 set.seed(1)
 fa <- hSearch(k = 1, p0 = rep(0.25, 4), within = 50, alpha = 0.1, nRep = 400,
               progress = FALSE)
 c(h = fa$h, P = fa$falseAlarm, arl0 = fa$arl0)
+# Across a true step: d = 3 equal categories, k = 1
 set.seed(1)
 step <- suppressWarnings(hSearch(1, rep(1/3, 3), arl0 = 370, nRep = 400,
                                  progress = FALSE))

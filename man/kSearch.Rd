@@ -146,7 +146,13 @@ below its own \code{arl0} gives a chart that is slower after the shift than
 between its false alarms (with rare categories small allowances can): it is
 flagged (\code{slower = TRUE}) and never chosen. When the least
 \code{arl1} lies at an end of the grid, the warning says so: the best
-allowance may lie beyond it (not below \code{k = 0}). When the least
+allowance may lie beyond it (not below \code{k = 0}). At the lower end,
+extend the grid down to \code{k = 0}: small shifts are often detected
+soonest by the smallest allowances, and a grid that starts at 0 ends the
+question. Where the least \code{arl1} and its neighbour's differ by less
+than twice their combined standard error, the warning says so too:
+allowances near that end detect the shift about equally soon, and any of
+them will do. When the least
 \code{arl1} is not below the target \code{arl0}, a warning says that no
 allowance of the grid detects this shift sooner than the false-alarm
 spacing asked for. If no allowance qualifies, the error (of class

@@ -18,7 +18,7 @@ simulated run lengths, and \code{plot} draws it.
 \method{print}{summary.dorvikARL}(x, digits = 4L, ...)
 
 \method{plot}{dorvikARL}(x, breaks = "FD", col = "grey85", border = "grey40",
-     main = "Run-length distribution", xlab = "run length",
+     main = NULL, xlab = "run length",
      ylab = "number of runs", xlim = NULL, ylim = NULL, capCol = "#E69F00",
      arlCol = "#0072B2", what = c("histogram", "cdf", "survival"), ...)
 }
@@ -31,7 +31,9 @@ simulated run lengths, and \code{plot} draws it.
     \code{"FD"} cannot give bins (a single run, say), Sturges' rule is
     used.}
   \item{col, border}{fill and border colour of the bins.}
-  \item{main, xlab, ylab}{title and axis labels.}
+  \item{main, xlab, ylab}{title and axis labels; by default the title names
+    the chart's \code{h} and \code{k}, and \code{tau} where the shift comes
+    after a change point.}
   \item{xlim, ylim}{ranges of the axes; \code{NULL} (the default) takes
     every bin, the bar of capped runs and the ARL.}
   \item{capCol}{fill colour of the bar of the runs that reached the cap.}

@@ -102,11 +102,12 @@ An object of class \code{"dorvikReferenceSize"}, a list with
     \code{NA}).}
   \item{references}{the references drawn, a matrix of counts with one row
     per row of \code{samples} and one column per category.}
-  \item{k, p0, p1, tau, arl0, n, coverage, nBoot, nRep, nRepBoot,
-    nSamples, pseudo}{the inputs used.}
-\code{print} shows the table and one sentence per size; \code{plot} shows
-box plots of the plug-in and the adjusted charts' true in-control ARL per
-size (log scale) with the target and each group's 10 percent quantile,
+  \item{k, p0, p1, tau, arl0, n, coverage, nBoot, nRep, nRepBoot, nSamples, pseudo}{the inputs used.}
+\code{print} shows the table (in blocks of columns, each led by \code{m},
+where the console is too narrow for it) and one sentence per size;
+\code{plot} shows box plots of the plug-in and the adjusted charts' true in-control ARL per
+size (log scale, labelled at 1, 2 and 5 times powers of ten) with the target
+and each group's 10 percent quantile, its legend above the panel,
 and, with \code{p1}, both limits' out-of-control ARL for the exact
 reference with 95 percent error bars.
 }

@@ -130,3 +130,20 @@ test_that("update() continues a risk-adjusted chart with the new points' rows", 
   expect_error(update(fixed, fx$counts[31:80, ], p0 = fx$P[31:80, ]),
                "taken only by a risk-adjusted chart")
 })
+
+test_that("update() of a risk-adjusted chart takes one time point's row as a vector", {
+  fx <- riskFixture
+  full <- catCusum(fx$labels, p0 = fx$P, k = 1, h = 4, restart = TRUE)
+  step <- catCusum(fx$labels[1:78], p0 = fx$P[1:78, ], k = 1, h = 4, restart = TRUE)
+  for (i in 79:80) step <- update(step, fx$labels[i], p0 = fx$P[i, ])   # P[i, ] drops to a vector
+  expect_identical(step, full)
+  expect_identical(update(catCusum(fx$labels[1:79], p0 = fx$P[1:79, ], k = 1, h = 4,
+                                   restart = TRUE), fx$labels[80], p0 = unname(fx$P[80, ])),
+                   full)
+  first <- catCusum(fx$labels[1:78], p0 = fx$P[1:78, ], k = 1, h = 4, restart = TRUE)
+  expect_error(update(first, fx$labels[79:80], p0 = fx$P[79, ]),
+               "one row per time point of 'newdata' \\(2\\); it has 1")
+  expect_error(update(first, fx$labels[79], p0 = fx$P[79, 3:1]),
+               "do not match the chart's categories")
+  expect_error(update(first, fx$labels[79], p0 = "a"), "'p0' must be a probability vector or a numeric matrix")
+})

@@ -64,3 +64,51 @@ test_that("update() refuses data of another form or outside the categories", {
   grouped <- catCusum(matrix(1, 2, 3), p0 = rep(1 / 3, 3), k = 0.2, h = 3)
   expect_error(update(grouped, 1:3), "'newdata' must be a matrix or data frame of counts")
 })
+
+test_that("a time series chart continued by update() is one call on all of it, tsp included", {
+  breaks <- catBreaks(window(Nile, end = 1897), 3)
+  chart <- function(x) catCusum(x, p0 = rep(1 / 3, 3), k = 0.25, h = 6,
+                                breaks = breaks, restart = TRUE)
+  all <- chart(window(Nile, start = 1898))
+  cases <- list(list(first = window(Nile, start = 1898, end = 1930),
+                     rest = window(Nile, start = 1931)),
+                list(first = window(Nile, start = 1898, end = 1898),
+                     rest = window(Nile, start = 1899)))
+  for (cs in cases) {
+    more <- update(chart(cs$first), cs$rest)
+    expect_identical(more$tsp, c(1898, 1970, 1))
+    expect_identical(more, all)
+  }
+  # plain numbers after a time series: its time and tsp go on by its step
+  more <- update(chart(window(Nile, start = 1898, end = 1930)),
+                 as.vector(window(Nile, start = 1931)))
+  expect_identical(more$tsp, c(1898, 1970, 1))
+  expect_identical(more$time, all$time)
+})
+
+test_that("update() refuses time that does not go on, and factors catCusum() refuses", {
+  breaks <- catBreaks(window(Nile, end = 1897), 3)
+  fit <- catCusum(window(Nile, start = 1901, end = 1904), p0 = rep(1 / 3, 3),
+                  k = 0.25, h = 6, breaks = breaks)
+  plain <- catCusum(c(1, 2, 3), p0 = rep(1 / 3, 3), k = 0.2, h = 3)
+  cases <- list(
+    list(fit, ts(Nile[1:5], start = 1890), "it starts at 1890, but the chart ends at 1904, so the next time point is 1905"),
+    list(fit, ts(Nile[1:5], start = 1904), "it starts at 1904"),          # repeats
+    list(fit, ts(Nile[1:5], start = 1907), "it starts at 1907"),          # jumps
+    list(fit, ts(Nile[1:5], start = 1905, frequency = 4), "frequency 4, but the chart's time series has frequency 1"),
+    list(plain, ts(1:2, start = 1), "it starts at 1, but the chart ends at 3"))
+  for (cs in cases) {
+    expect_error(update(cs[[1]], cs[[2]]), cs[[3]], fixed = TRUE)
+  }
+  expect_identical(update(plain, ts(1:2, start = 4))$time, as.numeric(1:5))
+  # a factor with a level dropped or added, as catCusum() refuses it
+  p0 <- c(a = 0.4, b = 0.4, c = 0.2)
+  g <- catCusum(factor(c("a", "b", "a"), levels = names(p0)), p0 = p0, k = 0.5, h = 3)
+  for (bad in list(factor(c("a", "b")), factor(c("a", "b"), levels = c("a", "b", "c", "d")))) {
+    expect_error(catCusum(bad, p0 = p0, k = 0.5, h = 3), "the levels of 'x'")
+    expect_error(update(g, bad), "the levels of 'newdata' \\(.*\\) do not match the chart's categories \\(a, b, c\\)")
+  }
+  # the same levels in another order are the same categories
+  expect_identical(update(g, factor(c("c", "b"), levels = c("c", "b", "a"))),
+                   catCusum(factor(c("a", "b", "a", "c", "b")), p0 = p0, k = 0.5, h = 3))
+})

@@ -96,9 +96,12 @@ test_that("p0 from a reference: the category shares, its size, and the same char
 test_that("breaks at the reference's quantiles make equally likely categories", {
   ref <- c(7, 1, 12, 4, 9, 2, 11, 5, 3, 10, 6, 8)   # 1..12 shuffled
   b <- catBreaks(ref, 4)
-  expect_identical(b, c(3.75, 6.5, 9.25))            # (1 + 11 p)-th order statistic
+  expect_identical(as.vector(b), c(3.75, 6.5, 9.25))   # (1 + 11 p)-th order statistic
   cut <- catCut(ref, b)
-  expect_identical(levels(cut), c("<=3.75", "(3.75,6.5]", "(6.5,9.25]", ">9.25"))
+  # whole-number reference: whole-number labels split it as the boundaries do
+  expect_identical(levels(cut), c("<=3", "(3,6]", "(6,9]", ">9"))
+  expect_identical(levels(catCut(ref, as.vector(b))),
+                   c("<=3.75", "(3.75,6.5]", "(6.5,9.25]", ">9.25"))
   expect_identical(as.vector(table(cut)), c(3L, 3L, 3L, 3L))
   expect_identical(as.integer(catCut(c(3.75, 3.76, 9.25, 100, -Inf), b)),
                    c(1L, 2L, 3L, 4L, 1L))            # right-closed intervals
@@ -117,6 +120,37 @@ test_that("breaks at the reference's quantiles make equally likely categories", 
   expect_identical(as.character(catCut(1027, odd)), "<=1027.25")
   expect_error(catBreaks(c(1, 1, 1, 1, 1, 2, 3), 3),
                "'reference' has too many ties for d = 3 .* 1/3 and 2/3 quantiles are both 1")
+})
+
+test_that("catBreaks() labels: the fewest decimal places that split the reference as the boundary does", {
+  ref <- window(Nile, end = 1897)
+  cases <- list(
+    list(ref = ref, d = 3, labels = c("1027", "1160")),        # 1026.67 between 1020 and 1030
+    list(ref = c(0.11, 0.12, 0.13, 0.14), d = 2, labels = "0.12"),
+    list(ref = c(-2.5, -1.25, 0, 1e-7, 3), d = 2, labels = "0"),   # a boundary at a value
+    list(ref = c(1e6 + 0.1, 1e6 + 0.3, 1e6 + 0.35, 1e6 + 0.9), d = 2, labels = "1000000.3"))
+  for (cs in cases) {
+    b <- catBreaks(cs$ref, cs$d)
+    lab <- attr(b, "labels")
+    expect_identical(as.vector(lab), cs$labels)
+    # every reference value on the same side of the label as of the boundary
+    for (j in seq_along(b)) {
+      expect_identical(cs$ref <= as.numeric(lab[j]), cs$ref <= b[j])
+    }
+    expect_identical(as.integer(catCut(cs$ref, b)), as.integer(catCut(cs$ref, as.vector(b))))
+  }
+  b <- catBreaks(ref, 3)
+  expect_identical(levels(catCut(ref, b)), c("<=1027", "(1027,1160]", ">1160"))
+  # values are categorised by the boundary itself, not by the label
+  expect_identical(as.character(catCut(c(1026.5, 1026.8), b)), c("<=1027", "(1027,1160]"))
+  # boundaries changed after catBreaks() are labelled exactly again
+  expect_identical(levels(catCut(1, b + 1))[1L], "<=1027.6666666666667")
+  # the chart and its estimate carry the same names
+  fit <- catCusum(window(Nile, start = 1898), k = 0.25, h = 6, reference = ref, breaks = b)
+  expect_identical(names(fit$p0), levels(catCut(ref, b)))
+  out <- capture.output(print(b))
+  expect_match(out[1L], "1026.667 1160.000", fixed = TRUE)
+  expect_match(paste(out, collapse = " "), "<=1027, (1027,1160], >1160", fixed = TRUE)
 })
 
 test_that("a time series keeps its time, and summary() diagnoses the signal", {
@@ -268,4 +302,47 @@ test_that("a long path is drawn through the extremes of every stretch", {
   expect_identical(tapply(y[idx], bin[idx], max), tapply(y, bin, max))
   expect_identical(tapply(y[idx], bin[idx], min), tapply(y, bin, min))
   expect_identical(dorvik:::.thinPath(y[1:300], bins = 100L), 1:300)
+})
+
+test_that("messages for a design that is no design and for measurements without breaks", {
+  p0 <- rep(0.25, 4)
+  cases <- list(
+    list(quote(catCusum(c(1, 2), design = 3)),
+         "^'design' must be a result of hSearch\\(\\) or kSearch\\(\\); got"),
+    list(quote(catCusum(c(1, 2), design = list(p0 = p0, k = 1, h = 3))),
+         "^'design' must be a result of hSearch\\(\\) or kSearch\\(\\)"),
+    # whole-number measurements get the hint that fractions get
+    list(quote(catCusum(c(1474, 1200, 1300), p0 = p0, k = 0.5, h = 3)),
+         "position 1: 1474 \\(measurements need 'breaks', see catBreaks\\(\\)\\)"),
+    list(quote(catCusum(c(1, 2, 3, 4, 5, 6), p0 = p0, k = 0.5, h = 3)),
+         "position 5: 5 \\(measurements need 'breaks'"),
+    list(quote(catCusum(c(1.5, 2), p0 = p0, k = 0.5, h = 3)),
+         "position 1: 1.5 \\(measurements need 'breaks'"))
+  for (cs in cases) expect_error(eval(cs[[1]]), cs[[2]])
+  # a label just past the categories stays a label error, without the hint
+  err <- tryCatch(catCusum(c(1, 2, 5), p0 = p0, k = 0.5, h = 3), error = conditionMessage)
+  expect_match(err, "position 3: 5$")
+})
+
+test_that("a chart from an adjusted design says p0 is an estimate with an adjusted limit", {
+  ref <- window(Nile, end = 1897)
+  b <- catBreaks(ref, 3)
+  set.seed(1898)
+  adj <- suppressWarnings(hSearch(k = 0.25, reference = catCut(ref, b), arl0 = 50,
+                                  nRep = 400, nBoot = 50, nRepBoot = 200, progress = FALSE))
+  fit <- catCusum(window(Nile, start = 1898), design = adj, breaks = b, restart = TRUE)
+  expect_identical(fit$reference$size, 27)
+  expect_identical(fit$reference$counts, adj$counts)
+  expect_identical(fit$reference$adjusted, list(arl0 = 50, coverage = 0.9))
+  for (out in list(capture.output(print(fit)), capture.output(print(summary(fit))))) {
+    text <- paste(out, collapse = " ")
+    expect_match(text, "p0 estimated from a reference of 27 observations, h adjusted for the estimate")
+    expect_match(text, "true in-control ARL >= 50 with probability 0.9")
+    expect_no_match(text, "p0 given")
+  }
+  # a plug-in design's p0 stays "given"
+  plug <- catCusum(window(Nile, start = 1898), p0 = adj$p0, k = 0.25, h = adj$hPlugin,
+                   breaks = b)
+  expect_null(plug$reference)
+  expect_match(capture.output(print(plug))[2L], "^p0 given")
 })

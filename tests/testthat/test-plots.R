@@ -93,3 +93,84 @@ test_that("a chart without its contributions panel keeps the caller's layout", {
   plot(ch)
   expect_identical(par("mfrow"), c(2L, 1L))
 })
+
+test_that("log axes are labelled at 1, 2 and 5 times the powers of ten they span", {
+  pdf(NULL)
+  on.exit(dev.off())
+  cases <- list(list(range = c(50, 7000), has = c(50, 100, 200, 500, 1000, 2000, 5000)),
+                list(range = c(8, 2e4), has = c(10, 100, 1000, 10000)),
+                list(range = c(1, 1e9), has = 10^(0:9)))
+  for (cs in cases) {
+    plot(cs$range, cs$range, log = "y", yaxt = "n")
+    ticks <- dorvik:::.logAxis(cs$range, side = 2L)
+    expect_true(all(cs$has %in% ticks), label = paste(cs$range, collapse = "-"))
+    expect_lte(length(ticks), 12L)
+  }
+})
+
+test_that("a false-alarm kSearch plots, its scale spanning every ARL drawn", {
+  pdf(NULL)
+  on.exit(dev.off())
+  set.seed(1)
+  ks <- suppressWarnings(kSearch(rep(.25, 4), p1 = c(.4, .2, .2, .2), within = 50,
+                                 alpha = .1, kValues = c(.1, .5), nRep = 300,
+                                 progress = FALSE))
+  expect_true(is.na(ks$target))
+  expect_invisible(plot(ks))
+  y <- 10^par("usr")[3:4]
+  drawn <- c(ks$history$arl0, ks$history$arl1, ks$arl1)
+  expect_true(all(drawn > y[1L] & drawn < y[2L]))
+})
+
+test_that("the referenceSize plot spans its data with little to spare", {
+  pdf(NULL)
+  on.exit(dev.off())
+  set.seed(21)
+  rs <- suppressWarnings(referenceSize(k = 0.2, p0 = c(0.5, 0.3, 0.2), arl0 = 20,
+                                       m = c(20, 200), nSamples = 12, nBoot = 50,
+                                       nRep = 300, nRepBoot = 150, progress = FALSE))
+  plot(rs)
+  y <- 10^par("usr")[3:4]
+  values <- c(rs$samples$arl0, rs$samples$arl0Adjusted, rs$arl0)
+  lim <- range(values, na.rm = TRUE)
+  expect_true(y[1L] <= lim[1L] && y[2L] >= lim[2L])
+  # at most a tenth of the data's own span (in logs) beyond it
+  expect_lt(log(y[2L] / y[1L]), 1.1 * log(lim[2L] / lim[1L]) + 1e-9)
+})
+
+test_that("the adjusted design's point lies inside its panel, off the frame", {
+  pdf(NULL)
+  on.exit(dev.off())
+  refCounts <- as.table(c(a = 14, b = 9, c = 7))
+  set.seed(3)
+  res <- suppressWarnings(hSearch(0.5, reference = refCounts, arl0 = 15, nRep = 400,
+                                  nBoot = 60, nRepBoot = 400, progress = FALSE))
+  # the curve panel's coordinates, read as it draws its curve
+  rec <- new.env()
+  suppressMessages(trace(".stepBand", where = asNamespace("dorvik"), print = FALSE,
+                         tracer = bquote(assign("usr", par("usr"), envir = .(rec)))))
+  on.exit(suppressMessages(untrace(".stepBand", where = asNamespace("dorvik"))),
+          add = TRUE, after = FALSE)
+  plot(res)
+  left <- rec$usr
+  expect_false(is.null(left))
+  # the adjusted h well inside the right edge (more than R's own 4% margin)
+  expect_gt((left[2L] - res$h) / diff(left[1:2]), 0.06)
+  expect_gt(res$hPlugin, left[1L])
+})
+
+test_that("the run-length plot's title names the chart and the change point", {
+  set.seed(2)
+  res <- getARL(h = 4, k = 1, p0 = rep(.2, 5), p1 = c(.4, .15, .15, .15, .15),
+                nRep = 50, tau = 10)
+  cases <- list(list(x = res, has = c("h = 4", "k = 1", "tau = 10")),
+                list(x = getARL(h = 4, k = 1, p0 = rep(.2, 5), nRep = 50),
+                     has = c("h = 4", "k = 1", "in control")))
+  for (cs in cases) {
+    title <- dorvik:::.runLengthTitle(cs$x)
+    for (s in cs$has) expect_match(title, s, fixed = TRUE)
+  }
+  pdf(NULL)
+  on.exit(dev.off())
+  expect_invisible(plot(res))
+})

@@ -100,3 +100,22 @@ test_that("on a cluster the result is the same for any number of workers", {
   expect_identical(runs[[1]]$samples, runs[[2]]$samples)
   expect_identical(runs[[1]]$table, runs[[2]]$table)
 })
+
+test_that("a table too wide for the console is printed in blocks, each led by m", {
+  set.seed(21)
+  rs <- suppressWarnings(small(m = c(30, 100), p1 = c(0.7, 0.2, 0.1)))
+  for (width in c(60L, 80L, 200L)) {
+    op <- options(width = width)
+    out <- capture.output(print(rs))
+    options(op)
+    heads <- grep("^ +m ", out)
+    # every block has its m column, no line of the tables is wider than the console
+    expect_gte(length(heads), if (width < 150L) 2L else 1L)
+    for (i in heads) {
+      expect_match(out[i + 1L], "^ +30 ")
+      expect_match(out[i + 2L], "^ +100 ")
+      expect_lte(max(nchar(out[i + 0:2])), width)
+    }
+    expect_length(grep("ARL1 plug-in", out), 1L)
+  }
+})

@@ -117,3 +117,15 @@ test_that("the good arguments of the tables are accepted", {
   expect_s3_class(suppressWarnings(do.call(kSearch, c(goodK, progress = FALSE))),
                   "dorvikKSearch")
 })
+
+test_that("a start Lh beyond the cap's reach is named in the error", {
+  # with and without the first runs going ahead (a pilot from nRep = 2000)
+  for (nRep in c(100, 2000)) {
+    set.seed(1)
+    err <- tryCatch(hSearch(k = 1, p0 = rep(0.2, 5), Lh = 1e300, nRep = nRep,
+                            progress = FALSE), error = function(e) e)
+    expect_s3_class(err, "dorvikUnreachable")
+    expect_match(conditionMessage(err), "at (h = )?Lh = 1e\\+300")
+    expect_match(conditionMessage(err), "choose a smaller 'Lh'$")
+  }
+})

@@ -139,3 +139,16 @@ test_that("the default grid lies below d - 1, the statistic of one step from res
   expect_true(all(grid > 0 & grid < 9))
   expect_identical(grid, sort(grid))
 })
+
+test_that("a best allowance at the lower end points down to k = 0", {
+  set.seed(8)
+  out <- withWarnings(kSearch(rep(0.2, 5), p1 = c(0.3, 0.175, 0.175, 0.175, 0.175),
+                              arl0 = 50, kValues = c(0.05, 0.1, 1), nRep = 300,
+                              progress = FALSE))
+  ks <- out$value
+  expect_identical(ks$k, 0.05)
+  expect_match(ks$message, "lower end of the grid, k = 0.05: .*extend 'kValues' with smaller allowances, down to k = 0")
+  h <- ks$history
+  close <- abs(h$arl1[1] - h$arl1[2]) < 2 * sqrt(h$SE1[1]^2 + h$SE1[2]^2)
+  expect_identical(grepl("any of them will do", ks$message), close)
+})

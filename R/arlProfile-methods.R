@@ -55,3 +55,54 @@ plot.dorvikProfile <- function(x, xlab = NULL, ylab = "ARL (log scale)",
          inset = 0.01, cex = 0.85)
   invisible(x)
 }
+
+# The profile as a plain data frame: one row per shift (index, the shift's
+# value where one was given, tau, ARL, SE, 95% limits, capped runs, whether
+# the shift is p1 = p0).
+as.data.frame.dorvikProfile <- function(x, row.names = NULL, optional = FALSE, ...) {
+  out <- as.data.frame(unclass(x), stringsAsFactors = FALSE)
+  attr(out, "h") <- attr(out, "k") <- attr(out, "p0") <- attr(out, "p1") <- NULL
+  attr(out, "tau") <- attr(out, "nRep") <- attr(out, "shiftName") <- NULL
+  row.names(out) <- if (is.null(row.names)) seq_len(nrow(out)) else row.names
+  out
+}
+
+# Each shift's ARL against the in-control ARL of the profile (where a shift
+# is p1 = p0): the ratio arl1 / arl0, and the shift detected soonest.
+summary.dorvikProfile <- function(object, ...) {
+  a <- attributes(object)
+  tab <- as.data.frame.dorvikProfile(object)
+  arl0 <- if (any(tab$inControl)) tab$ARL[which(tab$inControl)[1L]] else NA_real_
+  tab$ratio <- tab$ARL / arl0
+  shifted <- which(!tab$inControl)
+  fastest <- if (length(shifted)) shifted[which.min(tab$ARL[shifted])] else NA_integer_
+  structure(list(table = tab, arl0 = arl0, fastest = fastest, h = a$h, k = a$k,
+                 d = .nCat(a$p0), nRep = a$nRep, capped = sum(tab$capped)),
+            class = "summary.dorvikProfile")
+}
+
+print.summary.dorvikProfile <- function(x, digits = 4L, ...) {
+  cat(sprintf("ARL profile of the chart h = %s, k = %s (d = %d): %s on %d runs each\n",
+              format(x$h, digits = 6), format(x$k, digits = 6), x$d,
+              .count(nrow(x$table), "shift"), x$nRep))
+  if (is.finite(x$arl0)) {
+    cat(sprintf("in-control ARL (p1 = p0): %s\n", format(x$arl0, digits = digits)))
+  } else {
+    cat("no shift is p1 = p0: ratios to the in-control ARL are not given\n")
+  }
+  if (!is.na(x$fastest)) {
+    r <- x$table[x$fastest, ]
+    cat(sprintf("detected soonest: shift %s (ARL %s, SE %s)\n",
+                if ("shift" %in% names(r)) format(r$shift) else format(r$index),
+                format(r$ARL, digits = digits), format(r$SE, digits = 3)))
+  }
+  if (x$capped > 0L) {
+    .writeNote(sprintf(paste0("%s reached the cap without a signal: the ARLs ",
+                              "there are lower bounds"), .count(x$capped, "run")))
+  }
+  keep <- intersect(c("index", "shift", "tau", "ARL", "SE", "lower", "upper", "ratio"),
+                    names(x$table))
+  cat("\n")
+  print(x$table[, keep], digits = digits, row.names = FALSE)
+  invisible(x)
+}

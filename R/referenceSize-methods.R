@@ -141,3 +141,45 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
   }
   invisible(x)
 }
+
+# The table of sizes as a data frame: one row per reference size m (see
+# ?referenceSize for the columns).
+as.data.frame.dorvikReferenceSize <- function(x, row.names = NULL, optional = FALSE, ...) {
+  out <- x$table
+  row.names(out) <- if (is.null(row.names)) seq_len(nrow(out)) else row.names
+  out
+}
+
+# The smallest size whose plug-in charts are good enough (at most 10% of
+# them more than 10% below the target), and whether the adjusted limits
+# reach the target at the stated coverage, size by size.
+summary.dorvikReferenceSize <- function(object, ...) {
+  tab <- object$table
+  enough <- which(tab$below90 <= 0.1)
+  structure(list(
+    sizes = data.frame(m = tab$m, pluginBelow90 = tab$below90,
+                       adjustedCovered = tab$covered, ratio = tab$ratio,
+                       hPlugin = tab$hPlugin, hAdjusted = tab$hAdjusted),
+    plugInEnough = if (length(enough)) tab$m[enough[1L]] else NA_real_,
+    arl0 = object$arl0, coverage = object$coverage, k = object$k,
+    d = length(object$p0)),
+    class = "summary.dorvikReferenceSize")
+}
+
+print.summary.dorvikReferenceSize <- function(x, digits = 3L, ...) {
+  cat(sprintf("Reference sizes for the chart k = %s (d = %d), target arl0 = %s\n",
+              format(x$k), x$d, format(x$arl0)))
+  .writeNote(if (is.na(x$plugInEnough)) {
+    sprintf(paste0("At none of the sizes tried are the plug-in limits good ",
+                   "enough (at most 10%% of charts more than 10%% below the ",
+                   "target): use the adjusted limit (hSearch(reference = )), ",
+                   "or a larger reference than %s"), format(max(x$sizes$m)))
+  } else {
+    sprintf(paste0("From m = %s on, the plug-in limit is good enough: at most ",
+                   "10%% of charts fall more than 10%% below the target"),
+            format(x$plugInEnough))
+  })
+  cat("\n")
+  print(format(x$sizes, digits = digits), row.names = FALSE)
+  invisible(x)
+}

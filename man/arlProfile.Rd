@@ -4,6 +4,9 @@
 \alias{arlProfile}
 \alias{print.dorvikProfile}
 \alias{plot.dorvikProfile}
+\alias{summary.dorvikProfile}
+\alias{print.summary.dorvikProfile}
+\alias{as.data.frame.dorvikProfile}
 \title{The ARL of one chart over a set of shifts}
 \description{
 Estimates the average run length of one chart (\code{h}, \code{k},
@@ -17,6 +20,9 @@ arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL)
 \method{print}{dorvikProfile}(x, digits = 4L, ...)
 \method{plot}{dorvikProfile}(x, xlab = NULL, ylab = "ARL (log scale)",
      main = NULL, col = "#0072B2", ...)
+\method{summary}{dorvikProfile}(object, ...)
+\method{print}{summary.dorvikProfile}(x, digits = 4L, ...)
+\method{as.data.frame}{dorvikProfile}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
   \item{h, k, p0, nRep, cl}{as for \code{\link{getARL}}.}
@@ -32,7 +38,9 @@ arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL)
     user's own measure, used as the x axis of the plot (named by the
     expression given, e.g. \code{delta}); without it the shifts are
     plotted by their index.}
-  \item{x}{a result of \code{arlProfile}.}
+  \item{x, object}{a result of \code{arlProfile} (\code{x} of
+    \code{print.summary}: its summary).}
+  \item{row.names, optional}{as for \code{\link{as.data.frame}}.}
   \item{digits}{significant digits printed.}
   \item{xlab, ylab, main, col}{axis labels, title and the points' colour.}
   \item{\dots}{passed to \code{\link[graphics]{plot.default}} by
@@ -63,7 +71,10 @@ the cap) and \code{inControl} (\code{p1} equal to \code{p0}); attributes
 \code{h}, \code{k}, \code{p0}, \code{p1} (the shifts as a matrix),
 \code{tau}, \code{nRep} and \code{shiftName}. The plot draws the ARL
 against the shift on a log scale with 95\% error bars, in-control shifts
-hollow.
+hollow. \code{as.data.frame} gives the rows as a plain data frame;
+\code{summary} adds each shift's \code{ratio} to the in-control ARL (the
+ARL of the first shift that is \code{p0}; \code{NA} without one) and
+names the shift detected soonest.
 }
 \seealso{\code{\link{getARL}}, \code{\link{kSearch}}}
 \examples{
@@ -73,6 +84,7 @@ p1 <- lapply(delta, function(d) c(0.2 + d, rep(0.2 - d / 4, 4)))
 set.seed(1)
 prof <- arlProfile(h = 8, k = 1, p0 = p0, p1 = p1, shift = delta, nRep = 500)
 prof
+summary(prof)
 plot(prof)
 }
 \keyword{design}

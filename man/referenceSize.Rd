@@ -4,6 +4,9 @@
 \alias{referenceSize}
 \alias{print.dorvikReferenceSize}
 \alias{plot.dorvikReferenceSize}
+\alias{summary.dorvikReferenceSize}
+\alias{print.summary.dorvikReferenceSize}
+\alias{as.data.frame.dorvikReferenceSize}
 \title{How large must the reference sample be?}
 \description{
 For a planning value of \code{p0}, an allowance \code{k}, a target
@@ -22,6 +25,10 @@ referenceSize(k, p0, m, arl0 = 370, p1 = NULL, tau = 0, nSamples = 100,
 \method{print}{dorvikReferenceSize}(x, digits = 3, ...)
 
 \method{plot}{dorvikReferenceSize}(x, main = NULL, ...)
+
+\method{summary}{dorvikReferenceSize}(object, ...)
+\method{print}{summary.dorvikReferenceSize}(x, digits = 3L, ...)
+\method{as.data.frame}{dorvikReferenceSize}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
   \item{k}{allowance, as for \code{\link{hSearch}}.}
@@ -45,7 +52,9 @@ referenceSize(k, p0, m, arl0 = 370, p1 = NULL, tau = 0, nSamples = 100,
     bootstrap replicates are spread over its workers.}
   \item{progress}{a progress bar over the reference sizes, as for
     \code{\link{hSearch}}.}
-  \item{x}{a result of \code{referenceSize}.}
+  \item{x, object}{a result of \code{referenceSize} (\code{x} of
+    \code{print.summary}: its summary).}
+  \item{row.names, optional}{as for \code{\link{as.data.frame}}.}
   \item{digits}{significant digits of the printed table.}
   \item{main}{the left panel's title.}
   \item{...}{passed to \code{\link[graphics]{boxplot}} (plot) or ignored
@@ -109,7 +118,12 @@ where the console is too narrow for it) and one sentence per size;
 size (log scale, labelled at 1, 2 and 5 times powers of ten) with the target
 and each group's 10 percent quantile, its legend above the panel,
 and, with \code{p1}, both limits' out-of-control ARL for the exact
-reference with 95 percent error bars.
+reference with 95 percent error bars. \code{as.data.frame} gives
+\code{table}; \code{summary} gives per size the share of plug-in charts
+more than 10 percent below the target, the adjusted charts' coverage, the
+ratio and both limits, and the least size from which the plug-in limit is
+good enough (at most 10 percent of its charts more than 10 percent below
+the target; \code{NA} when none of the sizes is).
 }
 \seealso{
 \code{\link{hSearch}} with \code{reference}; \code{\link{estimateP0}}.
@@ -120,6 +134,7 @@ rs <- referenceSize(k = 0.2, p0 = c(0.5, 0.3, 0.2), m = c(100, 400),
                     arl0 = 50, p1 = c(0.4, 0.3, 0.3), nSamples = 10,
                     nBoot = 50, nRep = 400, nRepBoot = 200, progress = FALSE)
 rs
+summary(rs)
 plot(rs)
 }
 \keyword{design}

@@ -87,3 +87,27 @@ test_that("the profile prints and plots against the named shift", {
   expect_true(par("ylog"))
   expect_identical(attr(pr, "shiftName"), "delta")
 })
+
+test_that("summary and as.data.frame read the profile's rows", {
+  set.seed(64)
+  delta <- c(0, 0.1, 0.2)
+  pr <- arlProfile(4, 0.5, rep(0.25, 4),
+                   lapply(delta, function(d) c(0.25 + d, rep(0.25 - d / 3, 3))),
+                   shift = delta, nRep = 300)
+  df <- as.data.frame(pr)
+  expect_identical(class(df), "data.frame")
+  expect_null(attr(df, "p0"))
+  expect_identical(df$ARL, pr$ARL)
+  s <- summary(pr)
+  expect_identical(s$arl0, pr$ARL[1])
+  expect_equal(s$table$ratio, pr$ARL / pr$ARL[1])
+  expect_identical(s$fastest, which.min(ifelse(pr$inControl, Inf, pr$ARL)))
+  out <- capture.output(print(s))
+  expect_match(out[2], sprintf("in-control ARL \\(p1 = p0\\): %s", format(pr$ARL[1], digits = 4)))
+  expect_match(out[3], sprintf("detected soonest: shift %s", format(delta[s$fastest])))
+  # Without an in-control shift there is no ratio.
+  set.seed(64)
+  shifted <- arlProfile(4, 0.5, rep(0.25, 4), list(c(0.4, 0.2, 0.2, 0.2)), nRep = 100)
+  expect_true(is.na(summary(shifted)$table$ratio))
+  expect_match(capture.output(print(summary(shifted)))[2], "no shift is p1 = p0")
+})

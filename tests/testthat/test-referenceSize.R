@@ -119,3 +119,20 @@ test_that("a table too wide for the console is printed in blocks, each led by m"
     expect_length(grep("ARL1 plug-in", out), 1L)
   }
 })
+
+test_that("summary names the least size whose plug-in charts are good enough", {
+  rs <- structure(list(
+    table = data.frame(m = c(50, 200, 800), below90 = c(0.4, 0.1, 0.02),
+                       covered = c(0.85, 0.9, 0.93), ratio = c(2, 1.4, 1.1),
+                       hPlugin = c(5, 5.2, 5.3), hAdjusted = c(6, 5.8, 5.5)),
+    arl0 = 100, coverage = 0.9, k = 0.2, p0 = c(a = 0.5, b = 0.3, c = 0.2)),
+    class = "dorvikReferenceSize")
+  s <- summary(rs)
+  expect_identical(s$plugInEnough, 200)
+  expect_identical(as.data.frame(rs)$m, c(50, 200, 800))
+  expect_match(paste(capture.output(print(s)), collapse = " "), "From m = 200 on")
+  rs$table$below90 <- c(0.5, 0.3, 0.2)
+  expect_true(is.na(summary(rs)$plugInEnough))
+  expect_match(paste(capture.output(print(summary(rs))), collapse = " "),
+               "At none of the sizes tried")
+})

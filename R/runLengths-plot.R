@@ -60,7 +60,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
     rect(x$cap, bottom, x$cap * 1.35, bottom + capShare, col = capCol,
          border = NA)
     abline(v = x$cap, col = capCol, lty = 3)
-    labels <- c(labels, sprintf("capped at %d: %d runs (%s%%)", .runCap,
+    labels <- c(labels, sprintf("capped at %d: %d runs (%s%%)", .capOf(x),
                                 x$capped, format(100 * capShare, digits = 3)))
     lcol <- c(lcol, capCol); llty <- c(llty, 1); llwd <- c(llwd, 8)
     pch <- c(pch, NA)

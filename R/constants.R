@@ -15,5 +15,7 @@
 .discardLimit <- 500000L
 .giveUpStored <- 19L
 
-# The cap of a result or search (one made before maxRL existed: .runCap).
+# The cap of a result or search (one made before maxRL existed: .runCap),
+# and its observations per time point (one made before n existed: 1).
 .capOf <- function(x) if (is.null(x$maxRL)) .runCap else x$maxRL
+.sizeOf <- function(x) if (is.null(x$n)) 1L else x$n

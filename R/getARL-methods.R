@@ -29,9 +29,6 @@ print.dorvikARL <- function(x, ...) {
     .capUnit(n), maxRL - tau)
 }
 
-# Observations per time point of a result (one made before n existed: 1).
-.sizeOf <- function(x) if (is.null(x$n)) 1L else x$n
-
 .summaryProbs <- c(0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95)
 
 summary.dorvikARL <- function(object, ...) {

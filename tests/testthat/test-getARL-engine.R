@@ -227,3 +227,42 @@ test_that("every exported default cap is the package's one constant", {
                      dorvik:::.runCap, label = f)
   }
 })
+
+test_that("on a cluster n, maxRL and a case mix reach every chunk, whatever the workers", {
+  skip_on_cran()
+  skip_if(parallel::detectCores() < 2L, "fewer than 2 cores")
+  cl <- parallel::makeCluster(2L)
+  on.exit(parallel::stopCluster(cl))
+  setPaths <- function(p) invisible(.libPaths(p))
+  environment(setPaths) <- globalenv()
+  parallel::clusterCall(cl, setPaths, .libPaths())
+  P <- matrix(c(0.5, 0.3, 0.2, 0.2, 0.3, 0.5, 0.4, 0.4, 0.2), 3, byrow = TRUE)
+  cases <- list(list(p0 = p0Equal(4), n = 3L, maxRL = 40L, tau = 0L, weights = NULL),
+                list(p0 = p0Equal(4), n = 1L, maxRL = 90L, tau = 4L, weights = NULL),
+                list(p0 = P, n = 1L, maxRL = 60L, tau = 0L, weights = c(1, 2, 1)))
+  for (cs in cases) {
+    label <- sprintf("n = %d, maxRL = %d", cs$n, cs$maxRL)
+    run <- function(workers) {
+      set.seed(49)
+      suppressWarnings(getARL(6, 1, cs$p0, nRep = 1500, tau = cs$tau, n = cs$n,
+                              maxRL = cs$maxRL, weights = cs$weights, cl = workers))
+    }
+    two <- run(cl)
+    expect_identical(run(cl[1L]), two, label = label)
+    # The two chunks (1000 and 500 runs), each on its own stream, serially.
+    set.seed(49)
+    seeds <- dorvik:::.chunkSeeds(2L)
+    mix <- if (is.matrix(cs$p0)) dorvik:::.caseMix(cs$p0, NULL, cs$weights)
+    from <- if (is.null(mix)) cs$p0 else mix$p0
+    to <- if (is.null(mix)) cs$p0 else mix$p1
+    old <- .Random.seed
+    chunks <- lapply(1:2, function(i) {
+      assign(".Random.seed", seeds[[i]], envir = globalenv())
+      dorvik:::.arlSerial(6, 1, from, to, c(1000L, 500L)[i], cs$tau, cs$n,
+                          cs$maxRL)$runLengths
+    })
+    assign(".Random.seed", old, envir = globalenv())     # the session's kind again
+    expect_identical(two$runLengths, unlist(chunks), label = label)
+    expect_gt(two$capped, 0L)
+  }
+})

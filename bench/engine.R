@@ -108,3 +108,41 @@ for (name in caseNames) {
 cat(paste0("\nseconds per call: the median elapsed and CPU time of the calls after the\n",
            "first in each process, over the rounds; ratio: this build over the baseline\n",
            "(below 1: faster); first: the same ratio for the first call of a process\n"))
+
+# The same getARL() cases in this process: the serial estimate on the
+# engine against one call of the .C entry point (what the baseline's
+# getARL() made), the two alternating call by call under the same seeds,
+# so that both meet the same state of the machine; the ratio of their
+# summed CPU times and the quartiles of the paired ratios.
+suppressPackageStartupMessages(library(dorvik, lib.loc = thisLib))
+serial <- get(".arlSerial", asNamespace("dorvik"))
+p5 <- rep(0.2, 5)
+s5 <- c(0.3, 0.175, 0.175, 0.175, 0.175)
+paired <- list(
+  "d=5 in control (ARL 400), nRep 1e4" = list(9.8, 1, p5, p5, 10000L, 0L),
+  "d=20 in control (ARL 400), nRep 5000" = list(26.1, 4, rep(0.05, 20), rep(0.05, 20), 5000L, 0L),
+  "d=5 shift, nRep 1e4" = list(9.8, 1, p5, s5, 10000L, 0L),
+  "d=5 shift, tau = 25, nRep 1e4" = list(9.8, 1, p5, s5, 10000L, 25L),
+  "most runs discarded, nRep 1000" = list(0.5, 1, c(0.75, 0.25), c(0.75, 0.25), 1000L, 20L))
+cpu <- function(expr) {
+  t <- system.time(expr, gcFirst = FALSE)
+  t[["user.self"]] + t[["sys.self"]]
+}
+cat(sprintf("\nIn this process, %d paired calls per case: CPU seconds per call\n", 4L * rounds))
+cat(sprintf("%-40s %9s %9s %7s  %s\n", "case", "entry", "engine", "ratio",
+            "paired ratios (quartiles)"))
+for (name in names(paired)) {
+  a <- paired[[name]]
+  te <- tr <- numeric(4L * rounds)
+  for (i in seq_along(te)) {
+    set.seed(i)
+    te[i] <- cpu(.C("getARL", a[[1]], a[[2]], a[[3]], a[[4]], a[[5]], ARL = 0,
+                    length(a[[3]]), a[[6]], SE = NA_real_,
+                    runLengths = rep(NA_real_, a[[5]]), NAOK = TRUE, PACKAGE = "dorvik"))
+    set.seed(i)
+    tr[i] <- cpu(serial(a[[1]], a[[2]], a[[3]], a[[4]], a[[5]], a[[6]]))
+  }
+  q <- stats::quantile(tr / te, c(0.25, 0.5, 0.75), na.rm = TRUE)
+  cat(sprintf("%-40s %9.4f %9.4f %7.3f  %s\n", name, mean(te), mean(tr),
+              sum(tr) / sum(te), paste(format(q, digits = 3), collapse = " / ")))
+}

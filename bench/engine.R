@@ -2,9 +2,9 @@
 # build of the package (one whose getARL() called the .C entry point, such
 # as main before the change), in one run: the time of each call, as the
 # median over rounds in which the two builds run in turn (which one first
-# alternates), each in an R process of its own, and whether both give the same results to the bit
-# under the same seed (ARL, SE, every run length, the generator state
-# after). The searches (hSearch(), kSearch() at their defaults) are timed
+# alternates), each case in an R process of its own, and whether both give
+# the same results to the bit under the same seed (ARL, SE, every run
+# length, the generator state after). The searches (hSearch(), kSearch() at their defaults) are timed
 # alongside: their code paths did not change, so they show the noise of
 # the machine.
 #   R_LIBS=.lib Rscript bench/engine.R BASELIB [rounds]
@@ -17,8 +17,8 @@ rounds <- if (length(args) >= 2L) as.integer(args[2L]) else 5L
 calls <- 3L    # timed calls per process, after the first
 thisLib <- normalizePath(strsplit(Sys.getenv("R_LIBS"), .Platform$path.sep)[[1L]][1L])
 
-# What each process runs: every case once, its time and a digest of its
-# result, saved to `out`.
+# What each process runs: the case `which` (or, for NULL, nothing but the
+# list of names), its times and a digest of its result, saved to `out`.
 child <- quote({
   suppressPackageStartupMessages(library(dorvik))
   p5 <- rep(0.2, 5)

@@ -13,16 +13,17 @@
 # discards give up (gaveUp = TRUE, ARL 0, SE NA, the lengths not collected
 # NA). ARL and SE from .arlSE().
 #
-# The runs are simulated in batches, each a run set continued to h. A batch
-# never holds more runs than the entry point would still take (it may end
-# at the batch's last run), so the generator is left where the entry point
-# leaves it. Where that would mean many small batches of short runs (most
-# runs discarded, each ending after a few observations), a batch may be
-# larger (.batchObs observations or so): if the estimate ends inside it,
-# the generator is put back to the batch's start and exactly the runs up to
-# that end are simulated again, the same runs from the same state. That
-# takes a generator whose state .Random.seed holds (rewind); with a
-# user-supplied one every batch is of the first kind.
+# The runs are simulated in batches, each a run set continued to h, of at
+# most .batchRuns runs (so that the runs' storage stays small whatever
+# nRep). A batch never holds more runs than the entry point would still
+# take (it may end at the batch's last run), so the generator is left where
+# the entry point leaves it. Where that would mean many small batches of
+# short runs (most runs discarded, each ending after a few observations), a
+# batch may be larger (.batchObs observations or so): if the estimate ends
+# inside it, the generator is put back to the batch's start and exactly the
+# runs up to that end are simulated again, the same runs from the same
+# state. That takes a generator whose state .Random.seed holds (rewind);
+# with a user-supplied one every batch is of the first kind.
 .arlSerial <- function(h, k, p0, p1, nRep, tau, size = 1L, maxRL = .runCap,
                        rewind = .canRewind()) {
   runLengths <- rep(NA_real_, max(nRep, 0L))
@@ -41,14 +42,14 @@
   while (stored < nRep) {
     need <- nRep - stored
     safe <- if (stored < .giveUpStored) min(need, .discardLimit + 1 - discarded) else need
-    batch <- safe
+    batch <- min(safe, .batchRuns)
     seed <- NULL
-    if (rewind && runs > 0 && safe * observations / runs < .batchObs) {
+    if (rewind && runs > 0 && batch * observations / runs < .batchObs) {
       rate <- max(stored, 1) / runs      # share of runs accepted, one at least
-      batch <- max(safe, min(.batchRuns, ceiling(.batchObs * runs / observations),
-                             ceiling(1.5 * need / rate)))
+      batch <- max(batch, min(.batchRuns, ceiling(.batchObs * runs / observations),
+                              ceiling(1.5 * need / rate)))
       if (batch > safe) seed <- get0(".Random.seed", envir = globalenv(), inherits = FALSE)
-      if (is.null(seed)) batch <- safe
+      if (is.null(seed)) batch <- min(safe, .batchRuns)
     }
     m <- .runLengthsAt(h, k, p0, p1, tau, batch, size, maxRL)
     ok <- m >= tau
@@ -75,8 +76,8 @@
   list(ARL = est$ARL, SE = est$SE, runLengths = runLengths, gaveUp = FALSE)
 }
 
-# A larger batch aims at about this many observations, and holds at most
-# this many runs.
+# A larger batch aims at about this many observations; no batch holds more
+# than .batchRuns runs.
 .batchObs <- 65536
 .batchRuns <- 65536L
 

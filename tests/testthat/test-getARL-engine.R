@@ -19,6 +19,9 @@ engineCases <- list(
                                  p1 = c(.75, .25), nRep = 30, tau = 20),
   "one run"               = list(h = 5, k = 1, p0 = p0Equal(5), p1 = p0Equal(5),
                                  nRep = 1, tau = 3),
+  # More runs than one batch holds (65536), a few of them discarded.
+  "more runs than a batch" = list(h = 2, k = 0.5, p0 = c(.5, .5), p1 = c(.5, .5),
+                                  nRep = 70000, tau = 1),
   # Every run signals at observation 1, before tau = 2.
   "give-up, none stored"  = list(h = 0, k = 0, p0 = p0Equal(5), p1 = p0Equal(5),
                                  nRep = 10, tau = 2),

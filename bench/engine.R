@@ -33,6 +33,8 @@ child <- quote({
       function() getARL(9.8, 1, p5, s5, nRep = 10000),
     "getARL d=5 shift, tau = 25, nRep 1e4" =
       function() getARL(9.8, 1, p5, s5, nRep = 10000, tau = 25),
+    "getARL d=5 h=7.5, nRep 1e5" =
+      function() getARL(7.5, 1, p5, nRep = 100000),
     "getARL d=5 in control, nRep 100" =
       function() getARL(9.8, 1, p5, nRep = 100),
     "getARL most runs discarded, nRep 1000" =
@@ -59,8 +61,13 @@ child <- quote({
       tm <- system.time(x <<- suppressWarnings(cases[[which]]()), gcFirst = TRUE)
       c(tm[["elapsed"]], tm[["user.self"]] + tm[["sys.self"]])
     }, c(0, 0))
+    # The process's peak resident memory (Linux), in MB.
+    status <- if (file.exists("/proc/self/status")) readLines("/proc/self/status") else ""
+    hwm <- grep("^VmHWM:", status, value = TRUE)
+    peak <- if (length(hwm)) as.numeric(gsub("[^0-9]", "", hwm)) / 1024 else NA_real_
     saveRDS(list(first = t[1L, 1L], time = median(t[1L, -1L]),
-                 cpu = median(t[2L, -1L]), digest = digest(x), seed = .Random.seed), out)
+                 cpu = median(t[2L, -1L]), peak = peak, digest = digest(x),
+                 seed = .Random.seed), out)
   }
 })
 
@@ -93,21 +100,23 @@ for (r in seq_len(rounds)) {
   }
 }
 med <- function(runs, what) median(vapply(runs, `[[`, 0, what))
-cat(sprintf("%-42s %8s %8s %6s | %8s %8s %6s | %6s  %s\n", "case", "base", "now",
-            "ratio", "base cpu", "now cpu", "ratio", "first", "same result"))
+cat(sprintf("%-42s %8s %8s %6s | %8s %8s %6s | %6s | %6s %6s  %s\n", "case", "base", "now",
+            "ratio", "base cpu", "now cpu", "ratio", "first", "MB base", "now",
+            "same result"))
 for (name in caseNames) {
   b <- med(base[[name]], "time"); n <- med(now[[name]], "time")
   bc <- med(base[[name]], "cpu"); nc <- med(now[[name]], "cpu")
   f <- med(now[[name]], "first") / med(base[[name]], "first")
   same <- identical(base[[name]][[1L]][c("digest", "seed")],
                     now[[name]][[1L]][c("digest", "seed")])
-  cat(sprintf("%-42s %8.4f %8.4f %6.3f | %8.4f %8.4f %6.3f | %6.3f  %s\n", name,
-              b, n, n / b, bc, nc, nc / bc, f,
-              if (same) "identical" else "DIFFERENT"))
+  cat(sprintf("%-42s %8.4f %8.4f %6.3f | %8.4f %8.4f %6.3f | %6.3f | %6.0f %6.0f  %s\n", name,
+              b, n, n / b, bc, nc, nc / bc, f, med(base[[name]], "peak"),
+              med(now[[name]], "peak"), if (same) "identical" else "DIFFERENT"))
 }
 cat(paste0("\nseconds per call: the median elapsed and CPU time of the calls after the\n",
            "first in each process, over the rounds; ratio: this build over the baseline\n",
-           "(below 1: faster); first: the same ratio for the first call of a process\n"))
+           "(below 1: faster); first: the same ratio for the first call of a process;\n",
+           "MB: the peak resident memory of the process\n"))
 
 # The same getARL() cases in this process: the serial estimate on the
 # engine against one call of the .C entry point (what the baseline's

@@ -4,9 +4,11 @@ print.dorvikProfile <- function(x, digits = 4L, ...) {
   a <- attributes(x)
   taus <- unique(a$tau)
   cat(sprintf(paste0("Category CUSUM ARL profile: h = %s, k = %s, d = %d, ",
-                     "tau = %s, %d shifts on common random numbers, nRep = %d\n\n"),
+                     "tau = %s, %s%d shifts on common random numbers, nRep = %d%s\n\n"),
               format(a$h, digits = 6), format(a$k, digits = 6), .nCat(a$p0),
-              if (length(taus) == 1L) format(taus) else "per shift", nrow(x), a$nRep))
+              if (length(taus) == 1L) format(taus) else "per shift",
+              if (isTRUE(a$n > 1L)) sprintf("n = %d per time point, ", a$n) else "",
+              nrow(x), a$nRep, .mixWords(a$p0)))
   print(as.data.frame(unclass(x), stringsAsFactors = FALSE), digits = digits,
         row.names = FALSE)
   invisible(x)

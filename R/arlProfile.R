@@ -1,21 +1,40 @@
 # arlProfile(): the ARL of one chart (h, k, p0) under a whole set of
 # shifts p1, on common random numbers: every shift starts from the
 # generator state at the call, so shift j's ARL is the one getARL(h, k,
-# p0, p1[[j]], nRep, tau, cl) gives from that state, and the differences
-# between neighbouring shifts are not swamped by noise. Afterwards the
-# generator is where the last shift left it. Help page: man/arlProfile.Rd;
-# methods in R/arlProfile-methods.R.
+# p0, p1[[j]], nRep, tau, cl, n, maxRL, weights) gives from that state, and
+# the differences between neighbouring shifts are not swamped by noise.
+# Afterwards the generator is where the last shift left it. Help page:
+# man/arlProfile.Rd; methods in R/arlProfile-methods.R.
 arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
-                       cl = NULL) {
+                       cl = NULL, n = 1, maxRL = 25001, weights = NULL) {
   shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
-  if (missing(p1)) stop("'p1' is missing: give the shifts, a list or matrix of probability vectors", call. = FALSE)
+  if (missing(p1)) {
+    stop(if (.isCounts(p0)) "'p1' is missing: give the shifts of the profiles, a list of them or one" else
+           "'p1' is missing: give the shifts, a list or matrix of probability vectors", call. = FALSE)
+  }
   model <- .modelNames(p0, p1)    # named shifts in p0's order (model-names.R)
-  p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  checkAllowance(k, p0, "k")
-  p1 <- .checkShifts(model$p1, length(p0))
-  nShift <- nrow(p1)
+  p1 <- model$p1
+  if (.isCounts(p0)) {
+    # A case mix of risk profiles (caseMix.R): each shift is a shift of
+    # every profile, and makes the mix its runs draw from.
+    inControl <- .mixDesign(p0, NULL, weights, n)$p0
+    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    checkAllowance(k, .allowanceP(inControl), "k", n = n)
+    mixes <- lapply(.mixShifts(p1), function(s) .mixDesign(p0, s, weights, n))
+    p0 <- inControl
+    p1 <- lapply(mixes, `[[`, "p1")
+    nShift <- length(mixes)
+  } else {
+    .noWeights(weights)
+    p0 <- checkProb(p0, "p0", allowZero = FALSE)
+    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    checkAllowance(k, p0, "k", n = n)
+    p1 <- .checkShifts(p1, length(p0))
+    nShift <- nrow(p1)
+    mixes <- NULL
+  }
   if (!is.null(shift)) {
     shift <- checkNumbers(shift, "shift")
     if (length(shift) != nShift) {
@@ -25,43 +44,59 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
   }
   tau <- .checkTaus(tau, nShift)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  maxRL <- checkMaxRL(maxRL)
+  .checkTauBelowCap(tau, maxRL)
   if (!is.null(cl)) .checkCluster(cl)
-  .warnNearAtom(h, k, p0)
+  if (is.null(mixes) && n == 1L) .warnNearAtom(h, k, p0)
 
   start <- .generatorStart()
   rows <- vector("list", nShift)
   for (j in seq_len(nShift)) {
     start()
+    from <- if (is.null(mixes)) p0 else mixes[[j]]$p0
+    to <- if (is.null(mixes)) p1[j, ] else mixes[[j]]$p1
     sim <- if (is.null(cl)) {
-      .arlSerial(h, k, p0, p1[j, ], nRep, tau[j])
+      .arlSerial(h, k, from, to, nRep, tau[j], n, maxRL)
     } else {
-      .arlCluster(cl, h, k, p0, p1[j, ], nRep, tau[j])
+      .arlCluster(cl, h, k, from, to, nRep, tau[j], size = n, maxRL = maxRL)
     }
-    if (sim$gaveUp) {
-      stop(sprintf(paste0(
-        "for shift %d the simulation gave up: more than 500000 runs ended ",
-        "before the change point tau = %d while fewer than 19 run lengths ",
-        "were collected; choose a larger 'h' or a smaller 'tau'"), j, tau[j]),
-        call. = FALSE)
-    }
-    rows[[j]] <- c(sim$ARL, sim$SE, sum(sim$runLengths == .runCap - tau[j]))
+    if (sim$gaveUp) stop(.msgGaveUp(tau[j], shift = j), call. = FALSE)
+    rows[[j]] <- c(sim$ARL, sim$SE, sum(sim$runLengths == maxRL - tau[j]))
   }
   v <- do.call(rbind, rows)
   z <- stats::qnorm(0.975)
+  inControl <- if (is.null(mixes)) {
+    apply(p1, 1L, function(p) all(p == p0))
+  } else {
+    vapply(mixes, function(m) identical(m$p1$profiles, m$p0$profiles), TRUE)
+  }
   out <- data.frame(index = seq_len(nShift), shift = if (is.null(shift)) NA_real_ else shift,
                     tau = tau,
                     ARL = v[, 1L], SE = v[, 2L], lower = v[, 1L] - z * v[, 2L],
                     upper = v[, 1L] + z * v[, 2L], capped = as.integer(v[, 3L]),
-                    inControl = apply(p1, 1L, function(p) all(p == p0)))
+                    inControl = inControl)
   if (is.null(shift)) out$shift <- NULL
   if (any(out$capped > 0L)) {
-    warning(sprintf(paste0(
-      "for shift %s some runs reached the cap of %d observations without a ",
-      "signal; the ARL there is underestimated"),
-      paste(out$index[out$capped > 0L], collapse = ", "), .runCap), call. = FALSE)
+    warning(.msgCapped(shifts = out$index[out$capped > 0L], maxRL = maxRL, n = n),
+            call. = FALSE)
   }
   structure(out, class = c("dorvikProfile", "data.frame"), h = h, k = k,
-            p0 = .withNames(p0, model$cats), p1 = .withNames(p1, model$cats), tau = tau, nRep = nRep, shiftName = shiftName)
+            p0 = .withNames(p0, model$cats), p1 = .withNames(p1, model$cats),
+            tau = tau, nRep = nRep, shiftName = shiftName,
+            n = n, maxRL = maxRL)
+}
+
+# The shifts of a case mix as a list: one shift (a function of a profile,
+# such as oddsShift(), or a matrix of shifted profiles) or a list of them;
+# NULL in a list is no shift (in control). Each is checked with the mix.
+.mixShifts <- function(p1) {
+  if (is.function(p1) || .isCounts(p1)) return(list(p1))
+  if (!is.list(p1) || length(p1) == 0L) {
+    .refuse("p1", paste0("be, with a matrix 'p0' of profiles, a shift (a ",
+                         "function of a profile such as oddsShift(), or a ",
+                         "matrix of the shifted profiles) or a list of shifts"), p1)
+  }
+  p1
 }
 
 # One change point per shift: a single one for all, or one each.

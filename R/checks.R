@@ -27,17 +27,13 @@
 #       checked already; data = TRUE says n is the largest sample of data);
 #       index = TRUE names the first entry refused. Returns k.
 #
-# Constants: .runCap (25001L), the observations after which a run ends
-# without a signal; .maxTau (25000L), the largest change point accepted.
-
-.runCap <- 25001L
+# The constants they check against (.runCap, .maxTau) are in constants.R.
 
 # The longest run the design functions simulate (their argument maxRL): a
 # whole number from 2 on; returned as integer.
 checkMaxRL <- function(maxRL) {
   checkWhole(maxRL, "maxRL", lower = 2, upper = .Machine$integer.max - 1)
 }
-.maxTau <- 25000L
 
 # Stops with "'name' must <what>; got <description of x>".
 .refuse <- function(name, what, x) {
@@ -193,4 +189,14 @@ checkAllowance <- function(k, p0, name, index = FALSE, n = 1L, data = FALSE) {
       .numberText(kMax), what, got), call. = FALSE)
   }
   invisible(k)
+}
+
+# Change points below the cap maxRL: every run ends by maxRL time points,
+# so from there on no run would be simulated past the change point.
+.checkTauBelowCap <- function(tau, maxRL, name = "tau") {
+  if (any(tau >= maxRL)) {
+    stop(sprintf("'%s' must be below 'maxRL' = %d, where every run ends; got %d",
+                 name, maxRL, tau[tau >= maxRL][1L]), call. = FALSE)
+  }
+  invisible(tau)
 }

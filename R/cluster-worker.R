@@ -48,14 +48,15 @@
 
 # Round 1: keep the parameters. A worker serves one estimate at a time, so
 # anything left from an estimate that was stopped half-way is dropped.
-.workerSetup <- function(token, h, k, p0, p1, tau, where) {
+.workerSetup <- function(token, h, k, p0, p1, tau, where, size = 1L,
+                         maxRL = .runCap) {
   rm(list = ls(.workerStore, all.names = TRUE), envir = .workerStore)
-  assign(token, list(h = h, k = k, p0 = p0, p1 = p1, tau = tau,
-                     runs = list()), envir = .workerStore)
+  assign(token, list(h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
+                     maxRL = maxRL, runs = list()), envir = .workerStore)
   token
 }
 
-# Round 2: one chunk, one call of the getARL entry point (via .arlSerial) on
+# Round 2: one chunk, one serial estimate (.arlSerial) on
 # the chunk's own L'Ecuyer-CMRG state, assigned to the worker's .Random.seed.
 # The worker's previous .Random.seed (and with it its RNG kind) is put back
 # afterwards, or removed if there was none. An error or an interrupt comes
@@ -74,7 +75,7 @@
 
   n <- chunk$size
   res <- tryCatch(
-    .arlSerial(par$h, par$k, par$p0, par$p1, n, par$tau),
+    .arlSerial(par$h, par$k, par$p0, par$p1, n, par$tau, par$size, par$maxRL),
     error = function(e) {
       stop(sprintf("on %s: %s", where, conditionMessage(e)), call. = FALSE)
     },

@@ -1,6 +1,7 @@
 # The clustered path of getARL(): the nRep replications are cut into chunks
-# of chunkSize (the last one smaller), each chunk is one call of the getARL
-# entry point on a worker of the cluster, and the chunks are pooled exactly.
+# of chunkSize (the last one smaller), each chunk is one serial estimate
+# (.arlSerial, with the entry point's rules) on a worker of the cluster, and
+# the chunks are pooled exactly.
 #
 # - The chunk sizes depend only on nRep and chunkSize, never on the number of
 #   workers, and chunk i draws from its own L'Ecuyer-CMRG stream derived from
@@ -10,19 +11,20 @@
 # - The caller's .Random.seed advances by exactly runif(6); its RNG kind is
 #   never changed.
 # - Pooling: the run lengths are concatenated in chunk order; ARL and SE come
-#   from the pooled sum and sum of squares with the library's formula,
-#   ARL = sum / N and SE = sqrt((sumsq / N - ARL^2) / N) with N = nRep. Run
-#   lengths are whole numbers, so the sums are exact in any order (below
-#   2^53) and the pooled values are those of one call over all run lengths.
+#   from them by .arlSE() with N = nRep, the library's formula. Run lengths
+#   are whole numbers, so the sums are exact in any order (below 2^53) and
+#   the pooled values are those of one call over all run lengths.
 # - gaveUp is TRUE when any chunk gave up; ARL is then 0 and SE NA, as in the
 #   serial path, and run lengths a chunk did not fill are NA.
 #
-# The inputs are checked already: h, k, p0, p1 as double, nRep and tau as
-# integer. Chunks are handed out as clusterApplyLB() does (.clusterRoundLB),
+# The inputs are checked already: h, k, p0, p1 as double (or p0, p1 a case
+# mix), nRep, tau, size (observations per time point) and maxRL (the cap)
+# as integer. Chunks are handed out as clusterApplyLB() does (.clusterRoundLB),
 # so faster workers take more chunks; the workers keep their chunks' run lengths and hand them over
 # in one reply each at the end (see cluster-worker.R), and they are put back
 # in chunk order.
-.arlCluster <- function(cl, h, k, p0, p1, nRep, tau, chunkSize = 1000L) {
+.arlCluster <- function(cl, h, k, p0, p1, nRep, tau, chunkSize = 1000L,
+                        size = 1L, maxRL = .runCap) {
   .checkCluster(cl)
   sizes <- .chunkSizes(nRep, chunkSize)
   seeds <- .chunkSeeds(length(sizes))
@@ -36,8 +38,8 @@
   .drainCluster(cl)
   onCluster <- function(expr) .onCluster(cl, expr)
   ready <- onCluster(.clusterRound(cl, stub, extra = list(
-    token = token, h = h, k = k, p0 = p0, p1 = p1, tau = tau,
-    .version = version, .op = ".workerSetup")))
+    token = token, h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
+    maxRL = maxRL, .version = version, .op = ".workerSetup")))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
   status <- onCluster(.clusterRoundLB(cl, stub, chunks, extra = list(
     token = token, .version = version, .op = ".workerChunk")))
@@ -152,8 +154,6 @@
     return(list(ARL = 0, SE = NA_real_, runLengths = runLengths,
                 gaveUp = TRUE))
   }
-  N <- as.double(nRep)
-  arl <- sum(runLengths) / N
-  se <- sqrt((sum(runLengths * runLengths) / N - arl * arl) / N)
-  list(ARL = arl, SE = se, runLengths = runLengths, gaveUp = FALSE)
+  est <- .arlSE(runLengths, nRep)
+  list(ARL = est$ARL, SE = est$SE, runLengths = runLengths, gaveUp = FALSE)
 }

@@ -59,3 +59,13 @@
 .runsAt <- function(ptr, h) {
   .Call(C_dorvik_runs_at$address, ptr, as.double(h))
 }
+
+# Where each of the first nRuns runs stopped: the time of its last record
+# (0 for a run without one). After a continuation to h that is each run's
+# length at h: a run stops at the record that passes h, or at the cap.
+.runsStops <- function(ptr, nRuns) {
+  rec <- .runsRecords(ptr)
+  m <- integer(nRuns)
+  m[rec$run] <- rec$time      # records in time order: the last one stays
+  m
+}

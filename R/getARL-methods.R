@@ -3,30 +3,30 @@
 
 print.dorvikARL <- function(x, ...) {
   .writeReport("getARL", c(x$ARL, x$SE))
-  note <- .capNote(x$capped, length(x$runLengths), x$tau)
+  note <- .capNote(x$capped, length(x$runLengths), x$tau, .capOf(x), .sizeOf(x))
   if (!is.null(note)) writeLines(strwrap(note))
   invisible(x)
 }
 
 # What the report cannot show: runs that reached the cap count as
-# .runCap - tau, so the ARL is then a lower bound, and with every run capped
+# maxRL - tau, so the ARL is then a lower bound, and with every run capped
 # the SE of 0 is no measure of precision.
-.capNote <- function(capped, nRuns, tau) {
+.capNote <- function(capped, nRuns, tau, maxRL = .runCap, n = 1L) {
   if (is.null(capped) || !isTRUE(capped > 0)) return(NULL)
   tau <- if (is.null(tau)) 0L else tau
   if (capped >= nRuns) {
     return(sprintf(paste0(
-      "Note: %s reached the cap of %d observations without a ",
+      "Note: %s reached the cap of %d %s without a ",
       "signal, so the ARL is only a lower bound (the chart's ARL is at ",
       "least %d), and the SE of 0 does not measure its precision."),
       if (nRuns == 1L) "the one run" else sprintf("all %d runs", nRuns),
-      .runCap, .runCap - tau))
+      maxRL, .capUnit(n), maxRL - tau))
   }
   sprintf(paste0(
-    "Note: %d of %d runs (%s%%) reached the cap of %d observations without ",
+    "Note: %d of %d runs (%s%%) reached the cap of %d %s without ",
     "a signal; they count as run length %d, so the ARL is underestimated."),
-    capped, nRuns, format(100 * capped / nRuns, digits = 3), .runCap,
-    .runCap - tau)
+    capped, nRuns, format(100 * capped / nRuns, digits = 3), maxRL,
+    .capUnit(n), maxRL - tau)
 }
 
 .summaryProbs <- c(0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95)
@@ -39,23 +39,27 @@ summary.dorvikARL <- function(object, ...) {
                  min = min(rl), max = max(rl),
                  capped = object$capped, capShare = object$capped / length(rl),
                  h = object$h, k = object$k, nRep = object$nRep,
-                 tau = object$tau, nCat = length(object$p0)),
+                 tau = object$tau, nCat = .nCat(object$p0),
+                 n = .sizeOf(object), maxRL = .capOf(object)),
             class = "summary.dorvikARL")
 }
 
 print.summary.dorvikARL <- function(x, digits = 4L, ...) {
   digits <- checkDigits(digits)
-  cat(sprintf("Category CUSUM run lengths: h = %s, k = %s, d = %d, tau = %d, nRep = %d\n",
+  cat(sprintf("Category CUSUM run lengths: h = %s, k = %s, d = %d, tau = %d%s, nRep = %d\n",
               format(x$h, digits = digits), format(x$k, digits = digits),
-              x$nCat, x$tau, x$nRep))
+              x$nCat, x$tau,
+              if (.sizeOf(x) > 1L) sprintf(", n = %d per time point", x$n) else "",
+              x$nRep))
   cat(sprintf("ARL = %s (SE %s), SDRL = %s\n", format(x$ARL, digits = digits),
               format(x$SE, digits = digits), format(x$SDRL, digits = digits)))
   cat(sprintf("median = %s, min = %s, max = %s\n", format(x$median),
               format(x$min), format(x$max)))
   cat("Run-length quantiles:\n")
   print(x$quantiles, digits = digits)
-  cat(sprintf("Runs that reached the cap of 25001 observations: %d (%s%%)\n",
-              x$capped, format(100 * x$capShare, digits = digits)))
+  cat(sprintf("Runs that reached the cap of %d %s: %d (%s%%)\n",
+              .capOf(x), .capUnit(.sizeOf(x)), x$capped,
+              format(100 * x$capShare, digits = digits)))
   invisible(x)
 }
 
@@ -94,7 +98,7 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
   }
   rl <- x$runLengths
   tau <- if (is.null(x$tau)) 0L else x$tau
-  atCap <- .runCap - tau
+  atCap <- .capOf(x) - tau
   isCapped <- rl >= atCap
   signalled <- rl[!isCapped]
   nCapped <- sum(isCapped)
@@ -138,7 +142,8 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
   show <- c(TRUE, nCapped > 0L, TRUE)
   labels <- c(sprintf("signalled: %d (%s%%)", length(signalled),
                       pct(length(signalled))),
-              sprintf("capped at %d obs.: %d (%s%%)", .runCap, nCapped,
+              sprintf("capped at %d %s: %d (%s%%)", .capOf(x),
+                      if (.sizeOf(x) == 1L) "obs." else "time points", nCapped,
                       pct(nCapped)),
               sprintf("ARL = %.1f", x$ARL))
   labels <- paste0(labels, c("    ", "    ", ""))

@@ -1,44 +1,48 @@
 # getARL(): the exported estimate of the chart's average run length. Its
 # help page is man/getARL.Rd (written by hand; keep the two in step).
-getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL) {
+getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
+                   n = 1, maxRL = 25001, weights = NULL) {
   # Every argument is checked before the first draw.
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
-  model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
-  p1 <- model$p1
-  p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  checkAllowance(k, p0, "k")
-  checkSameLength(p1, p0, "p1", "p0")
-  p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)   # model-names.R
+  if (!is.null(model$p1)) p1 <- model$p1
+  if (.isCounts(p0)) {
+    # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
+    mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
+    p0 <- mix$p0; p1 <- mix$p1
+    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    checkAllowance(k, .allowanceP(p0), "k", n = n)
+  } else {
+    .noWeights(weights)
+    p0 <- checkProb(p0, "p0", allowZero = FALSE)
+    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    checkAllowance(k, p0, "k", n = n)
+    checkSameLength(p1, p0, "p1", "p0")
+    p1 <- checkProb(p1, "p1", allowZero = TRUE)
+  }
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
-  .warnNearAtom(h, k, p0)
+  maxRL <- checkMaxRL(maxRL)
+  .checkTauBelowCap(tau, maxRL)
+  if (!.isMix(p0) && n == 1L) .warnNearAtom(h, k, p0)
 
   sim <- if (is.null(cl)) {
-    .arlSerial(h, k, p0, p1, nRep, tau)
+    .arlSerial(h, k, p0, p1, nRep, tau, n, maxRL)
   } else {
-    .arlCluster(cl, h, k, p0, p1, nRep, tau)
+    .arlCluster(cl, h, k, p0, p1, nRep, tau, size = n, maxRL = maxRL)
   }
 
-  if (sim$gaveUp) {
-    stop(sprintf(paste0(
-      "the simulation gave up: more than 500000 runs ended before the change ",
-      "point tau = %d while fewer than 19 run lengths were collected; ",
-      "choose a larger 'h' or a smaller 'tau'"), tau), call. = FALSE)
-  }
+  if (sim$gaveUp) stop(.msgGaveUp(tau), call. = FALSE)
 
-  # A run that takes its 25001st observation ends there and counts as
-  # 25001 - tau; a signal at exactly that observation looks the same.
-  capped <- sum(sim$runLengths == .runCap - tau)
-  if (capped > 0L) {
-    warning(sprintf(paste0(
-      "%d of %d runs reached the cap of %d observations without a signal; ",
-      "the ARL is underestimated"), capped, nRep, .runCap), call. = FALSE)
-  }
+  # A run that takes its maxRL-th time point ends there and counts as
+  # maxRL - tau; a signal at exactly that time point looks the same.
+  capped <- sum(sim$runLengths == maxRL - tau)
+  if (capped > 0L) warning(.msgCapped(capped, nRep, maxRL, n), call. = FALSE)
 
   structure(list(ARL = sim$ARL, SE = sim$SE, runLengths = sim$runLengths,
                  h = h, k = k, p0 = .withNames(p0, model$cats),
                  p1 = .withNames(p1, model$cats), nRep = nRep, tau = tau,
-                 capped = capped),
+                 capped = capped, n = n, maxRL = maxRL),
             class = "dorvikARL")
 }

@@ -88,7 +88,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # returns them in the types the search uses.
 .hSearchSetup <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                           tol = NULL, maxProbes = 50, n = 1, within = NULL,
-                          alpha = NULL, arl0Given = TRUE, maxRL = 25001) {
+                          alpha = NULL, arl0Given = TRUE, maxRL = .runCap) {
   k <- checkNumber(k, "k", lower = 0)
   # The categories keep p0's names (model-names.R); the runs take plain doubles.
   if (!.isMix(p0)) {

@@ -40,7 +40,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   xs <- c(m, if (x$capped > 0L) max(x$cap, max(m) * 1.0001) else max(m) * 1.0001)
   .stepBand(xs, p, lo, hi, col = col, band = band)
   abline(h = c(0, 1), col = "grey70", lty = 3)
-  arl <- mean(rl)
+  arl <- .arlSE(rl)$ARL
   med <- stats::quantile(rl, 0.5, type = 1, names = FALSE)
   abline(v = max(arl, 1), col = "#0072B2", lwd = 2)
   abline(v = max(med, 1), col = "#009E73", lty = 2, lwd = 2)
@@ -56,7 +56,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
     rect(x$cap, bottom, x$cap * 1.35, bottom + capShare, col = capCol,
          border = NA)
     abline(v = x$cap, col = capCol, lty = 3)
-    labels <- c(labels, sprintf("capped at %d: %d runs (%s%%)", .runCap,
+    labels <- c(labels, sprintf("capped at %d: %d runs (%s%%)", .capOf(x),
                                 x$capped, format(100 * capShare, digits = 3)))
     lcol <- c(lcol, capCol); llty <- c(llty, 1); llwd <- c(llwd, 8)
     pch <- c(pch, NA)

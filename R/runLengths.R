@@ -53,7 +53,8 @@ runLengths.dorvikHSearch <- function(x, h = x$h, ...) {
 }
 
 runLengths.dorvikARL <- function(x, ...) {
-  .newRunLengths(x$runLengths, x$h, x$k, x$p0, x$p1, x$tau, 1L, "getARL")
+  .newRunLengths(x$runLengths, x$h, x$k, x$p0, x$p1, x$tau, .sizeOf(x),
+                 "getARL", .capOf(x))
 }
 
 runLengths.dorvikRunLengths <- function(x, ...) x
@@ -64,15 +65,16 @@ runLengths.dorvikRunLengths <- function(x, ...) x
 .curveRunLengths <- function(x, paths, h) {
   rl <- .lengthsAt(paths, h)
   .newRunLengths(rl[rl >= x$tau] - x$tau, h, x$k, x$p0, x$p1, x$tau, x$size,
-                 "arlCurve")
+                 "arlCurve", .capOf(x))
 }
 
-# rl: the accepted run lengths, counted from tau.
-.newRunLengths <- function(rl, h, k, p0, p1, tau, size, source) {
-  cap <- .runCap - tau
+# rl: the accepted run lengths, counted from tau; maxRL: the runs' cap,
+# which counts as maxRL - tau (cap).
+.newRunLengths <- function(rl, h, k, p0, p1, tau, size, source, maxRL = .runCap) {
+  cap <- maxRL - tau
   structure(list(lengths = as.double(rl), h = h, k = k, p0 = p0, p1 = p1,
                  tau = tau, size = size, cap = cap, capped = sum(rl >= cap),
-                 source = source),
+                 source = source, maxRL = maxRL),
             class = "dorvikRunLengths")
 }
 
@@ -216,13 +218,14 @@ quantile.dorvikRunLengths <- function(x,
           if (identical(x$p1, x$p0)) "in control" else "out of control",
           length(x$lengths), if (x$source == "getARL") "getARL()" else "one set of runs",
           x$capped, format(100 * x$capped / length(x$lengths), digits = 3),
-          .runCap)
+          .capOf(x))
 }
 
 print.dorvikRunLengths <- function(x, digits = 4L, ...) {
   cat(.rlHeader(x), "\n", sep = "")
-  cat(sprintf("ARL = %s (SE %s)\n\n", format(mean(x$lengths), digits = digits),
-              format(.meanSE(x$lengths), digits = digits)))
+  est <- .arlSE(x$lengths)
+  cat(sprintf("ARL = %s (SE %s)\n\n", format(est$ARL, digits = digits),
+              format(est$SE, digits = digits)))
   q <- quantile.dorvikRunLengths(x)
   print(q[, c("prob", "quantile", "lower", "upper")], digits = digits,
         row.names = FALSE)
@@ -231,12 +234,6 @@ print.dorvikRunLengths <- function(x, digits = 4L, ...) {
   cat("\nP(RL <= m):\n")
   print(p[, c("m", "P", "lower", "upper")], digits = digits, row.names = FALSE)
   invisible(x)
-}
-
-# getARL()'s SE: variance with divisor n.
-.meanSE <- function(v) {
-  a <- mean(v)
-  sqrt((mean(v * v) - a * a) / length(v))
 }
 
 as.data.frame.dorvikRunLengths <- function(x, row.names = NULL, optional = FALSE, ...) {

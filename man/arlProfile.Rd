@@ -15,7 +15,8 @@ common random numbers, as the table of ARLs against shift sizes that
 describes a chart's performance.
 }
 \usage{
-arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL)
+arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL,
+           n = 1, maxRL = 25001, weights = NULL)
 
 \method{print}{dorvikProfile}(x, digits = 4L, ...)
 \method{plot}{dorvikProfile}(x, xlab = NULL, ylab = "ARL (log scale)",
@@ -25,7 +26,10 @@ arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL)
 \method{as.data.frame}{dorvikProfile}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
-  \item{h, k, p0, nRep, cl}{as for \code{\link{getARL}}.}
+  \item{h, k, p0, nRep, cl, n, maxRL, weights}{as for \code{\link{getARL}}:
+    among them the observations per time point \code{n} (grouped data),
+    the cap \code{maxRL}, and \code{weights} for a matrix \code{p0} of
+    risk profiles (a case mix).}
   \item{tau}{the change point, as for \code{\link{getARL}}: one for every
     shift, or one per shift (a profile over the change point, say).}
   \item{p1}{the shifts: a list of probability vectors of the length of
@@ -33,7 +37,11 @@ arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL)
     column per category. \code{p0} itself may be among them (the in-control
     ARL). Named shifts (a named vector in the list, a matrix with column
     names) are matched to a named \code{p0} by name; without names they
-    are taken in the order of \code{p0}.}
+    are taken in the order of \code{p0}. With a matrix \code{p0} of risk
+    profiles: one shift of every profile (a function of a profile such as
+    \code{\link{oddsShift}(ratio)}, or a matrix of the shifted profiles, a
+    row per row of \code{p0}) or a list of them, where \code{NULL} is no
+    shift (in control).}
   \item{shift}{optional: a number per shift, the shift's size in the
     user's own measure, used as the x axis of the plot (named by the
     expression given, e.g. \code{delta}); without it the shifts are
@@ -51,7 +59,8 @@ Every argument, every shift included, is checked before the first draw.
 
 \strong{Common random numbers.} Every shift starts from the generator's
 state at the call: shift \eqn{j}'s \code{ARL} and \code{SE} are exactly
-those of \code{getARL(h, k, p0, p1[[j]], nRep, tau[j], cl)} run from that
+those of \code{getARL(h, k, p0, p1[[j]], nRep, tau[j], cl, n, maxRL,
+weights)} run from that
 state (with \code{set.seed(s)} before each), so neighbouring shifts share
 their random numbers and the profile is smoother than independent
 estimates (\code{bench/profile.R}: the variance of the difference between
@@ -59,8 +68,11 @@ two neighbouring shifts is 2.4 and 5.9 times smaller in two examples).
 Afterwards \code{.Random.seed} is the state after the last
 shift. On a cluster (\code{cl}) every shift uses the same chunk streams.
 
-Runs that reach the cap of 25001 observations count as 25001 (less
-\code{tau}); a warning names the shifts where any did.
+Runs that reach the cap of \code{maxRL} time points (by default 25001)
+count as \code{maxRL} (less \code{tau}); a warning names the shifts where
+any did. With \code{n > 1} the profile is that of the grouped chart, whose
+run lengths count time points of \code{n} observations, as in
+\code{\link{hSearch}(n = )}.
 }
 \value{
 An object of class \code{c("dorvikProfile", "data.frame")}: one row per
@@ -68,8 +80,10 @@ shift with \code{index}, \code{shift} (when given), \code{tau},
 \code{ARL}, \code{SE},
 a normal 95\% interval \code{lower}, \code{upper}, \code{capped} (runs at
 the cap) and \code{inControl} (\code{p1} equal to \code{p0}); attributes
-\code{h}, \code{k}, \code{p0}, \code{p1} (the shifts as a matrix),
-\code{tau}, \code{nRep} and \code{shiftName}. The plot draws the ARL
+\code{h}, \code{k}, \code{p0}, \code{p1} (the shifts as a matrix; with
+risk profiles \code{p0} the in-control case mix and \code{p1} a list of the
+shifted ones, see \code{\link{getARL}}), \code{tau}, \code{nRep},
+\code{shiftName}, \code{n} and \code{maxRL}. The plot draws the ARL
 against the shift on a log scale with 95\% error bars, in-control shifts
 hollow. \code{as.data.frame} gives the rows as a plain data frame;
 \code{summary} adds each shift's \code{ratio} to the in-control ARL (the

@@ -19,8 +19,8 @@ generator.
 \subsection{Chunks}{
 The \code{nRep} replications are cut into chunks of 1000 (the last chunk
 smaller). The cut depends on \code{nRep} only, never on the number of
-workers. Each chunk is one call of the library's \code{getARL} entry point
-on a worker; the chunks are handed out one at a time, so faster workers
+workers. Each chunk is one serial estimate of \code{getARL} (with the
+rules of the library's \code{getARL} entry point) on a worker; the chunks are handed out one at a time, so faster workers
 take more of them. The results are pooled exactly: the run lengths in chunk
 order, and \code{ARL} and \code{SE} from the pooled sum and sum of squares
 of all \code{nRep} run lengths with the library's own formula

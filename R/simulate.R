@@ -24,8 +24,20 @@
 # runs up to that end are simulated again, the same runs from the same
 # state. That takes a generator whose state .Random.seed holds (rewind);
 # with a user-supplied one every batch is of the first kind.
-.arlSerial <- function(h, k, p0, p1, nRep, tau, size = 1L, maxRL = .runCap,
-                       rewind = .canRewind()) {
+#
+# The case the entry point covers goes to it directly (.arlEntry()): it is
+# a thin adapter over the same simulated run as the engine's run sets
+# (src/simulation/run.h), without their records, and about 10% faster.
+.arlSerial <- function(h, k, p0, p1, nRep, tau, size = 1L, maxRL = .runCap) {
+  if (!.isMix(p0) && size == 1L && maxRL == .runCap) {
+    return(.arlEntry(h, k, p0, p1, nRep, tau))
+  }
+  .arlRuns(h, k, p0, p1, nRep, tau, size, maxRL)
+}
+
+# The estimate on the engine's run sets, in batches (see above).
+.arlRuns <- function(h, k, p0, p1, nRep, tau, size = 1L, maxRL = .runCap,
+                     rewind = .canRewind()) {
   runLengths <- rep(NA_real_, max(nRep, 0L))
   stored <- 0L
   discarded <- 0
@@ -102,4 +114,19 @@
   N <- as.double(N)
   a <- sum(x) / N
   list(ARL = a, SE = sqrt((sum(x * x) / N - a * a) / N))
+}
+
+# One call of the getARL entry point. SE and runLengths are preset to
+# NA_real_: the entry point leaves SE unwritten when it gives up, so gaveUp
+# is exactly "SE is still the NA sentinel" (a NaN the library writes is not
+# NA_real_, and identical() tells the two apart); a give-up leaves the
+# unfilled run lengths at NA.
+.arlEntry <- function(h, k, p0, p1, nRep, tau) {
+  res <- .C("getARL",
+            h = h, k = k, p0 = as.double(p0), p1 = as.double(p1), nRep = nRep,
+            ARL = 0, nCat = length(p0), tau = tau, SE = NA_real_,
+            runLengths = rep(NA_real_, nRep),
+            NAOK = TRUE, PACKAGE = "dorvik")
+  list(ARL = res$ARL, SE = res$SE, runLengths = res$runLengths,
+       gaveUp = identical(res$SE, NA_real_))
 }

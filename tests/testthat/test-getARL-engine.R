@@ -1,8 +1,9 @@
-# getARL() and arlProfile() run on the engine's run sets. Where the getARL
-# entry point covers the case (one observation per time point, the cap of
-# 25001, a fixed p0) they give exactly its results and leave the generator
-# where it leaves it; grouped data, other caps and a case mix are read
-# against arlCurve() on the same runs.
+# getARL() and arlProfile() hand the case the getARL entry point covers (one
+# observation per time point, the cap of 25001, a fixed p0) to it, and run
+# every other case on the engine's run sets. The engine's batches give
+# exactly the entry point's results where it covers the case, and leave the
+# generator where it leaves it; grouped data, other caps and a case mix are
+# read against arlCurve() on the same runs.
 
 engineCases <- list(
   "in control"            = list(h = 6, k = 1, p0 = p0Equal(5), p1 = p0Equal(5),
@@ -47,8 +48,8 @@ test_that("the estimate is the entry point's, the generator left where it leaves
     for (rewind in c(FALSE, TRUE)) {
       label <- sprintf("%s, rewind = %s", name, rewind)
       sim <- withSeed(2612, function() {
-        dorvik:::.arlSerial(a$h, a$k, a$p0, a$p1, as.integer(a$nRep),
-                            as.integer(a$tau), rewind = rewind)
+        dorvik:::.arlRuns(a$h, a$k, a$p0, a$p1, as.integer(a$nRep),
+                          as.integer(a$tau), rewind = rewind)
       })
       expect_identical(sim$value$gaveUp, gaveUp, label = label)
       expect_identical(sim$value$ARL, direct$value$ARL, label = label)
@@ -101,6 +102,13 @@ test_that("a user-supplied generator is never put back: the entry point's batche
     expect_identical(viaR$value[c("ARL", "SE", "runLengths")],
                      direct$value[c("ARL", "SE", "runLengths")], label = name)
     expect_identical(viaR$next_, direct$next_, label = name)
+    # The engine's batches (getARL() hands this case to the entry point).
+    viaRuns <- fromStart(function() {
+      dorvik:::.arlRuns(a$h, a$k, a$p0, a$p1, as.integer(a$nRep), as.integer(a$tau))
+    })
+    expect_identical(viaRuns$value[c("ARL", "SE", "runLengths")],
+                     direct$value[c("ARL", "SE", "runLengths")], label = name)
+    expect_identical(viaRuns$next_, direct$next_, label = name)
   }
 })
 

@@ -5,6 +5,12 @@
 # nRep and the streams only on the caller's generator (advanced by
 # runif(6) when the seeds are made here), so the records, and every result
 # built on them, are the same for any number of workers.
+#
+# The session does little while the workers simulate: each continuation
+# hands over only the new records, kept as they come (per chunk, never
+# copied whole) and gathered once they are asked for; the estimate at a
+# level comes from the workers' own sums over their chunks, and each
+# run's maximum is kept up to date from the new records.
 .clusterChunk <- 1000L
 
 .runsOnCluster <- function(cl, k, p0, p1, tau, nRep, seeds = NULL, size = 1L,
@@ -28,40 +34,76 @@
     maxRL = maxRL, .version = version, .op = ".workerRunsSetup")))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
 
-  records <- list(level = double(0L), time = integer(0L), run = integer(0L))
+  # The records as they come, each chunk's pieces in the order made (a list
+  # per chunk, appended to, never copied whole), and each run's running
+  # maximum, kept up to date from the new records: a run's records come in
+  # time order, so its latest one is its maximum.
+  pieces <- lapply(sizes, function(size) list())
+  tops <- numeric(nRep)
+  whole <- NULL                     # all records in chunk order, once asked for
   nObs <- 0
+  # The records of chunks `which`, in chunk order.
+  gather <- function(which) {
+    ps <- unlist(pieces[which], recursive = FALSE, use.names = FALSE)
+    list(level = as.double(unlist(lapply(ps, `[[`, "level"), use.names = FALSE)),
+         time = as.integer(unlist(lapply(ps, `[[`, "time"), use.names = FALSE)),
+         run = as.integer(unlist(lapply(ps, `[[`, "run"), use.names = FALSE)))
+  }
+  records <- function() {
+    if (is.null(whole)) whole <<- gather(seq_along(sizes))
+    whole
+  }
+  # The estimate at each h from the workers' sums over their chunks (see
+  # .workerRunsSums): whole numbers, so pooled exactly in any order, and
+  # ARL and SE by the formulas of the curve.
+  at <- function(h) {
+    replies <- onCluster(.clusterRound(cl, stub, extra = list(
+      token = token, h = as.double(h), .version = version,
+      .op = ".workerRunsSums")))
+    .checkReplies(replies, token)
+    tot <- Reduce(function(a, b) Map(`+`, a, b), lapply(replies, `[[`, "sums"))
+    n <- tot$n
+    arl <- tot$sum / n
+    se <- sqrt((tot$sumsq / n - arl * arl) / n)
+    none <- is.na(n) | n == 0
+    arl[none] <- NA_real_
+    se[none] <- NA_real_
+    list(ARL = arl, SE = se, n = as.integer(n), capped = as.integer(tot$capped))
+  }
   list(
     continue = function(hMax, nRuns = NA_integer_) {
       replies <- onCluster(.clusterRound(cl, stub, extra = list(
         token = token, hMax = hMax, nRuns = nRuns, .version = version,
         .op = ".workerRunsContinue")))
       .checkReplies(replies, token)
-      for (r in replies) {
-        records$level <<- c(records$level, r$records$level)
-        records$time <<- c(records$time, r$records$time)
-        records$run <<- c(records$run, r$records$run)
+      whole <<- NULL
+      new <- unlist(lapply(replies, `[[`, "records"), recursive = FALSE,
+                    use.names = FALSE)
+      into <- unlist(lapply(replies, `[[`, "chunks"), use.names = FALSE)
+      for (j in seq_along(new)) {
+        i <- into[[j]]
+        pieces[[i]][[length(pieces[[i]]) + 1L]] <<- new[[j]]
       }
+      # Each chunk's records are in time order per run and runs are in one
+      # chunk only, so the last record of a run assigned is its latest.
+      tops[unlist(lapply(new, `[[`, "run"), use.names = FALSE)] <<-
+        unlist(lapply(new, `[[`, "level"), use.names = FALSE)
       added <- sum(vapply(replies, `[[`, 0, "nObs"))
       nObs <<- nObs + added
       added
     },
-    records = function() records,
+    records = records,
     curve = function(nRuns = NULL) {
-      if (is.null(nRuns)) return(.curveFromRecords(records, nRep, tau, maxRL))
-      keep <- records$run <= nRuns
-      .curveFromRecords(lapply(records, `[`, keep), nRuns, tau, maxRL)
+      if (is.null(nRuns) || nRuns >= nRep) {
+        return(.curveFromRecords(records(), nRep, tau, maxRL))
+      }
+      # Only the chunks that hold the first nRuns runs.
+      rec <- gather(which(offsets < nRuns))
+      keep <- rec$run <= nRuns
+      .curveFromRecords(lapply(rec, `[`, keep), nRuns, tau, maxRL)
     },
-    at = function(h) {
-      cv <- .curveFromRecords(records, nRep, tau, maxRL)
-      i <- .pieceAt(cv, h)
-      list(ARL = cv$ARL[i], SE = cv$SE[i], n = cv$n[i], capped = cv$capped[i])
-    },
-    tops = function() {
-      # Records come in time order per run: the last one is its maximum.
-      tops <- numeric(nRep)
-      tops[records$run] <- records$level
-      tops
-    },
+    at = at,
+    tops = function() tops,
     nObs = function() nObs,
     nRep = nRep, tau = tau, maxRL = maxRL)
 }
@@ -76,7 +118,7 @@
   rm(list = ls(.workerRuns, all.names = TRUE), envir = .workerRuns)
   sets <- lapply(chunks, function(ch) {
     list(ptr = .runsNew(k, p0, p1, tau, ch$size, size, maxRL), seed = ch$seed,
-         offset = ch$offset, sent = 0L)
+         index = ch$index, offset = ch$offset, sent = 0L)
   })
   assign(token, sets, envir = .workerRuns)
   token
@@ -85,7 +127,8 @@
 # Continues every chunk of this worker to hMax on its own stream (the
 # worker's own .Random.seed is put back afterwards), only the runs among
 # the first nRuns of all chunks unless nRuns is NA, and returns the new
-# records, runs numbered across all chunks, and the time points simulated.
+# records of each chunk continued (chunks: their indices), runs numbered
+# across all chunks, and the time points simulated.
 .workerRunsContinue <- function(token, hMax, nRuns, where) {
   if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
     stop(sprintf("%s has no run set for this search", where), call. = FALSE)
@@ -94,7 +137,8 @@
   env <- globalenv()
   restore <- .keepSeed()
   on.exit(restore())
-  level <- list(); time <- list(); run <- list()
+  chunks <- integer(0L)
+  records <- list()
   nObs <- 0
   for (i in seq_along(sets)) {
     s <- sets[[i]]
@@ -111,10 +155,30 @@
     sets[[i]]$seed <- get(".Random.seed", envir = env, inherits = FALSE)
     rec <- .runsRecords(s$ptr, s$sent)
     sets[[i]]$sent <- s$sent + length(rec$level)
-    level[[i]] <- rec$level; time[[i]] <- rec$time; run[[i]] <- rec$run + s$offset
+    rec$run <- rec$run + s$offset
+    chunks <- c(chunks, s$index)
+    records[[length(records) + 1L]] <- rec
   }
   assign(token, sets, envir = .workerRuns)
-  list(token = token, nObs = nObs,
-       records = list(level = unlist(level), time = unlist(time),
-                      run = unlist(run)))
+  list(token = token, nObs = nObs, chunks = chunks, records = records)
+}
+
+# The sums behind the estimate at each h over this worker's chunks (see
+# .runsSums): list(n, sum, sumsq, capped), NA where some run has not passed h.
+.workerRunsSums <- function(token, h, where) {
+  if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
+    stop(sprintf("%s has no run set for this search", where), call. = FALSE)
+  }
+  sets <- get(token, envir = .workerRuns, inherits = FALSE)
+  zero <- rep(0, length(h))
+  tot <- list(n = zero, sum = zero, sumsq = zero, capped = zero)
+  for (s in sets) tot <- Map(`+`, tot, .runsSums(s$ptr, h))
+  list(token = token, sums = tot)
+}
+
+# The sums of getARL's formulas at each h of one engine run set:
+# list(n, sum, sumsq, capped), whole numbers as doubles, NA where some run
+# has not passed h.
+.runsSums <- function(ptr, h) {
+  .Call(C_dorvik_runs_sums$address, ptr, as.double(h))
 }

@@ -17,6 +17,7 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_runs_curve", reinterpret_cast<DL_FUNC>(&dorvik_runs_curve), 4},
     {"dorvik_runs_tops", reinterpret_cast<DL_FUNC>(&dorvik_runs_tops), 1},
     {"dorvik_runs_at", reinterpret_cast<DL_FUNC>(&dorvik_runs_at), 2},
+    {"dorvik_runs_sums", reinterpret_cast<DL_FUNC>(&dorvik_runs_sums), 2},
     {"dorvik_curve", reinterpret_cast<DL_FUNC>(&dorvik_curve), 8},
     {"dorvik_report_text", reinterpret_cast<DL_FUNC>(&dorvik_report_text), 3},
     {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 6},

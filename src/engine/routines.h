@@ -13,6 +13,7 @@ SEXP dorvik_runs_observations(SEXP ptr);
 SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol, SEXP atomRuns);
 SEXP dorvik_runs_tops(SEXP ptr);
 SEXP dorvik_runs_at(SEXP ptr, SEXP h);
+SEXP dorvik_runs_sums(SEXP ptr, SEXP h);
 SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep, SEXP tau,
                   SEXP atomTol, SEXP atomRuns, SEXP cap);
 SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history);

@@ -28,6 +28,7 @@
   version <- getNamespaceVersion("dorvik")[[1L]]
   token <- .nextToken()
   .drainCluster(cl)
+  .quickReplies(cl)
   onCluster <- function(expr) .onCluster(cl, expr)
   ready <- onCluster(.clusterRound(cl, stub, perWorker, extra = list(
     token = token, k = k, p0 = p0, p1 = p1, tau = tau, size = size,

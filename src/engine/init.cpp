@@ -23,6 +23,7 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 6},
     {"dorvik_check_interrupt", reinterpret_cast<DL_FUNC>(&dorvik_check_interrupt), 0},
     {"dorvik_hold_interrupts", reinterpret_cast<DL_FUNC>(&dorvik_hold_interrupts), 1},
+    {"dorvik_socket_no_delay", reinterpret_cast<DL_FUNC>(&dorvik_socket_no_delay), 2},
     {nullptr, nullptr, 0}};
 
 }  // namespace

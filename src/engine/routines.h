@@ -21,6 +21,7 @@ SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                     SEXP start);
 SEXP dorvik_check_interrupt(void);
 SEXP dorvik_hold_interrupts(SEXP hold);
+SEXP dorvik_socket_no_delay(SEXP port, SEXP local);
 }
 
 #endif

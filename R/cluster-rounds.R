@@ -130,6 +130,13 @@
            error = function(e) stop(.clusterFailure(e), call. = FALSE))
 }
 
+# Whether some node of cl owes replies of an interrupted call.
+.owesReplies <- function(cl) {
+  any(vapply(cl, function(node) {
+    any(vapply(.clusterOwed$nodes, identical, NA, node))
+  }, NA))
+}
+
 # An error raised on a worker comes back as "one node produced an error"
 # after every reply was read: nothing is owed then.
 .remoteError <- function(e) grepl("produced (an error|errors)", conditionMessage(e))

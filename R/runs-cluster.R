@@ -57,12 +57,20 @@
   # The estimate at each h from the workers' sums over their chunks (see
   # .workerRunsSums): whole numbers, so pooled exactly in any order, and
   # ARL and SE by the formulas of the curve.
+  # The sums at the level of the last continuation of all runs come with
+  # its replies (the searches ask for the estimate there next).
+  last <- NULL
   at <- function(h) {
-    replies <- onCluster(.clusterRound(cl, stub, extra = list(
-      token = token, h = as.double(h), .version = version,
-      .op = ".workerRunsSums")))
-    .checkReplies(replies, token)
-    tot <- Reduce(function(a, b) Map(`+`, a, b), lapply(replies, `[[`, "sums"))
+    h <- as.double(h)
+    if (!is.null(last) && identical(h, last$h)) {
+      sums <- last$sums
+    } else {
+      replies <- onCluster(.clusterRound(cl, stub, extra = list(
+        token = token, h = h, .version = version, .op = ".workerRunsSums")))
+      .checkReplies(replies, token)
+      sums <- lapply(replies, `[[`, "sums")
+    }
+    tot <- Reduce(function(a, b) Map(`+`, a, b), sums)
     n <- tot$n
     arl <- tot$sum / n
     se <- sqrt((tot$sumsq / n - arl * arl) / n)
@@ -73,10 +81,14 @@
   }
   list(
     continue = function(hMax, nRuns = NA_integer_) {
+      all <- is.na(nRuns)
+      last <<- NULL
       replies <- onCluster(.clusterRound(cl, stub, extra = list(
-        token = token, hMax = hMax, nRuns = nRuns, .version = version,
+        token = token, hMax = hMax, nRuns = nRuns,
+        sumsAt = if (all) as.double(hMax), .version = version,
         .op = ".workerRunsContinue")))
       .checkReplies(replies, token)
+      if (all) last <<- list(h = as.double(hMax), sums = lapply(replies, `[[`, "sums"))
       whole <<- NULL
       new <- unlist(lapply(replies, `[[`, "records"), recursive = FALSE,
                     use.names = FALSE)
@@ -96,7 +108,14 @@
     records = records,
     curve = function(nRuns = NULL) {
       if (is.null(nRuns) || nRuns >= nRep) {
-        return(.curveFromRecords(records(), nRep, tau, maxRL))
+        # Each chunk's events sorted on its worker, merged here; after an
+        # interrupt (the cluster owes replies) from the records kept here,
+        # the same curve.
+        if (.owesReplies(cl)) return(.curveFromRecords(records(), nRep, tau, maxRL))
+        replies <- onCluster(.clusterRound(cl, stub, extra = list(
+          token = token, .version = version, .op = ".workerRunsEvents")))
+        .checkReplies(replies, token)
+        return(.curveFromParts(lapply(replies, `[[`, "part"), nRep, tau, maxRL))
       }
       # Only the chunks that hold the first nRuns runs.
       rec <- gather(which(offsets < nRuns))
@@ -129,8 +148,9 @@
 # worker's own .Random.seed is put back afterwards), only the runs among
 # the first nRuns of all chunks unless nRuns is NA, and returns the new
 # records of each chunk continued (chunks: their indices), runs numbered
-# across all chunks, and the time points simulated.
-.workerRunsContinue <- function(token, hMax, nRuns, where) {
+# across all chunks, the time points simulated and, unless sumsAt is NULL,
+# the sums at sumsAt (as .workerRunsSums).
+.workerRunsContinue <- function(token, hMax, nRuns, sumsAt = NULL, where) {
   if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
     stop(sprintf("%s has no run set for this search", where), call. = FALSE)
   }
@@ -161,7 +181,18 @@
     records[[length(records) + 1L]] <- rec
   }
   assign(token, sets, envir = .workerRuns)
-  list(token = token, nObs = nObs, chunks = chunks, records = records)
+  list(token = token, nObs = nObs, chunks = chunks, records = records,
+       sums = if (!is.null(sumsAt)) .chunkSums(sets, sumsAt))
+}
+
+# The events of this worker's chunks, sorted (see .curveFromParts).
+.workerRunsEvents <- function(token, where) {
+  if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
+    stop(sprintf("%s has no run set for this search", where), call. = FALSE)
+  }
+  sets <- get(token, envir = .workerRuns, inherits = FALSE)
+  list(token = token, part = .Call(C_dorvik_runs_events$address,
+    lapply(sets, `[[`, "ptr"), as.integer(vapply(sets, `[[`, 0, "offset"))))
 }
 
 # The sums behind the estimate at each h over this worker's chunks (see
@@ -170,11 +201,15 @@
   if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
     stop(sprintf("%s has no run set for this search", where), call. = FALSE)
   }
-  sets <- get(token, envir = .workerRuns, inherits = FALSE)
+  list(token = token,
+       sums = .chunkSums(get(token, envir = .workerRuns, inherits = FALSE), h))
+}
+
+.chunkSums <- function(sets, h) {
   zero <- rep(0, length(h))
   tot <- list(n = zero, sum = zero, sumsq = zero, capped = zero)
   for (s in sets) tot <- Map(`+`, tot, .runsSums(s$ptr, h))
-  list(token = token, sums = tot)
+  tot
 }
 
 # The sums of getARL's formulas at each h of one engine run set:

@@ -22,6 +22,9 @@ SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
 SEXP dorvik_check_interrupt(void);
 SEXP dorvik_hold_interrupts(SEXP hold);
 SEXP dorvik_socket_no_delay(SEXP port, SEXP local);
+SEXP dorvik_runs_events(SEXP ptr, SEXP offset);
+SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol,
+                        SEXP atomRuns, SEXP cap);
 }
 
 #endif

@@ -189,8 +189,9 @@
 # its workers get TCP_NODELAY at both ends (see src/engine/sockets.cpp),
 # once per node for the session; without it every round whose call or
 # reply is more than a few KB waits about 40 ms on a delayed
-# acknowledgement. Only socket nodes whose
-# connection names this session's port; any other node is left as it is.
+# acknowledgement. Only socket nodes whose connection names this session's
+# port are set; any other node is left as it is. Returns the number of
+# nodes set.
 .quickNodes <- new.env(parent = emptyenv())
 .quickNodes$nodes <- list()
 .quickReplies <- function(cl) {

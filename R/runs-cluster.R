@@ -9,8 +9,9 @@
 # The session does little while the workers simulate: each continuation
 # hands over only the new records, kept as they come (per chunk, never
 # copied whole) and gathered once they are asked for; the estimate at a
-# level comes from the workers' own sums over their chunks, and each
-# run's maximum is kept up to date from the new records.
+# level comes from the workers' own sums over their chunks, each run's
+# maximum is kept up to date from the new records, and the curve of all
+# runs is merged from the events each worker sorts (see curve.R).
 .clusterChunk <- 1000L
 
 .runsOnCluster <- function(cl, k, p0, p1, tau, nRep, seeds = NULL, size = 1L,
@@ -56,9 +57,9 @@
   }
   # The estimate at each h from the workers' sums over their chunks (see
   # .workerRunsSums): whole numbers, so pooled exactly in any order, and
-  # ARL and SE by the formulas of the curve.
-  # The sums at the level of the last continuation of all runs come with
-  # its replies (the searches ask for the estimate there next).
+  # ARL and SE by the formulas of the curve. The sums at the level of the
+  # last continuation of all runs come with its replies (last), as the
+  # searches ask for the estimate there next.
   last <- NULL
   at <- function(h) {
     h <- as.double(h)
@@ -83,6 +84,9 @@
     continue = function(hMax, nRuns = NA_integer_) {
       all <- is.na(nRuns)
       last <<- NULL
+      # A run goes on only while its maximum is at or below hMax (a capped
+      # one's is +Inf): when none does, the workers would do nothing.
+      if (!any(tops[seq_len(if (all) nRep else min(nRuns, nRep))] <= hMax)) return(0)
       replies <- onCluster(.clusterRound(cl, stub, extra = list(
         token = token, hMax = hMax, nRuns = nRuns,
         sumsAt = if (all) as.double(hMax), .version = version,

@@ -548,6 +548,11 @@ test_that("a clustered run set's curve, estimates and maxima are those of its re
       tops <- numeric(cs$nRep)
       tops[rec$run] <- rec$level
       expect_identical(runs$tops(), tops)
+      # Continuing to a level every run has passed simulates nothing.
+      expect_identical(runs$continue(top), 0)
+      expect_identical(runs$continue(top / 2, 700L), 0)
+      expect_identical(runs$records(), rec)
+      expect_identical(runs$at(top), est)
     }
     if (cs$maxRL < 100L) expect_gt(sum(curve$capped), 0L)
     if (cs$k == 3.5) expect_true(any(curve$atom))

@@ -80,6 +80,24 @@
     se[none] <- NA_real_
     list(ARL = arl, SE = se, n = as.integer(n), capped = as.integer(tot$capped))
   }
+  # The curve of the first n runs: of all from each worker's events sorted
+  # there and merged here (after an interrupt, while the cluster owes
+  # replies, from the records kept here: the same curve); of the first ones
+  # from the records of the chunks that hold them.
+  changes <- 0                      # continuations that ran on the workers
+  memo <- NULL
+  curveOf <- function(n) {
+    if (n >= nRep) {
+      if (.owesReplies(cl)) return(.curveFromRecords(records(), nRep, tau, maxRL))
+      replies <- onCluster(.clusterRound(cl, stub, extra = list(
+        token = token, .version = version, .op = ".workerRunsEvents")))
+      .checkReplies(replies, token)
+      return(.curveFromParts(lapply(replies, `[[`, "part"), nRep, tau, maxRL))
+    }
+    rec <- gather(which(offsets < n))
+    keep <- rec$run <= n
+    .curveFromRecords(lapply(rec, `[`, keep), n, tau, maxRL)
+  }
   list(
     continue = function(hMax, nRuns = NA_integer_) {
       all <- is.na(nRuns)
@@ -87,6 +105,7 @@
       # A run goes on only while its maximum is at or below hMax (a capped
       # one's is +Inf): when none does, the workers would do nothing.
       if (!any(tops[seq_len(if (all) nRep else min(nRuns, nRep))] <= hMax)) return(0)
+      changes <<- changes + 1
       replies <- onCluster(.clusterRound(cl, stub, extra = list(
         token = token, hMax = hMax, nRuns = nRuns,
         sumsAt = if (all) as.double(hMax), .version = version,
@@ -111,20 +130,13 @@
     },
     records = records,
     curve = function(nRuns = NULL) {
-      if (is.null(nRuns) || nRuns >= nRep) {
-        # Each chunk's events sorted on its worker, merged here; after an
-        # interrupt (the cluster owes replies) from the records kept here,
-        # the same curve.
-        if (.owesReplies(cl)) return(.curveFromRecords(records(), nRep, tau, maxRL))
-        replies <- onCluster(.clusterRound(cl, stub, extra = list(
-          token = token, .version = version, .op = ".workerRunsEvents")))
-        .checkReplies(replies, token)
-        return(.curveFromParts(lapply(replies, `[[`, "part"), nRep, tau, maxRL))
-      }
-      # Only the chunks that hold the first nRuns runs.
-      rec <- gather(which(offsets < nRuns))
-      keep <- rec$run <= nRuns
-      .curveFromRecords(lapply(rec, `[`, keep), nRuns, tau, maxRL)
+      # The last curve again while no continuation has run since (the
+      # climb asks for the pilot's curve twice between its continuations).
+      n <- if (is.null(nRuns)) nRep else min(nRuns, nRep)
+      if (!is.null(memo) && memo$changes == changes && memo$n == n) return(memo$curve)
+      cv <- curveOf(n)
+      memo <<- list(changes = changes, n = n, curve = cv)
+      cv
     },
     at = at,
     tops = function() tops,

@@ -25,6 +25,14 @@
         .atomRuns, as.integer(maxRL))
 }
 
+# The same curve from parts of a run set (the chunks of a clustered one on
+# each worker), each part's events sorted where it lives: the parts are
+# merged rather than all records sorted here.
+.curveFromParts <- function(parts, nRep, tau = 0L, maxRL = .runCap) {
+  .Call(C_dorvik_curve_merge$address, parts, as.integer(nRep), as.integer(tau),
+        .atomTol, .atomRuns, as.integer(maxRL))
+}
+
 # Index of the piece holding each h (NA outside [0, hEnd)).
 .pieceAt <- function(curve, h) {
   i <- findInterval(h, curve$h)

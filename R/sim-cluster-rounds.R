@@ -130,6 +130,13 @@
            error = function(e) stop(.clusterFailure(e), call. = FALSE))
 }
 
+# Whether some node of cl owes replies of an interrupted call.
+.owesReplies <- function(cl) {
+  any(vapply(cl, function(node) {
+    any(vapply(.clusterOwed$nodes, identical, NA, node))
+  }, NA))
+}
+
 # An error raised on a worker comes back as "one node produced an error"
 # after every reply was read: nothing is owed then.
 .remoteError <- function(e) grepl("produced (an error|errors)", conditionMessage(e))
@@ -176,4 +183,45 @@
   }, NA)
   .clusterOwed$nodes <- .clusterOwed$nodes[keep]
   invisible(dropped)
+}
+
+# Calls and replies sent at once: the connections between this session and
+# its workers get TCP_NODELAY at both ends (see src/engine/sockets.cpp),
+# once per node for the session; without it every round whose call or
+# reply is more than a few KB waits about 40 ms on a delayed
+# acknowledgement. Only socket nodes whose connection names this session's
+# port are set; any other node is left as it is. Returns the number of
+# nodes set.
+.quickNodes <- new.env(parent = emptyenv())
+.quickNodes$nodes <- list()
+.quickReplies <- function(cl) {
+  if (!.socketNodes(cl)) return(invisible(0L))
+  # Nodes of clusters since stopped are forgotten.
+  open <- vapply(.quickNodes$nodes, function(node) {
+    isTRUE(tryCatch(isOpen(node$con), error = function(e) FALSE))
+  }, NA)
+  .quickNodes$nodes <- .quickNodes$nodes[open]
+  todo <- !vapply(cl, function(node) {
+    any(vapply(.quickNodes$nodes, identical, NA, node))
+  }, NA)
+  ports <- vapply(cl, function(node) {
+    desc <- tryCatch(summary(node$con)$description, error = function(e) "")
+    port <- suppressWarnings(as.integer(sub("^.*:([0-9]+)$", "\\1", desc)))
+    if (grepl(":[0-9]+$", desc) && !is.na(port)) port else NA_integer_
+  }, 0L)
+  todo <- todo & !is.na(ports)
+  if (!any(todo)) return(invisible(0L))
+  # This session's side first, so that the call below goes out at once too.
+  for (port in unique(ports[todo])) {
+    .Call(C_dorvik_socket_no_delay$address, port, TRUE)
+  }
+  token <- .nextToken()
+  sub <- cl[todo]
+  class(sub) <- class(cl)
+  replies <- .onCluster(sub, .clusterRound(sub, .workerFunction(),
+    as.list(ports[todo]), extra = list(token = token,
+      .version = getNamespaceVersion("dorvik")[[1L]], .op = ".workerQuick")))
+  .checkReplies(replies, token)
+  .quickNodes$nodes <- c(.quickNodes$nodes, unclass(sub))
+  invisible(sum(todo))
 }

@@ -9,6 +9,7 @@
 # function (called through .workerStub), extra its other arguments.
 .clusterTasks <- function(cl, op, tasks, extra) {
   .drainCluster(cl)
+  .quickReplies(cl)
   token <- .nextToken()
   replies <- .onCluster(cl, .clusterRoundLB(cl, .workerFunction(), tasks, extra = c(
     list(token = token), extra,

@@ -116,3 +116,10 @@
   rm(list = token, envir = .workerStore)
   list(token = token, runs = runs)
 }
+
+# TCP_NODELAY on this worker's connection to the session at port (see
+# .quickReplies).
+.workerQuick <- function(port, token, where) {
+  .Call(C_dorvik_socket_no_delay$address, as.integer(port), FALSE)
+  list(token = token)
+}

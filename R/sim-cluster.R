@@ -36,6 +36,7 @@
   version <- getNamespaceVersion("dorvik")[[1L]]
   token <- .nextToken()
   .drainCluster(cl)
+  .quickReplies(cl)
   onCluster <- function(expr) .onCluster(cl, expr)
   ready <- onCluster(.clusterRound(cl, stub, extra = list(
     token = token, h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,

@@ -17,11 +17,15 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_runs_curve", reinterpret_cast<DL_FUNC>(&dorvik_runs_curve), 4},
     {"dorvik_runs_tops", reinterpret_cast<DL_FUNC>(&dorvik_runs_tops), 1},
     {"dorvik_runs_at", reinterpret_cast<DL_FUNC>(&dorvik_runs_at), 2},
+    {"dorvik_runs_sums", reinterpret_cast<DL_FUNC>(&dorvik_runs_sums), 2},
     {"dorvik_curve", reinterpret_cast<DL_FUNC>(&dorvik_curve), 8},
     {"dorvik_report_text", reinterpret_cast<DL_FUNC>(&dorvik_report_text), 3},
     {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 6},
     {"dorvik_check_interrupt", reinterpret_cast<DL_FUNC>(&dorvik_check_interrupt), 0},
     {"dorvik_hold_interrupts", reinterpret_cast<DL_FUNC>(&dorvik_hold_interrupts), 1},
+    {"dorvik_socket_no_delay", reinterpret_cast<DL_FUNC>(&dorvik_socket_no_delay), 2},
+    {"dorvik_runs_events", reinterpret_cast<DL_FUNC>(&dorvik_runs_events), 2},
+    {"dorvik_curve_merge", reinterpret_cast<DL_FUNC>(&dorvik_curve_merge), 6},
     {nullptr, nullptr, 0}};
 
 }  // namespace

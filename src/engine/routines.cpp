@@ -217,6 +217,39 @@ extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
     return out;
 }
 
+// The sums behind the estimate at each h, for pooling run sets exactly: n,
+// sum, sum of squares (of run lengths counted from tau, runs shorter than tau
+// left out) and capped, as doubles holding whole numbers; NA where some run
+// has not passed h. Whole numbers below 2^53 add exactly in any order, so
+// the pooled estimate of several sets is that of one set of all their runs.
+extern "C" SEXP dorvik_runs_sums(SEXP ptr, SEXP h)
+{
+    dorvik::RunSet* rs = runSet(ptr);
+    if (TYPEOF(h) != REALSXP) Rf_error("'h' must be double");
+    const R_xlen_t nh = XLENGTH(h);
+    const char* names[] = {"n", "sum", "sumsq", "capped"};
+    SEXP out = PROTECT(dorvik::namedList(names, 4));
+    for (int i = 0; i < 4; ++i) SET_VECTOR_ELT(out, i, Rf_allocVector(REALSXP, nh));
+    for (R_xlen_t q = 0; q < nh; ++q) {
+        const double hq = REAL(h)[q];
+        dorvik::RunLengthSums sums;
+        sums.cap = rs->maxRL;
+        bool known = hq >= 0;
+        for (int i = 0; i < rs->nRep && known; ++i) {
+            int j = rs->first[i];
+            while (j >= 0 && !(rs->level[j] > hq)) j = rs->next[j];
+            if (j < 0) known = false;
+            else sums.add(rs->time[j], rs->tau);
+        }
+        REAL(VECTOR_ELT(out, 0))[q] = known ? sums.n : NA_REAL;
+        REAL(VECTOR_ELT(out, 1))[q] = known ? sums.sum : NA_REAL;
+        REAL(VECTOR_ELT(out, 2))[q] = known ? sums.sumsq : NA_REAL;
+        REAL(VECTOR_ELT(out, 3))[q] = known ? sums.capped : NA_REAL;
+    }
+    UNPROTECT(1);
+    return out;
+}
+
 // Each run's running maximum: the level of its last record (0 before its
 // first, +Inf once it reached the cap).
 extern "C" SEXP dorvik_runs_tops(SEXP ptr)

@@ -487,6 +487,109 @@ test_that("curves and searches on a cluster are fixed by the seed whatever the w
   expect_identical(nrow(k[[1]]$history), 2L)
 })
 
+test_that("searches whose runs and pilot span several chunks are identical on 1, 2 and 3 workers", {
+  # 17 chunks; the pilot (the first nRep / 16 runs) spans two of them.
+  h <- lapply(1:3, function(n) {
+    set.seed(31)
+    res <- hSearch(k = 1, p0 = p5, arl0 = 60, nRep = 17000, cl = workers(n),
+                   progress = FALSE)
+    list(res = res, seed = .Random.seed)
+  })
+  expect_identical(h[[2]], h[[1]])
+  expect_identical(h[[3]], h[[1]])
+  expect_gt(nrow(h[[1]]$res$history), 3)
+  # Four chunks per set, three allowances (one at a true step of the
+  # statistic), the fresh runs of the pick.
+  k <- lapply(1:3, function(n) {
+    set.seed(32)
+    res <- suppressWarnings(kSearch(p0 = p5, p1 = shifted, arl0 = 60,
+                                    kValues = c(0.5, 1, 3.5), nRep = 3500,
+                                    cl = workers(n), progress = FALSE))
+    list(res = res, seed = .Random.seed)
+  })
+  expect_identical(k[[2]], k[[1]])
+  expect_identical(k[[3]], k[[1]])
+  expect_identical(nrow(k[[1]]$res$history), 3L)
+  expect_true(k[[1]]$res$fresh)
+})
+
+test_that("a clustered run set's curve, estimates and maxima are those of its records", {
+  cases <- list(
+    list(k = 1, p1 = p5, tau = 0L, nRep = 3300L, h = c(2, 5.5), maxRL = 25001L),
+    # a shift after tau, runs shorter than tau left out
+    list(k = 0.5, p1 = shifted, tau = 8L, nRep = 2100L, h = c(1, 4), maxRL = 25001L),
+    # true steps of the statistic (k = 3.5 of d = 5) and capped runs
+    list(k = 3.5, p1 = p5, tau = 0L, nRep = 2500L, h = c(1.5, 2.5), maxRL = 60L))
+  for (cs in cases) {
+    for (n in c(1L, 3L)) {
+      set.seed(33)
+      runs <- ns$.runsOnCluster(workers(n), cs$k, p5, cs$p1, cs$tau, cs$nRep,
+                                maxRL = cs$maxRL)
+      for (h in cs$h) runs$continue(h)
+      rec <- runs$records()
+      # The curve merged from the workers' sorted events is the one of
+      # all records.
+      curve <- runs$curve()
+      expect_identical(curve, ns$.curveFromRecords(rec, cs$nRep, cs$tau, cs$maxRL))
+      # The estimate at the level just reached (its sums came with the
+      # continuation) and at other levels (a round of their own) is the
+      # curve's there.
+      top <- max(cs$h)
+      hs <- c(top, top / 3, 0)
+      est <- runs$at(top)
+      i <- ns$.pieceAt(curve, hs)
+      want <- list(ARL = curve$ARL[i], SE = curve$SE[i], n = curve$n[i],
+                   capped = curve$capped[i])
+      expect_identical(est, lapply(want, `[`, 1L))
+      expect_identical(runs$at(hs), want)
+      # Beyond the level every run passed: not known.
+      expect_true(all(is.na(unlist(runs$at(curve$hEnd + 1)))))
+      # Each run's maximum: its last record's level.
+      tops <- numeric(cs$nRep)
+      tops[rec$run] <- rec$level
+      expect_identical(runs$tops(), tops)
+      # Continuing to a level every run has passed simulates nothing.
+      expect_identical(runs$continue(top), 0)
+      expect_identical(runs$continue(top / 2, 700L), 0)
+      expect_identical(runs$records(), rec)
+      expect_identical(runs$at(top), est)
+    }
+    if (cs$maxRL < 100L) expect_gt(sum(curve$capped), 0L)
+    if (cs$k == 3.5) expect_true(any(curve$atom))
+  }
+})
+
+test_that("a cluster that owes replies gives the curve from the records kept here", {
+  set.seed(34)
+  runs <- ns$.runsOnCluster(workers(2), 1, p5, p5, 0L, 2500L)
+  runs$continue(4)
+  merged <- runs$curve()
+  ns$.noteOwed(workers(2))
+  expect_identical(runs$curve(), merged)
+  # The next clustered call collects what is owed first (nothing here).
+  expect_message(ns$.drainCluster(workers(2)), "late results")
+  expect_false(ns$.owesReplies(workers(2)))
+})
+
+test_that("the connections of a cluster send at once (TCP_NODELAY at both ends)", {
+  skip_on_os("windows")
+  cl <- newCluster(2)
+  on.exit(parallel::stopCluster(cl))
+  port <- as.integer(sub("^.*:", "", summary(cl[[1]]$con)$description))
+  # Each worker finds its one connection to the session's port, the
+  # session at least these two (every cluster of a session listens on one
+  # port).
+  onWorkers <- parallel::clusterCall(cl, onWorker(function(port) {
+    .Call(asNamespace("dorvik")$C_dorvik_socket_no_delay$address, port, FALSE)
+  }), port)
+  expect_identical(unlist(onWorkers), c(1L, 1L))
+  expect_gte(.Call(ns$C_dorvik_socket_no_delay$address, port, TRUE), 2L)
+  # A clustered call sets them itself, once per node for the session.
+  expect_identical(ns$.quickReplies(cl), 2L)
+  expect_identical(ns$.quickReplies(cl), 0L)
+  expect_error(.Call(ns$C_dorvik_socket_no_delay$address, 0L, TRUE), "TCP port")
+})
+
 stopClusters(clusters)
 
 test_that("a design with a case mix on a cluster is fixed by the seed whatever the workers", {

@@ -92,3 +92,22 @@
   out$diffSE <- se
   out
 }
+
+# The delay kSearch() chooses the allowance on: "zero" (arl1 after a change
+# at tau, getARL()'s convention) or "steady" (the steady-state delay).
+.checkDelayKind <- function(delay, missing) {
+  if (missing) return("zero")
+  if (!is.character(delay) || length(delay) != 1L || is.na(delay) ||
+      !delay %in% c("zero", "steady")) {
+    .refuse("delay", "be \"zero\" or \"steady\"", delay)
+  }
+  delay
+}
+
+# The change points of kSearch()'s delay profiles when none are given: 0
+# and a tenth, a quarter and half of the target in-control ARL, where more
+# than half the in-control runs are still alive (about exp(-1/2) of them at
+# the last).
+.steadyTaus <- function(arl0) {
+  unique(as.integer(round(arl0 * c(0, 0.1, 0.25, 0.5))))
+}

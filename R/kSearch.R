@@ -434,7 +434,6 @@ kSearch <- function(p0, p1, arl0 = 370,
       list(search$h, search$arl0, search$SE, row$arl1, row$SE1)
     res$search <- search
     res$fresh <- TRUE
-    if (!is.null(row$settled)) res$settled <- row$settled
     res$nObs <- res$nObs + row$nObs
     if (!is.na(search$message)) {
       message <- c(message, sprintf("the fresh search for k = %s: %s",

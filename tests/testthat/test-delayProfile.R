@@ -214,3 +214,32 @@ test_that("arguments are checked before any draw", {
   }
   expect_error(delayProfile(5.5, 0.5, p0), "'p1' is missing")
 })
+
+test_that("an error or interrupt inside the runs stores the generator state", {
+  p0 <- c(0.5, 0.5)
+  set.seed(99)
+  # Five draws from p0 up to tau, then p1 is refused by the draw.
+  expect_error(ns$.delayRuns(1e9, 0.5, p0, c(0.5, 0.75), 5L, 1L),
+               "probability sum should be 1")
+  after <- .Random.seed
+  set.seed(99)
+  for (i in 1:5) rmultinom(1, 1, p0)
+  expect_identical(after, .Random.seed)
+  # An interrupt (a time limit) in a long call: the state stored is where
+  # the draws stopped, and the next call draws on from there.
+  skip_on_cran()
+  set.seed(5)
+  start <- .Random.seed
+  on.exit(setTimeLimit(cpu = Inf, elapsed = Inf), add = TRUE)
+  expect_error({
+    setTimeLimit(elapsed = 0.2, transient = TRUE)
+    ns$.delayRuns(1e9, 0.01, p0, p0, 0L, 400L)      # 1e7 draws
+  }, "time limit")
+  setTimeLimit(cpu = Inf, elapsed = Inf)
+  expect_false(identical(.Random.seed, start))
+  stopped <- .Random.seed
+  a <- ns$.delayRuns(3, 0.5, p0, p0, c(0L, 4L), 50L)
+  assign(".Random.seed", stopped, envir = globalenv())
+  b <- ns$.delayRuns(3, 0.5, p0, p0, c(0L, 4L), 50L)
+  expect_identical(a, b)
+})

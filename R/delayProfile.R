@@ -2,10 +2,11 @@
 # tau) of one chart (h, k, p0) after a shift to p1 at each change point of
 # tau, from one set of nRep in-control runs continued under p1 from every
 # change point they survive (R/delay.R, src/engine/delay.cpp), and the
-# steady-state delay where CED has settled. Help page: man/delayProfile.Rd;
+# steady-state delay where CED has settled; on a cluster the runs go in
+# chunks on streams of their own (R/delay-cluster.R). Help page: man/delayProfile.Rd;
 # methods in R/delayProfile-methods.R.
 delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
-                         n = 1, maxRL = 25001, tol = 0.01) {
+                         n = 1, maxRL = 25001, tol = 0.01, cl = NULL) {
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
   if (missing(p1)) stop("'p1' is missing: give the probabilities after the shift", call. = FALSE)
@@ -19,9 +20,14 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
   tau <- .checkDelayTaus(tau, maxRL)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   tol <- checkNumber(tol, "tol", lower = 0)
+  if (!is.null(cl)) .checkCluster(cl)
   if (n == 1L) .warnNearAtom(h, k, p0)
 
-  sim <- .delayRuns(h, k, p0, p1, tau, nRep, n, maxRL)
+  sim <- if (is.null(cl)) {
+    .delayRuns(h, k, p0, p1, tau, nRep, n, maxRL)
+  } else {
+    .delayCluster(cl, h, k, p0, p1, tau, nRep, n, maxRL)
+  }
   est <- .delayEstimates(sim, tau, tol)
   .delayResult(est, sim, h, k, .withNames(p0, model$cats),
                .withNames(p1, model$cats), nRep, n, maxRL, warn = TRUE)

@@ -85,9 +85,6 @@ kSearch <- function(p0, p1, arl0 = 370,
   delay <- .checkDelayKind(delay, missing(delay))
   steady <- delay == "steady"
   if (steady) {
-    if (!is.null(cl)) {
-      stop("delay = \"steady\" is computed serially only: give cl = NULL", call. = FALSE)
-    }
     if (.isMix(p0)) {
       stop("delay = \"steady\" takes a fixed 'p0', not a case mix of risk profiles",
            call. = FALSE)
@@ -245,7 +242,11 @@ kSearch <- function(p0, p1, arl0 = 370,
     return(row)
   }
   if (steady) {
-    sim <- .delayRuns(search$h, k, p0, p1, tau, nRep, n, maxRL)
+    sim <- if (is.null(cl)) {
+      .delayRuns(search$h, k, p0, p1, tau, nRep, n, maxRL)
+    } else {
+      .delayCluster(cl, search$h, k, p0, p1, tau, nRep, n, maxRL, seeds = seeds)
+    }
     s <- .delayEstimates(sim, tau)
     return(data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
                       arl1 = s$steady$delay, SE1 = s$steady$SE, reached = TRUE,

@@ -19,7 +19,7 @@ where \eqn{CED(\tau)}{CED(tau)} has settled.
 }
 \usage{
 delayProfile(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000, n = 1,
-             maxRL = 25001, tol = 0.01)
+             maxRL = 25001, tol = 0.01, cl = NULL)
 
 \method{print}{dorvikDelay}(x, digits = 4L, ...)
 \method{summary}{dorvikDelay}(object, ...)
@@ -48,6 +48,8 @@ delayProfile(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000, n = 1,
     a run ends without a signal (its delay then counts as
     \code{maxRL - tau}, a warning says where).}
   \item{tol}{the relative tolerance of the steady-state rule (below).}
+  \item{cl}{a cluster (\code{parallel::makeCluster()}) for the runs, or
+    \code{NULL} (the default: serial); see Details.}
   \item{x, object}{a result of \code{delayProfile} (or of its
     \code{summary}).}
   \item{digits}{significant digits printed.}
@@ -92,6 +94,13 @@ in-control observations 1, 2, \ldots up to the last change point or its
 signal, then its post-change observations 1, 2, \ldots as far as the
 longest of its continuations needs them. \code{set.seed()} before the call
 fixes the result.
+
+\strong{On a cluster} (\code{cl}) the runs are cut into chunks of 1000
+(the last one smaller), chunk \eqn{i} simulated on a worker on the
+\eqn{i}-th L'Ecuyer-CMRG stream made from the caller's generator (as
+\code{\link{getARL}} does on a cluster), and put together in chunk order:
+the result is the same for any number of workers (not the serial one:
+other streams), and \code{.Random.seed} advances by \code{runif(6)}.
 
 \strong{Standard errors.} \code{SE} is that of the mean of the
 \code{alive} delays (divisor \code{alive}, as \code{\link{getARL}}'s).

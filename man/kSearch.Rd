@@ -56,8 +56,9 @@ kSearch(p0, p1, arl0 = 370,
     survive, the steady-state delay being the conditional expected delay
     \eqn{E(T - \tau \mid T > \tau)}{E(T - tau | T > tau)} at the last
     change point (see there for the rule that says whether the profile has
-    settled). Serial only (\code{cl = NULL}), and for a fixed \code{p0}
-    (not a case mix).}
+    settled). On a cluster every allowance's profile runs on the same
+    chunk streams (those of its out-of-control runs with \code{"zero"}).
+    For a fixed \code{p0} only (not a case mix).}
   \item{\dots}{arguments passed on, by name, to every \code{\link{hSearch}}:
     \code{Lh}, \code{Uh}, \code{tol}, \code{maxProbes}.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}

@@ -243,3 +243,34 @@ test_that("an error or interrupt inside the runs stores the generator state", {
   b <- ns$.delayRuns(3, 0.5, p0, p0, c(0L, 4L), 50L)
   expect_identical(a, b)
 })
+
+test_that("on a cluster the runs go in chunks on streams of their own, for any number of workers", {
+  skip_on_cran()
+  skip_if(parallel::detectCores() < 2L, "fewer than 2 cores")
+  setPaths <- function(p) invisible(.libPaths(p))
+  environment(setPaths) <- globalenv()
+  p0 <- rep(0.25, 4); p1 <- c(0.4, 0.2, 0.2, 0.2)
+  tau <- c(0L, 10L, 30L)
+  results <- list()
+  for (n in 1:2) {
+    cl <- parallel::makeCluster(n)
+    parallel::clusterCall(cl, setPaths, .libPaths())
+    set.seed(71)
+    results[[n]] <- suppressWarnings(delayProfile(7, 0.5, p0, p1, tau = tau, nRep = 2500,
+                                                  cl = cl))
+    after <- .Random.seed
+    parallel::stopCluster(cl)
+  }
+  expect_identical(results[[1]], results[[2]])
+  # Chunks of 1000, 1000 and 500 runs, chunk i on the i-th stream made from
+  # the generator at the call; the caller's generator moves by runif(6).
+  set.seed(71)
+  seeds <- ns$.chunkSeeds(3L)
+  expect_identical(after, .Random.seed)
+  parts <- lapply(1:3, function(i) {
+    ns$.onStream(seeds[[i]], ns$.delayRuns(7, 0.5, p0, p1, tau, c(1000L, 1000L, 500L)[i]))
+  })
+  expect_identical(results[[1]]$delays, do.call(rbind, lapply(parts, `[[`, "delay")))
+  expect_identical(results[[1]]$signal, unlist(lapply(parts, `[[`, "signal")))
+  expect_identical(results[[1]]$nObs, sum(vapply(parts, `[[`, 0, "draws")))
+})

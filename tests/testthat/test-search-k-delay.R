@@ -65,11 +65,34 @@ test_that("the steady-state delay is checked for before any draw", {
     list(args = list(delay = c("zero", "steady")), msg = "'delay' must be"),
     list(args = list(delay = "steady", tau = c(0, 5, 5)), msg = "repeat a change point"),
     list(args = list(delay = "steady", tau = 60, maxRL = 60), msg = "'tau'"),
-    list(args = list(delay = "steady", cl = "not a cluster"), msg = "serially only"),
+    list(args = list(delay = "steady", cl = "not a cluster"), msg = "'cl' must be a cluster"),
     list(args = list(delay = "zero", tau = c(0, 5)), msg = "'tau'"))
   for (cs in cases) {
     expect_error(do.call(kSearch, c(list(p0 = p0, p1 = p1, arl0 = 50, nRep = 100,
                                          progress = FALSE), cs$args)), cs$msg)
     expect_identical(.Random.seed, before)
+  }
+})
+
+test_that("on a cluster every allowance's profile runs on the common out-of-control streams", {
+  skip_on_cran()
+  skip_if(parallel::detectCores() < 2L, "fewer than 2 cores")
+  setPaths <- function(p) invisible(.libPaths(p))
+  environment(setPaths) <- globalenv()
+  cl <- parallel::makeCluster(2L)
+  on.exit(parallel::stopCluster(cl))
+  parallel::clusterCall(cl, setPaths, .libPaths())
+  tau <- c(0L, 10L, 25L)
+  set.seed(233)
+  res <- suppressWarnings(kSearch(p0, p1, arl0 = 60, kValues = c(0.2, 0.9), nRep = 1500,
+                                  tau = tau, progress = FALSE, delay = "steady", cl = cl))
+  # Two chunks; the second set of chunk streams is the out-of-control one.
+  set.seed(233)
+  seeds <- ns$.chunkSeeds(8L)
+  for (i in 1:2) {
+    sim <- ns$.delayCluster(cl, res$history$h[i], res$history$k[i], p0, p1, tau, 1500L,
+                            seeds = seeds[3:4])
+    s <- ns$.delayEstimates(sim, tau)$steady
+    expect_identical(c(res$history$arl1[i], res$history$SE1[i]), c(s$delay, s$SE))
   }
 })

@@ -3,7 +3,9 @@
 # set of in-control runs gives h (hSearch()'s climb and inversion), and one
 # set of out-of-control runs (p1 from the change point tau) gives arl1 at
 # that h. Every allowance starts from the same generator state, so that the
-# differences in arl1 between allowances are not swamped by noise. Its help
+# differences in arl1 between allowances are not swamped by noise. With
+# delay = "steady", arl1 is instead the steady-state delay of a delay
+# profile at the change points tau (R/delay.R) at that h. Its help
 # page is man/kSearch.Rd (written by hand; keep the two in step).
 kSearch <- function(p0, p1, arl0 = 370,
                     kValues = (length(p0) - 1) *
@@ -12,7 +14,8 @@ kSearch <- function(p0, p1, arl0 = 370,
                     progress = dorvikProgress(), within = NULL,
                     alpha = NULL, maxRL = 25001, weights = NULL,
                     reference = NULL, coverage = 0.9, nBoot = 1000,
-                    nRepBoot = 300, nFit = NULL, pseudo = 0) {
+                    nRepBoot = 300, nFit = NULL, pseudo = 0,
+                    delay = c("zero", "steady")) {
   # Every argument is checked, for every k, before the first draw.
   # With a reference every allowance's limit is the adjusted one
   # (hSearch-boot.R), for the chart at the estimate.
@@ -79,7 +82,18 @@ kSearch <- function(p0, p1, arl0 = 370,
   }
   kValues <- sort(kValues)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
-  tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  delay <- .checkDelayKind(delay, missing(delay))
+  steady <- delay == "steady"
+  if (steady) {
+    if (.isMix(p0)) {
+      stop("delay = \"steady\" takes a fixed 'p0', not a case mix of risk profiles",
+           call. = FALSE)
+    }
+    tauGiven <- !missing(tau)
+    if (tauGiven) tau <- .checkDelayTaus(tau, maxRL)
+  } else {
+    tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  }
   dots <- list(...)
   allowed <- c("Lh", "Uh", "tol", "maxProbes")
   if (length(dots) > 0L &&
@@ -98,6 +112,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                                   arl0Given = arl0Given, maxRL = maxRL), dots))
   })
   if (alarm) arl0 <- setups[[1L]]$arl0    # the progress bar's scale
+  if (steady && !tauGiven) tau <- .steadyTaus(arl0)
   if (if (.isMix(p0)) identical(p1$profiles, p0$profiles) else all(p1 == p0)) {
     stop("'p1' equals 'p0': there is no shift to detect; give the shifted probabilities",
          call. = FALSE)
@@ -131,12 +146,12 @@ kSearch <- function(p0, p1, arl0 = 370,
         } else .adjustedSearch(setups[[i]], est, boot, cl = cl),
         dorvikUnreachable = function(e) conditionMessage(e)))
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
-                         streams$outOfControl, n, maxRL)
+                         streams$outOfControl, n, maxRL, delay)
       done <- i
     }
     res <- .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
                     within = setups[[1L]]$within, alpha = setups[[1L]]$alpha,
-                    maxRL = maxRL)
+                    maxRL = maxRL, delay = delay)
     # The pick's h, arl0 and arl1 from fresh runs, which took no part in
     # the choice: the allowance whose h came out low by chance also looks
     # quickest, so the choice's own values are biased.
@@ -148,7 +163,8 @@ kSearch <- function(p0, p1, arl0 = 370,
     if (done == 0L) return(NULL)
     .kAdjusted(.kResult(kValues, rows, searches, done, arl0, p0, p1, nRep,
                         tau, n, partial = TRUE, within = setups[[1L]]$within,
-                        alpha = setups[[1L]]$alpha, maxRL = maxRL), est, boot)
+                        alpha = setups[[1L]]$alpha, maxRL = maxRL,
+                        delay = delay), est, boot)
   }, "kSearch")
   .warnEach(res)
   res
@@ -211,14 +227,31 @@ kSearch <- function(p0, p1, arl0 = 370,
 }
 
 # One row of the history: the search's h and arl0, and arl1 at that h from
-# nRep out-of-control runs. A failed search (its error message instead of a
-# result) gives a row flagged as not reaching the target.
+# nRep out-of-control runs (delay = "steady": the steady-state delay of a
+# delay profile at the change points tau from nRep in-control runs, and
+# whether that profile settled). A failed search (its error message
+# instead of a result) gives a row flagged as not reaching the target.
 .kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds, n = 1L,
-                  maxRL = .runCap) {
+                  maxRL = .runCap, delay = "zero") {
+  steady <- identical(delay, "steady")
   if (is.character(search)) {
-    return(data.frame(k = k, h = NA_real_, arl0 = NA_real_, SE0 = NA_real_,
+    row <- data.frame(k = k, h = NA_real_, arl0 = NA_real_, SE0 = NA_real_,
                       arl1 = NA_real_, SE1 = NA_real_, reached = FALSE,
-                      exact = FALSE, capped1 = NA_integer_, nObs = 0))
+                      exact = FALSE, capped1 = NA_integer_, nObs = 0)
+    if (steady) row$settled <- NA
+    return(row)
+  }
+  if (steady) {
+    sim <- if (is.null(cl)) {
+      .delayRuns(search$h, k, p0, p1, tau, nRep, n, maxRL)
+    } else {
+      .delayCluster(cl, search$h, k, p0, p1, tau, nRep, n, maxRL, seeds = seeds)
+    }
+    s <- .delayEstimates(sim, tau)
+    return(data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
+                      arl1 = s$steady$delay, SE1 = s$steady$SE, reached = TRUE,
+                      exact = search$exact, capped1 = sum(s$profile$capped),
+                      nObs = search$nObs + sim$draws, settled = s$steady$settled))
   }
   runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n,
                 maxRL = maxRL)
@@ -237,7 +270,7 @@ kSearch <- function(p0, p1, arl0 = 370,
 # none.
 .kResult <- function(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
                      n, partial = FALSE, within = NULL, alpha = NULL,
-                     maxRL = .runCap) {
+                     maxRL = .runCap, delay = "zero") {
   goal <- .goalText(arl0, within, alpha)
   fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
   fmt <- function(x) format(x, digits = 4)
@@ -263,8 +296,10 @@ kSearch <- function(p0, p1, arl0 = 370,
       goal$full, paste(c(
         if (any(failed)) sprintf("for k = %s, %s", fmt(history$k[failed]), reasons),
         if (any(history$reached & is.na(history$arl1)))
-          sprintf("for k = %s every out-of-control run signalled before tau = %d",
-                  fmtK(history$k[history$reached & is.na(history$arl1)]), tau),
+          sprintf("for k = %s every %s run signalled before tau = %d",
+                  fmtK(history$k[history$reached & is.na(history$arl1)]),
+                  if (delay == "steady") "in-control" else "out-of-control",
+                  tau[length(tau)]),
         if (length(slow))
           sprintf(paste0("for k = %s the chart is slower after the shift than ",
                          "in control (arl1 %s, arl0 %s)"), fmtK(history$k[slow]),
@@ -291,9 +326,20 @@ kSearch <- function(p0, p1, arl0 = 370,
   early <- history$reached & is.na(history$arl1)
   if (any(early)) {
     message <- c(message, sprintf(paste0(
-      "for k = %s every out-of-control run signalled before the change ",
+      "for k = %s every %s run signalled %s the change ",
       "point tau = %d, so arl1 is not estimated there; choose a smaller ",
-      "'tau' or a larger 'arl0'"), fmtK(history$k[early]), tau))
+      "'tau' or a larger 'arl0'"), fmtK(history$k[early]),
+      if (delay == "steady") "in-control" else "out-of-control",
+      if (delay == "steady") "at or before the last" else "before",
+      tau[length(tau)]))
+  }
+  settled <- if (is.null(history$settled)) rep(NA, nrow(history)) else history$settled
+  unsettled <- history$reached & !is.na(history$arl1) & !is.na(settled) & !settled
+  if (any(unsettled)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the delay profile has not settled by the last change point, ",
+      "tau = %d: its steady-state delay may be off; give later change points ",
+      "in 'tau'"), fmtK(history$k[unsettled]), tau[length(tau)]))
   }
   if (any(history$slower)) {
     message <- c(message, sprintf(paste0(
@@ -345,7 +391,7 @@ kSearch <- function(p0, p1, arl0 = 370,
     searches = searches, search = NULL, fresh = FALSE,
     target = if (is.null(within)) arl0 else NA_real_, within = within,
     alpha = alpha, p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n,
-    maxRL = maxRL, message = .joinMessages(message), messages = message,
+    maxRL = maxRL, delay = delay, message = .joinMessages(message), messages = message,
     interrupted = partial,
     nObs = sum(history$nObs),
     kept = if (partial) sprintf(paste0(
@@ -396,7 +442,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   } else {
     row <- fresh$run(2L, .kRow(res$k, search, res$p0, res$p1, res$tau,
                                res$nRep, cl, fresh$outOfControl, res$n,
-                               res$maxRL))
+                               res$maxRL, res$delay))
     res[c("h", "arl0", "SE0", "arl1", "SE1")] <-
       list(search$h, search$arl0, search$SE, row$arl1, row$SE1)
     res$search <- search

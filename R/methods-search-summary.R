@@ -78,17 +78,22 @@ summary.dorvikKSearch <- function(object, ...) {
     target = object$target, alarm = if (!is.null(object$within))
       list(within = object$within, alpha = object$alpha),
     d = .nCat(object$p0), p0 = object$p0, p1 = object$p1, tau = object$tau,
+    delay = object$delay,
     n = object$n, nRep = object$nRep, best = hist[best, ],
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
-                               "SE1", "reached", "exact"), names(hist))],
+                               "SE1", "settled", "reached", "exact"), names(hist))],
     interrupted = object$interrupted, message = object$message,
     messages = object$messages, nObs = object$nObs),
     class = "summary.dorvikKSearch")
 }
 
 print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
-  cat(sprintf("Search for k: d = %d, tau = %d%s, %d runs per allowance\n",
-              x$d, x$tau,
+  # arl1 is the steady-state delay of a delay profile over several tau.
+  cat(sprintf("Search for k: d = %d, %s%s, %d runs per allowance\n",
+              x$d, if (identical(x$delay, "steady")) {
+                sprintf("arl1 the steady-state delay over tau = %s",
+                        paste(x$tau, collapse = ", "))
+              } else sprintf("tau = %d", x$tau),
               if (x$n > 1L) sprintf(", n = %d per time point", x$n) else "",
               x$nRep))
   if (is.null(x$alarm)) {

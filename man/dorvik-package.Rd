@@ -24,7 +24,8 @@ The functions, by task:
     from one set of runs; \code{\link{runLengths}} and
     \code{\link{pRunLength}} the run-length distribution, beyond the mean;
     \code{\link{arlProfile}} the out-of-control ARL for many shifts at
-    once.}
+    once; \code{\link{delayProfile}} the delay after a change that comes
+    late, and the steady-state delay.}
   \item{Designing a chart}{\code{\link{hSearch}} finds the control limit
     for a target in-control ARL (or a false-alarm probability within a
     number of observations), with \code{reference =} one that allows for

@@ -18,7 +18,8 @@ kSearch(p0, p1, arl0 = 370,
         nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
         progress = dorvikProgress(), within = NULL, alpha = NULL,
         maxRL = 25001, weights = NULL, reference = NULL, coverage = 0.9,
-        nBoot = 1000, nRepBoot = 300, nFit = NULL, pseudo = 0)
+        nBoot = 1000, nRepBoot = 300, nFit = NULL, pseudo = 0,
+        delay = c("zero", "steady"))
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}};
@@ -41,7 +42,23 @@ kSearch(p0, p1, arl0 = 370,
   \item{nRep}{runs per allowance, for the search and for \code{arl1}: a
     single whole number \eqn{\ge 1}.}
   \item{tau}{change point for \code{arl1}: a single whole number from 0 to
-    25000 (see \code{\link{getARL}}).}
+    25000 (see \code{\link{getARL}}). With \code{delay = "steady"}, the
+    change points of each allowance's delay profile (distinct whole numbers
+    from 0, below \code{maxRL}; see \code{\link{delayProfile}}); when it is
+    not given, 0 and a tenth, a quarter and half of the target \code{arl0}
+    (rounded; with \code{within} and \code{alpha}, of the ARL they stand
+    for).}
+  \item{delay}{what \code{arl1} is: \code{"zero"} (the default) the
+    ARL after a change at \code{tau}, in \code{\link{getARL}}'s
+    convention; \code{"steady"} the steady-state delay of the allowance's
+    \code{\link{delayProfile}} at its \code{h}: \code{nRep} in-control runs
+    continued under \code{p1} from every change point of \code{tau} they
+    survive, the steady-state delay being the conditional expected delay
+    \eqn{E(T - \tau \mid T > \tau)}{E(T - tau | T > tau)} at the last
+    change point (see there for the rule that says whether the profile has
+    settled). On a cluster every allowance's profile runs on the same
+    chunk streams (those of its out-of-control runs with \code{"zero"}).
+    For a fixed \code{p0} only (not a case mix).}
   \item{\dots}{arguments passed on, by name, to every \code{\link{hSearch}}:
     \code{Lh}, \code{Uh}, \code{tol}, \code{maxProbes}.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
@@ -101,7 +118,10 @@ allowance for moderate to large shifts lay between about 1 and 10 percent of
 percent of \eqn{d - 1}, denser at the small end. With \code{tau = 0} (a
 shift present from the first observation) the smallest allowances tend to
 win; a positive \code{tau} gives the chart time to settle and is closer to
-a shift that arrives during monitoring.
+a shift that arrives during monitoring. \code{delay = "steady"} chooses on
+the delay of a shift that comes once the chart has settled in control,
+whatever the time it came: small allowances, whose statistic wanders far
+from 0 in control, lose much of the edge they have from rest.
 
 \code{k = 0} is accepted, but the chart then never shrinks its sums: its
 statistic compares all observations since the start, its in-control run
@@ -197,13 +217,15 @@ An object of class \code{"dorvikKSearch"}, a list with components
     ARL reaches the target), \code{exact} (no true step past it),
     \code{capped1} (out-of-control runs that reached the cap) and
     \code{slower} (\code{arl1} not below its own \code{arl0}: never
-    chosen). These are the values of the choice.}
+    chosen); with \code{delay = "steady"} also \code{settled}, whether the
+    allowance's delay profile settled before its last change point (a
+    warning names those that did not). These are the values of the choice.}
   \item{searches}{the \code{\link{hSearch}} result for every allowance, in
     the order of \code{history}, or the text of its error.}
   \item{search, fresh}{the fresh \code{hSearch} result of the allowance
     picked, and \code{TRUE} when \code{h}, \code{arl0} and \code{arl1}
     come from fresh runs (\code{NULL} and \code{FALSE} otherwise).}
-  \item{target, p0, p1, nRep, tau, n}{the inputs used (\code{p0} and
+  \item{target, p0, p1, nRep, tau, n, delay}{the inputs used (\code{p0} and
     \code{p1} named by the categories of a named \code{p0}); with
     \code{reference}, \code{p0} is the estimate, named by category.}
   \item{adjusted, coverage, nBoot, nFit, nRepBoot, m, counts, pseudo}{with
@@ -222,6 +244,7 @@ It has methods for \code{\link[=print.dorvikKSearch]{print}} (the library's
 kSearch report) and \code{\link[=plot.dorvikKSearch]{plot}}.
 }
 \seealso{\code{\link{hSearch}}, \code{\link{arlCurve}}, \code{\link{getARL}},
+\code{\link{delayProfile}},
 \code{\link{stoppedSearch}}}
 \examples{
 set.seed(1)
@@ -232,5 +255,10 @@ res <- kSearch(p0, p1, arl0 = 40, kValues = c(0.1, 0.3, 0.9), nRep = 300,
 res
 res$history
 plot(res)
+# The same grid chosen on the steady-state delay instead.
+set.seed(1)
+steady <- kSearch(p0, p1, arl0 = 40, kValues = c(0.1, 0.3, 0.9), nRep = 300,
+                  progress = FALSE, delay = "steady")
+steady$history[, c("k", "h", "arl1", "SE1", "settled")]
 }
 \keyword{design}

@@ -1,0 +1,86 @@
+# delayProfile(): the conditional expected delay CED(tau) = E(T - tau | T >
+# tau) of one chart (h, k, p0) after a shift to p1 at each change point of
+# tau, from one set of nRep in-control runs continued under p1 from every
+# change point they survive (R/delay.R, src/engine/delay.cpp), and the
+# steady-state delay where CED has settled; on a cluster the runs go in
+# chunks on streams of their own (R/delay-cluster.R). Help page: man/delayProfile.Rd;
+# methods in R/delayProfile-methods.R.
+delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
+                         n = 1, maxRL = 25001, tol = 0.01, cl = NULL) {
+  h <- checkNumber(h, "h", lower = 0)
+  k <- checkNumber(k, "k", lower = 0)
+  if (missing(p1)) stop("'p1' is missing: give the probabilities after the shift", call. = FALSE)
+  model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
+  p0 <- checkProb(p0, "p0", allowZero = FALSE)
+  checkSameLength(model$p1, p0, "p1", "p0")
+  p1 <- checkProb(model$p1, "p1", allowZero = TRUE)
+  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+  checkAllowance(k, p0, "k", n = n)
+  maxRL <- checkMaxRL(maxRL)
+  tau <- .checkDelayTaus(tau, maxRL)
+  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  tol <- checkNumber(tol, "tol", lower = 0)
+  if (!is.null(cl)) .checkCluster(cl)
+  if (n == 1L) .warnNearAtom(h, k, p0)
+
+  sim <- if (is.null(cl)) {
+    .delayRuns(h, k, p0, p1, tau, nRep, n, maxRL)
+  } else {
+    .delayCluster(cl, h, k, p0, p1, tau, nRep, n, maxRL)
+  }
+  est <- .delayEstimates(sim, tau, tol)
+  .delayResult(est, sim, h, k, .withNames(p0, model$cats),
+               .withNames(p1, model$cats), nRep, n, maxRL, warn = TRUE)
+}
+
+# Change points of a delay profile: whole numbers from 0, below maxRL (so
+# that a run alive after the last one has an observation left), distinct;
+# returned ascending, as integer.
+.checkDelayTaus <- function(tau, maxRL) {
+  if (!is.numeric(tau) || length(tau) == 0L) {
+    .refuse("tau", "be a non-empty vector of change points (whole numbers from 0)", tau)
+  }
+  upper <- min(maxRL - 1L, .Machine$integer.max - 1L)
+  tau <- vapply(seq_along(tau), function(j) {
+    checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
+               lower = 0, upper = upper)
+  }, 0L)
+  if (anyDuplicated(tau)) {
+    i <- anyDuplicated(tau)
+    stop(sprintf("'tau' must not repeat a change point; entry %d repeats %d", i, tau[i]),
+         call. = FALSE)
+  }
+  sort(tau)
+}
+
+# The classed result, with its warnings: change points that no run
+# survived, continuations that reached the cap, a profile that has not
+# settled by its last change point.
+.delayResult <- function(est, sim, h, k, p0, p1, nRep, n, maxRL, warn = TRUE) {
+  prof <- est$profile
+  res <- structure(list(profile = prof, steady = est$steady, h = h, k = k,
+                        p0 = p0, p1 = p1, nRep = nRep, n = n, maxRL = maxRL,
+                        delays = sim$delay, signal = sim$signal,
+                        nObs = sim$draws),
+                   class = "dorvikDelay")
+  if (!warn) return(res)
+  none <- prof$tau[prof$alive == 0L]
+  if (length(none)) {
+    warning(sprintf(paste0("no run was alive after tau = %s: CED is not estimated ",
+                           "there; give a larger 'nRep' or 'h', or smaller change points"),
+                    paste(none, collapse = ", ")), call. = FALSE)
+  }
+  if (any(prof$capped > 0L)) {
+    warning(sprintf(paste0("for tau = %s some runs reached the cap of %d observations ",
+                           "without a signal; CED there is underestimated"),
+                    paste(prof$tau[prof$capped > 0L], collapse = ", "), maxRL),
+            call. = FALSE)
+  }
+  if (isFALSE(est$steady$settled)) {
+    warning(sprintf(paste0("CED(tau) has not settled by the last change point, ",
+                           "tau = %d: it differs from the one before by more than ",
+                           "the rule allows; the steady-state delay may be off: ",
+                           "add later change points"), est$steady$tau), call. = FALSE)
+  }
+  res
+}

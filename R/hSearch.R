@@ -194,7 +194,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       state$levels <- levels
       state$hMax <- hMax
     }
-    if (!is.null(onLevel)) onLevel(A)
+    if (!is.null(onLevel)) onLevel(.levelShown(s, runs, hMax, A))
     target <- .climbTarget(s, runs, hMax, A)    # s$arl0 unless on a false alarm
     if (A >= target) {
       # Runs paused within rounding above the level (at an atom of the
@@ -247,7 +247,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   # another law under the same chart.
   law <- if (is.null(s$law)) s$p0 else s$law
   runs <- .runs(s$k, s$p0, law, 0L, s$nRep, cl = cl, seeds = seeds,
-                size = s$n, maxRL = .maxRL(s))
+                size = s$n, maxRL = .inControlCap(s))
   climb <- .climb(runs, s, onLevel, state)
   main <- .newCurve(climb$curve, runs, s$k, s$p0, law, climb$hMax, s$n)
   if (!is.null(s$within)) return(.alarmResult(s, main, climb))

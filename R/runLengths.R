@@ -64,12 +64,13 @@ runLengths.dorvikRunLengths <- function(x, ...) x
 .curveRunLengths <- function(x, paths, h) {
   rl <- .lengthsAt(paths, h)
   .newRunLengths(rl[rl >= x$tau] - x$tau, h, x$k, x$p0, x$p1, x$tau, x$size,
-                 "arlCurve")
+                 "arlCurve", maxRL = if (is.null(x$maxRL)) .runCap else x$maxRL)
 }
 
 # rl: the accepted run lengths, counted from tau.
-.newRunLengths <- function(rl, h, k, p0, p1, tau, size, source) {
-  cap <- .runCap - tau
+# maxRL: the runs' cap (a curve's own, within + 1 for a false-alarm search).
+.newRunLengths <- function(rl, h, k, p0, p1, tau, size, source, maxRL = .runCap) {
+  cap <- maxRL - tau
   structure(list(lengths = as.double(rl), h = h, k = k, p0 = p0, p1 = p1,
                  tau = tau, size = size, cap = cap, capped = sum(rl >= cap),
                  source = source),

@@ -196,11 +196,11 @@ the in-control ARL, the mean of the run lengths cut at \code{within + 1},
 with \code{arl0Lower = TRUE}, and the print and summary say so. Its class is
 \code{c("dorvikAlarmSearch", "dorvikHSearch")}, whose
 \code{\link[=plot.dorvikAlarmSearch]{plot}} draws the probability against
-\code{h}. The cost is that of an ARL search for the same \code{h}
-(\code{bench/alarm.R}: 1.06 times \eqn{arl_0 \times nRep}{arl0 x nRep} on
-average; 1.03 times the cost of \code{hSearch(arl0 = )} for the same chart
-and seed on average, 1.56 at most, where the last level landed on a large
-true step).
+\code{h}. The cost is at most that of \code{nRep} runs of
+\code{within + 1} time points (\code{bench/edges-speed.R}: a
+\code{kSearch} with \code{within = 1000} whose in-control ARLs are about
+15000 in 0.07 of the time it took with the runs continued to their
+signals).
 
 \strong{Estimated p0.} In practice \code{p0} is estimated from a reference
 sample, and a chart designed at the estimate as if it were the truth (the

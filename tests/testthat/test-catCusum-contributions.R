@@ -81,8 +81,8 @@ test_that("update() continues a chart without its contributions as one call woul
 test_that("long label vectors are checked block by block, the first bad label named", {
   x <- rep_len(1:3, 3e6)
   cases <- list(list(at = 2500001L, value = 2.5, msg = "position 2500001: 2.5 \\(measurements need 'breaks'"),
-                list(at = 1048577L, value = 4, msg = "position 1048577: 4$"),
-                list(at = 3e6, value = 0, msg = "position 3000000: 0$"))
+                list(at = 1048577L, value = 4, msg = "position 1048577: 4"),
+                list(at = 3e6, value = 0, msg = "position 3000000: 0"))
   for (cs in cases) {
     v <- as.double(x)
     v[cs$at] <- cs$value

@@ -32,6 +32,17 @@
   s
 }
 
+# The cap of a search's in-control runs: maxRL, or for a false-alarm design
+# within + 1 time points. Whether a run signals within `within` is settled
+# by its first `within` time points, so a run still going after them is a
+# non-alarm at every h and is simulated no further; the one time point past
+# the window keeps the capped runs' own record (at the cap) outside it. The
+# runs' ARL is then only that of the lengths cut at within + 1: a lower
+# bound of the in-control ARL.
+.inControlCap <- function(s) {
+  if (is.null(s$within)) .maxRL(s) else s$within + 1L
+}
+
 # The ARL the climb aims at from the level hMax, where the ARL is A: the
 # target arl0 of an ARL design. For a false-alarm design, A itself once
 # P(RL <= within) <= alpha at hMax (so that the climb stops), else the ARL
@@ -39,10 +50,25 @@
 # the current level: -log(1 - P) scales as 1 / ARL.
 .climbTarget <- function(s, runs, hMax, A) {
   if (is.null(s$within)) return(s$arl0)
-  P <- .alarmHits(.curvePaths(runs$records(), runs$nRep), s$within, hMax) / runs$nRep
+  P <- .alarmAt(s, runs, hMax)
   if (P <= s$alpha) return(A)
   P <- min(P, 1 - 0.5 / runs$nRep)
   A * log1p(-P) / log1p(-s$alpha)
+}
+
+# The share of the runs that signal within `within` at h.
+.alarmAt <- function(s, runs, h) {
+  .alarmHits(.curvePaths(runs$records(), runs$nRep), s$within, h) / runs$nRep
+}
+
+# What the progress bar is shown after a level, on the scale of s$arl0: the
+# ARL A there, or for a false-alarm design (whose runs stop after the
+# window) the ARL of a geometric run length with the false-alarm
+# probability reached, which is s$arl0 when it is alpha.
+.levelShown <- function(s, runs, hMax, A) {
+  if (is.null(s$within)) return(A)
+  P <- min(.alarmAt(s, runs, hMax), 1 - 0.5 / runs$nRep)
+  -s$within / log1p(-P)
 }
 
 # Each run's maximum statistic over its first m time points (0 if it has
@@ -87,9 +113,9 @@
                      "probability is still %s; raise 'maxProbes'"),
               s$maxProbes, format(climb$hMax, digits = 6), format(top, digits = 4))
     } else {
-      sprintf(paste0("every run reached the cap of %d observations or ",
+      sprintf(paste0("every run ran past %d time points or ",
                      "signalled, and the probability is at least %s at every h; ",
-                     "choose a larger 'alpha' or a smaller 'within'"), .maxRL(s),
+                     "choose a larger 'alpha' or a smaller 'within'"), s$within,
               format(min(hits / N), digits = 4))
     }
     .unreachable(sprintf("the target %s cannot be reached: %s", goal, why))
@@ -113,20 +139,17 @@
       s$within, format(s$alpha), format(inv$at, digits = 7),
       format(P(below), digits = 4), format(P(j), digits = 4))
   }
-  if (curve$capped[j] > 0L) {
-    note <- sprintf(paste0(
-      "%d of %d runs at the returned h reached the cap of %d observations; ",
-      "its arl0 is underestimated"), curve$capped[j], curve$n[j], .maxRL(s))
-    message <- c(message, note)
-  }
   probes <- c(climb$levels, inv$h)
   pr <- predict.dorvikCurve(curve, probes)
   history <- data.frame(h = probes, arl0 = pr$ARL, SE = pr$SE,
                         capped = pr$capped,
                         falseAlarm = .alarmHits(curve$paths, s$within, probes) / N)
   p <- P(j)
+  # arl0 (and the history's) is the mean of the run lengths cut at the
+  # runs' cap, within + 1: a lower bound of the in-control ARL (arl0Lower).
   structure(list(
-    h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = NA_real_,
+    h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], arl0Lower = TRUE,
+    target = NA_real_,
     within = s$within, alpha = s$alpha, falseAlarm = p,
     falseAlarmSE = sqrt(p * (1 - p) / N),
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,

@@ -5,7 +5,7 @@
 
 catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                      breaks = NULL, restart = FALSE, design = NULL,
-                     pseudo = 0) {
+                     pseudo = 0, contributions = NULL) {
   designRef <- NULL
   if (!is.null(design)) {
     if (!inherits(design, c("dorvikHSearch", "dorvikKSearch"))) {
@@ -39,6 +39,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   k <- checkNumber(k, "k", lower = 0)
   h <- checkNumber(h, "h", lower = 0)
   restart <- checkFlag(restart, "restart")
+  if (!is.null(contributions)) contributions <- checkFlag(contributions, "contributions")
   if (missing(x) || is.null(x)) .refuse("x", "be given", NULL)
   givenP0 <- !missing(p0) && !is.null(p0)
   if (givenP0 == !is.null(reference)) {
@@ -82,15 +83,20 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                  data = !is.null(data$n))
 
   engineX <- if (is.null(data$counts)) data$labels else t(data$counts)
+  # Every time point's contributions (T x d doubles) and distance only where
+  # asked for or small; the methods need only those at the diagnosed points
+  # (in sums).
+  nT <- length(data$time)
+  if (is.null(contributions)) contributions <- as.double(nT) * length(cats) <= .contributionsMax
   res <- .Call(C_dorvik_monitor$address, engineX, .engineP0(p0), k, h,
-               restart, NULL)
-  contributions <- res$contributions
-  colnames(contributions) <- cats
-  nT <- length(res$statistic)
+               restart, NULL, contributions, .nearGap(h))
+  distance <- if (contributions) res$distance
+  contributions <- if (contributions) res$contributions
+  if (!is.null(contributions)) colnames(contributions) <- cats
   stopped <- if (!restart && length(res$signals)) res$signals[1L] else NA_integer_
   restarts <- if (restart) res$signals[res$signals < nT] + 1L else integer(0)
   sums <- .chartSums(res, cats)
-  .warnNearLimit(res$statistic, h)
+  .warnNearLimit(res$statistic, h, res$near)
 
   sizes <- if (is.null(data$n)) 1L else data$n
   if (!is.null(design) && !all(sizes == design$n)) {
@@ -101,7 +107,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   }
 
   structure(list(statistic = res$statistic, signals = res$signals,
-                 contributions = contributions, distance = res$distance,
+                 contributions = contributions, distance = distance,
                  time = data$time, tsp = if (stats::is.ts(x)) stats::tsp(x),
                  n = data$n, labels = data$labels,
                  counts = data$counts, p0 = p0, k = k, h = h,
@@ -121,7 +127,35 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     m
   }
   list(point = points[points > 0L], observed = byRow(res$observed),
-       expected = byRow(res$expected))
+       expected = byRow(res$expected), contributions = byRow(res$kept),
+       distance = res$keptDistance)
+}
+
+# The most contributions (time points x categories) a chart keeps for every
+# time point unless told (catCusum(contributions =)): 8 MB.
+.contributionsMax <- 1e6
+
+# Category contributions (rows) and the distance at time points i, from
+# those kept for every time point, else from the diagnosed points' (sums).
+.contributionsAt <- function(x, i) {
+  if (!is.null(x$contributions)) return(x$contributions[i, , drop = FALSE])
+  out <- x$sums$contributions[.keptAt(x, i), , drop = FALSE]
+  colnames(out) <- x$categories
+  out
+}
+
+.distanceAt <- function(x, i) {
+  if (!is.null(x$distance)) x$distance[i] else x$sums$distance[.keptAt(x, i)]
+}
+
+.keptAt <- function(x, i) {
+  j <- match(i, x$sums$point)
+  if (anyNA(j) || is.null(x$sums$contributions)) {
+    stop(paste0("the chart kept the distance and the category contributions ",
+                "only at its signals (or its largest statistic); call catCusum() ",
+                "with 'contributions = TRUE' for those of every time point"), call. = FALSE)
+  }
+  j
 }
 
 # The sums of a chart continued by update(): those of every signal, old and
@@ -140,7 +174,10 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   if (!length(object$signals)) return(new)
   list(point = c(old$point, new$point),
        observed = rbind(old$observed, new$observed),
-       expected = rbind(old$expected, new$expected))
+       expected = rbind(old$expected, new$expected),
+       contributions = if (!is.null(old$contributions))
+         rbind(old$contributions, new$contributions),
+       distance = if (!is.null(old$distance)) c(old$distance, new$distance))
 }
 
 # Category names: a character vector without NA or duplicates, at least two.
@@ -255,10 +292,9 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     .refuse(name, paste0("be category labels (a factor, character or integer ",
                          "vector) or a matrix or data frame of counts"), v)
   }
-  na <- which(is.na(v))
-  if (length(na)) {
-    stop(sprintf("'%s' must not contain NA; entry %d is NA", name, na[1L]),
-         call. = FALSE)
+  if (anyNA(v)) {
+    stop(sprintf("'%s' must not contain NA; entry %d is NA", name,
+                 which(is.na(v))[1L]), call. = FALSE)
   }
   if (is.factor(v) || is.character(v)) {
     labels <- match(as.character(v), cats)
@@ -269,7 +305,12 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                    dQuote(as.character(v[out[1L]]), FALSE)), call. = FALSE)
     }
   } else {
-    out <- which(v != round(v) | v < 1 | v > d)
+    # One pass for the range, one (in blocks) for whole numbers; the first
+    # bad label is looked for only when there is one.
+    r <- c(min(v), max(v))      # (range() would copy v)
+    labels <- if (r[1L] >= 1 && r[2L] <= d) as.integer(v)
+    ok <- !is.null(labels) && (is.integer(v) || .allWhole(v, labels))
+    out <- if (!ok) which(v != round(v) | v < 1 | v > d)
     if (length(out)) {
       i <- out[1L]
       # Numbers that cannot be labels 1..d (fractions, more distinct values
@@ -283,9 +324,17 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                                         "'breaks', see catBreaks())") else ""),
            call. = FALSE)
     }
-    labels <- as.integer(v)
   }
   list(labels = labels, counts = NULL, n = NULL, time = time(length(v)))
+}
+
+# Whether the doubles v equal their integers, block by block.
+.allWhole <- function(v, labels) {
+  for (from in seq.int(1, length(v), by = .checkBlock)) {
+    i <- seq.int(from, min(length(v), from + .checkBlock - 1))
+    if (any(labels[i] != v[i])) return(FALSE)
+  }
+  TRUE
 }
 
 # Counts: a numeric matrix or data frame with one column per category,

@@ -182,7 +182,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       runs$continue(hMax, nPilot)
       told <- .capEarly(runs$curve(nPilot), s, told)
     }
-    runs$continue(hMax)
+    .continueShown(runs, hMax, s, onLevel)
     tops <- runs$tops()
     A <- runs$at(hMax)$ARL
     levels <- c(levels, hMax)
@@ -191,7 +191,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       state$levels <- levels
       state$hMax <- hMax
     }
-    if (!is.null(onLevel)) onLevel(A)
+    if (!is.null(onLevel)) onLevel(.levelShown(s, runs, hMax, A))
     target <- .climbTarget(s, runs, hMax, A)    # s$arl0 unless on a false alarm
     if (A >= target) {
       # Runs paused within rounding above the level (at an atom of the
@@ -228,6 +228,34 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   list(curve = runs$curve(), levels = levels, hMax = hMax)
 }
 
+# runs$continue(hMax) for a climb with a progress bar (onLevel): serially,
+# in pieces of the set (the first runs first, as one call continues them, so
+# the same records and draws), each sized to take about `every` seconds,
+# with the bar shown the time points simulated per run after each: a search
+# at its level has simulated about nRep x ARL. A false-alarm design's runs
+# stop after its window, and a cluster's continue on the workers: at once.
+.continueShown <- function(runs, hMax, s, onLevel, every = .showEvery) {
+  if (is.null(onLevel) || !isTRUE(runs$serial) || !is.null(s$within)) {
+    return(invisible(runs$continue(hMax)))
+  }
+  done <- 0
+  piece <- min(runs$nRep, max(.pilotMin, runs$nRep %/% 64L))
+  while (done < runs$nRep) {
+    upTo <- min(runs$nRep, done + piece)
+    t0 <- proc.time()[["elapsed"]]
+    runs$continue(hMax, as.integer(upTo))
+    took <- proc.time()[["elapsed"]] - t0
+    if (upTo < runs$nRep) onLevel(runs$nObs() / runs$nRep)
+    rate <- (upTo - done) / max(took, 1e-3)
+    done <- upTo
+    piece <- max(1, min(runs$nRep, floor(rate * every)))
+  }
+  invisible()
+}
+
+# Seconds between the progress bar's moves within a level (about).
+.showEvery <- 1
+
 # Fewest runs of a pilot (see .climb()); smaller run sets climb without one.
 # The forecast a pilot tries may aim .pilotReach times past the target.
 .pilotMin <- 100L
@@ -244,7 +272,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   # another law under the same chart.
   law <- if (is.null(s$law)) s$p0 else s$law
   runs <- .runs(s$k, s$p0, law, 0L, s$nRep, cl = cl, seeds = seeds,
-                size = s$n, maxRL = .maxRL(s))
+                size = s$n, maxRL = .inControlCap(s))
   climb <- .climb(runs, s, onLevel, state)
   main <- .newCurve(climb$curve, runs, s$k, s$p0, law, climb$hMax, s$n)
   if (!is.null(s$within)) return(.alarmResult(s, main, climb))
@@ -429,9 +457,13 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 .searchBar <- function(progress, target, steps = 1L) {
   if (!progress) return(list(update = NULL, close = function() invisible()))
   pb <- utils::txtProgressBar(min = 0, max = 1, style = 3)
+  shown <- 0
   list(update = function(A, step = 1L) {
          frac <- min(1, max(A, 0) / target)
-         utils::setTxtProgressBar(pb, (step - 1 + frac) / steps)
+         # Never backwards (a level's ARL can fall short of the work shown
+         # while it was reached).
+         shown <<- max(shown, (step - 1 + frac) / steps)
+         utils::setTxtProgressBar(pb, shown)
        },
        close = function() close(pb))
 }

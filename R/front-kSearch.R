@@ -283,8 +283,14 @@ kSearch <- function(p0, p1, arl0 = 370,
   reasons <- vapply(searches[failed], identity, "")
   # A chart that is slower after the shift than between its false alarms
   # does not detect the shift at all; such a row is flagged and never picked.
+  # A false-alarm design's runs stop after the window, so its arl0 is only a
+  # lower bound; the spacing of its false alarms is read instead as the ARL
+  # of a geometric run length with its P(RL <= within).
+  spacing <- if (is.null(within)) history$arl0 else -within / log1p(-history$falseAlarm)
   history$slower <- history$reached & !is.na(history$arl1) &
-    history$arl1 >= history$arl0
+    history$arl1 >= spacing
+  spacingName <- if (is.null(within)) "arl0" else
+    sprintf("geometric ARL at P(RL <= %s)", format(within))
   usable <- which(history$reached & !is.na(history$arl1) & !history$slower)
   if (length(usable) == 0L && !partial) {
     slow <- which(history$slower)
@@ -302,8 +308,8 @@ kSearch <- function(p0, p1, arl0 = 370,
                   tau[length(tau)]),
         if (length(slow))
           sprintf(paste0("for k = %s the chart is slower after the shift than ",
-                         "in control (arl1 %s, arl0 %s)"), fmtK(history$k[slow]),
-                  fmtK(history$arl1[slow]), fmtK(history$arl0[slow]))),
+                         "in control (arl1 %s, %s %s)"), fmtK(history$k[slow]),
+                  fmtK(history$arl1[slow]), spacingName, fmtK(spacing[slow]))),
         collapse = "; "), goal$arg))
   }
   best <- if (length(usable)) usable[which.min(history$arl1[usable])] else NA_integer_
@@ -344,8 +350,8 @@ kSearch <- function(p0, p1, arl0 = 370,
   if (any(history$slower)) {
     message <- c(message, sprintf(paste0(
       "for k = %s the chart is slower after the shift than in control ",
-      "(arl1 not below its own arl0): never chosen"),
-      fmtK(history$k[history$slower])))
+      "(arl1 not below its own %s): never chosen"),
+      fmtK(history$k[history$slower]), spacingName))
   }
   steps <- history$reached & !history$exact
   if (any(steps)) {

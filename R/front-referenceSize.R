@@ -52,10 +52,14 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   references <- list()
   for (i in seq_along(m)) {
     est <- list(p0 = stats::setNames(s$p0, p0Names), m = m[i], pseudo = pseudo)
-    design <- .adjustedSearch(s, est, b, cl = cl)
+    # Within a size the bar moves with the design's search and replicates
+    # (the first half) and with each reference sample (the second half):
+    # the two cost about the same.
+    part <- .sizeParts(bar, i, 2L + b$nBoot, nSamples, s$arl0)
+    design <- .adjustedSearch(s, est, b, cl = cl, bar = part$design)
     raised <- max(1, design$ratio) * s$arl0
     counts <- stats::rmultinom(nSamples, m[i], s$p0)
-    truth <- .plugInSamples(s, counts, pseudo, raised, cl)
+    truth <- .plugInSamples(s, counts, pseudo, raised, cl, part$sample)
     arl1 <- if (is.null(p1)) list(ARL = c(NA_real_, NA_real_), SE = c(NA_real_, NA_real_)) else
       .arlAt(s, p1, tau, c(design$hPlugin, design$h), cl)
     samples[[i]] <- data.frame(m = m[i], sample = seq_len(nSamples), truth)
@@ -74,6 +78,19 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
             class = "dorvikReferenceSize")
 }
 
+# The progress of size i (step i of the bar): design, a bar for the
+# adjusted search (its update(A, step) over `designSteps` steps of ARLs up
+# to target), on the first half of the step; sample(j), after reference
+# sample j of nSamples, on the second half. NULLs without a bar.
+.sizeParts <- function(bar, i, designSteps, nSamples, target) {
+  if (is.null(bar$update)) return(list(design = NULL, sample = NULL))
+  list(design = list(update = function(A, step = 1L) {
+         frac <- min(1, max(A, 0) / target)
+         bar$update(0.5 * (step - 1 + frac) / designSteps, i)
+       }),
+       sample = function(j) bar$update(0.5 + 0.5 * j / nSamples, i))
+}
+
 # The designs of the references (counts, d x nSamples) drawn from s$p0, as
 # data.frame(h, arl0, hAdjusted, arl0Adjusted, refused): for each, the
 # plug-in limit found at its estimate as if it were the truth, the adjusted
@@ -81,11 +98,13 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
 # bootstrap's ratio), and each chart's true in-control ARL with the data
 # from s$p0. NA for a reference with an empty category at pseudo = 0 (no
 # chart) or whose estimate gives no limit (refused says which).
-.plugInSamples <- function(s, counts, pseudo, raised, cl) {
+.plugInSamples <- function(s, counts, pseudo, raised, cl, onSample = NULL) {
   nSamples <- ncol(counts)
   if (is.null(cl)) {
     return(do.call(rbind, lapply(seq_len(nSamples), function(i) {
-      .plugInTruth(s, counts[, i], pseudo, raised)
+      row <- .plugInTruth(s, counts[, i], pseudo, raised)
+      if (!is.null(onSample)) onSample(i)
+      row
     })))
   }
   seeds <- .chunkSeeds(nSamples)

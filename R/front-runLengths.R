@@ -68,7 +68,8 @@ runLengths.dorvikRunLengths <- function(x, ...) x
                  "arlCurve", .capOf(x))
 }
 
-# rl: the accepted run lengths, counted from tau; maxRL: the runs' cap,
+# rl: the accepted run lengths, counted from tau.
+# maxRL: the runs' cap (a curve's own, within + 1 for a false-alarm search),
 # which counts as maxRL - tau (cap).
 .newRunLengths <- function(rl, h, k, p0, p1, tau, size, source, maxRL = .runCap) {
   cap <- maxRL - tau

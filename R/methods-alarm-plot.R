@@ -30,7 +30,7 @@ plot.dorvikAlarmSearch <- function(x, main = NULL, xlab = "h",
   points(x$h, max(x$falseAlarm, floorP), pch = 19, col = "blue")
   labels <- c(sprintf("estimated P(RL <= %d) (one set of runs)", x$within), "95% pointwise band",
               sprintf("target alpha = %s", format(x$alpha)),
-              sprintf("h = %s: P = %.4f, arl0 %.1f", format(x$h, digits = 7),
+              sprintf("h = %s: P = %.4f, arl0 >= %.1f", format(x$h, digits = 7),
                       x$falseAlarm, x$arl0),
               "levels the runs were continued to")
   legend("bottomleft", legend = labels,

@@ -154,7 +154,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   }
   rows <- ceiling(d / 10)
   par(mar = c(5.1, 4.6, 3.6 + 0.9 * rows, 2.6))
-  m <- t(x$contributions[at, , drop = FALSE])
+  m <- t(.contributionsAt(x, at))
   share <- 100 * sweep(m, 2L, pmax(colSums(m), .Machine$double.xmin), "/")
   # Room for at least four groups, so that a lone group is not spread wide.
   groups <- max(length(at), 4L)
@@ -165,7 +165,7 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   axis(2, at = seq(0, 100, 25))
   # Group labels by mtext, which never drops one for lack of room.
   mtext(sprintf("%s\n(%s)", .timeText(x, at),
-                format(x$distance[at], digits = 3, trim = TRUE)),
+                format(.distanceAt(x, at), digits = 3, trim = TRUE)),
         side = 1, at = colMeans(mids), line = 1.9,
         cex = if (length(at) > 6L && par("pin")[1L] < 5) 0.7 else 0.9)
   title(xlab = if (length(s)) "signal at time (distance there)" else

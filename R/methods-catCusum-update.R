@@ -58,25 +58,30 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
     }
     p0 <- .matchP0Rows(.checkP0Rows(p0, "p0"), nNew, cats, "p0", "newdata")
   }
+  # Every time point's contributions where the chart kept them.
+  all <- !is.null(object$contributions)
   if (!is.na(object$stopped)) {
     # The chart stopped at its signal; later time points are not charted.
-    res <- list(statistic = rep(NA_real_, nNew), distance = rep(NA_real_, nNew),
-                contributions = matrix(NA_real_, nNew, length(cats)),
+    res <- list(statistic = rep(NA_real_, nNew), distance = rep(NA_real_, if (all) nNew else 0L),
+                contributions = matrix(NA_real_, if (all) nNew else 0L, length(cats)),
                 signals = integer(0L), state = object$state)
     sums <- object$sums
   } else {
     engineX <- if (grouped) t(data$counts) else data$labels
     res <- .Call(C_dorvik_monitor$address, engineX,
                  .engineP0(if (varying) p0 else object$p0),
-                 object$k, object$h, object$restart, object$state)
-    .warnNearLimit(res$statistic, object$h)
+                 object$k, object$h, object$restart, object$state, all,
+                 .nearGap(object$h))
+    .warnNearLimit(res$statistic, object$h, res$near)
     sums <- .continuedSums(object, res, nOld)
   }
   colnames(res$contributions) <- cats
   out <- object
   out$statistic <- c(object$statistic, res$statistic)
-  out$distance <- c(object$distance, res$distance)
-  out$contributions <- rbind(object$contributions, res$contributions)
+  if (all) {
+    out$distance <- c(object$distance, res$distance)
+    out$contributions <- rbind(object$contributions, res$contributions)
+  }
   out$signals <- c(object$signals, res$signals + nOld)
   if (varying) out$p0 <- rbind(object$p0, p0)
   out$time <- c(object$time, .continuedTime(object$time, newdata, nNew))

@@ -99,14 +99,14 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
   observed <- x$sums$observed[j, ]
   expected <- x$sums$expected[j, ]
   table <- rbind(observed = unname(observed), expected = unname(expected),
-                 contribution = unname(x$contributions[i, ]))
+                 contribution = unname(.contributionsAt(x, i)[1L, ]))
   colnames(table) <- x$categories
   direction <- ifelse(observed > expected, "+", ifelse(observed < expected, "-", "="))
   names(direction) <- x$categories
   seg <- seq.int(from, i)
   list(point = i, from = from, to = i,
        observations = sum(.segmentCounts(x, seg)), weight = sum(observed),
-       statistic = x$statistic[i], distance = x$distance[i], table = table,
+       statistic = x$statistic[i], distance = .distanceAt(x, i), table = table,
        direction = direction)
 }
 
@@ -133,7 +133,7 @@ summary.dorvikCusum <- function(object, ...) {
   details <- Map(function(i, from) .diagnosis(object, i, from), points, starts)
   signals <- data.frame(
     point = s, time = object$time[s], statistic = object$statistic[s],
-    largest = vapply(s, function(i) .largest(object$contributions[i, ],
+    largest = vapply(s, function(i) .largest(.contributionsAt(object, i)[1L, ],
                                              object$categories), ""),
     stringsAsFactors = FALSE)
   structure(list(chart = object, signals = signals, details = details,

@@ -36,7 +36,9 @@ as.data.frame.dorvikCusum <- function(x, row.names = NULL, optional = FALSE, ...
                     statistic = x$statistic, signal = seq_len(nT) %in% x$signals,
                     row.names = row.names)
   if (!is.null(x$n)) out$n <- x$n
+  # Only where the chart kept them for every time point.
   contrib <- x$contributions
+  if (is.null(contrib)) return(out)
   colnames(contrib) <- paste0("contribution.", x$categories)
   cbind(out, as.data.frame(contrib, optional = TRUE))
 }

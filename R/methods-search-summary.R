@@ -46,11 +46,17 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
     cat(sprintf("h = %s (every h in [%s, %s) has the same estimate)\n",
                 format(x$h, digits = 7), format(x$piece[1L], digits = 7),
                 format(x$piece[2L], digits = 7)))
-    cat(sprintf("arl0 = %s (SE %s), %s interval %s to %s\n",
-                format(x$arl0, digits = digits), format(x$SE, digits = digits),
-                sprintf("%g%%", 100 * x$level),
-                format(x$interval[1L], digits = digits),
-                format(x$interval[2L], digits = digits)))
+    if (is.null(x$alarm)) {
+      cat(sprintf("arl0 = %s (SE %s), %s interval %s to %s\n",
+                  format(x$arl0, digits = digits), format(x$SE, digits = digits),
+                  sprintf("%g%%", 100 * x$level),
+                  format(x$interval[1L], digits = digits),
+                  format(x$interval[2L], digits = digits)))
+    } else {
+      # The runs stop after the window: their ARL is only a lower bound.
+      cat(sprintf("arl0 >= %s (the mean run length cut at %s time points)\n",
+                  format(x$arl0, digits = digits), format(x$alarm$within + 1)))
+    }
     if (!is.null(x$alarm)) {
       cat(sprintf("P(RL <= %s) = %s (SE %s)\n", format(x$alarm$within),
                   format(x$alarm$P, digits = digits),
@@ -58,10 +64,11 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
     }
     if (!is.null(x$quantiles)) {
       q <- x$quantiles
+      # A quantile at the runs' cap is only a lower bound.
+      at <- function(i) paste0(if (isTRUE(q$atCap[i])) ">= " else "", format(q$quantile[i]))
       cat(sprintf(paste0("In-control run lengths at h: 5%% %s, 25%% %s, ",
                          "median %s; %s%% signal at the first time point\n"),
-                  format(q$quantile[1L]), format(q$quantile[2L]),
-                  format(q$quantile[3L]), format(100 * x$first, digits = 3)))
+                  at(1L), at(2L), at(3L), format(100 * x$first, digits = 3)))
     }
   }
   cat(sprintf("%d levels; %s time points simulated%s\n",
@@ -103,10 +110,10 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
                 format(x$alarm$within), format(x$alarm$alpha)))
   }
   b <- x$best
-  cat(sprintf("Best: k = %s, h = %s, arl1 = %s (SE %s), arl0 = %s\n",
+  cat(sprintf("Best: k = %s, h = %s, arl1 = %s (SE %s), arl0 %s %s\n",
               format(b$k, digits = digits), format(b$h, digits = 7),
               format(b$arl1, digits = digits), format(b$SE1, digits = digits),
-              format(b$arl0, digits = digits)))
+              if (is.null(x$alarm)) "=" else ">=", format(b$arl0, digits = digits)))
   if (x$interrupted) cat("Interrupted: the allowances below are the ones done.\n")
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)

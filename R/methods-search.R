@@ -8,6 +8,7 @@ print.dorvikHSearch <- function(x, ...) {
   .writeRReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh), list(hist$h, hist$arl0))
   # An adjusted limit's own lines give its SEs.
   if (isTRUE(x$adjusted)) .printAdjusted(x) else .searchSE(c(arl0 = x$SE), hist$SE)
+  if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   if (identical(x$status, "interrupted")) {
     .writeNote("Note: the search stopped before it found h, so h and arl0 ",
                "are NA; the levels reached and the curve so far are in the ",
@@ -25,6 +26,7 @@ print.dorvikKSearch <- function(x, ...) {
     .searchSE(c(arl0 = hist$SE0[best], arl1 = x$SE1),
               data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
   }
+  if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
   if (isTRUE(x$interrupted)) {
     .writeNote(sprintf(paste0(
       "Note: the search stopped after %s (k = %s); the result is ",
@@ -47,6 +49,16 @@ print.dorvikKSearch <- function(x, ...) {
   text <- gsub("-nan\\b", formatC(na, width = 4L), text)
   text <- gsub("\\bnan\\b", formatC(na, width = 3L), text)
   gsub("\\binf\\b", "Inf", text)
+}
+
+# What arl0 is in a false-alarm design: its in-control runs stop after the
+# window and one time point more (a run still going then cannot signal
+# within it), so arl0 is the mean of the run lengths cut there.
+.arl0LowerNote <- function(within) {
+  sprintf(paste0("Note: arl0 is a lower bound of the in-control ARL, the mean ",
+                 "of the run lengths cut at %s time points: the in-control ",
+                 "runs stop after the window within = %s and one time point more."),
+          format(within + 1), format(within))
 }
 
 # The standard errors the native report has no room for: those of the

@@ -29,6 +29,10 @@
 #
 # The constants they check against (.runCap, .maxTau) are in constants.R.
 
+# The length of the blocks in which a long vector is checked (so that a
+# check takes a few MB, not several copies of the data).
+.checkBlock <- 1048576
+
 # The longest run the design functions simulate (their argument maxRL): a
 # whole number from 2 on; returned as integer.
 checkMaxRL <- function(maxRL) {

@@ -8,6 +8,9 @@
 # rounding".
 .nearUlps <- 64
 
+# The distance from h within which a level counts as within rounding.
+.nearGap <- function(h) .nearUlps * .Machine$double.eps * max(1, abs(h))
+
 .nearLimit <- function(levels, h) {
   levels <- levels[is.finite(levels) & levels > 0]
   levels[abs(levels - h) <= .nearUlps * .Machine$double.eps * max(1, abs(h))]
@@ -70,8 +73,9 @@
 }
 
 # catCusum(): the statistic of the data itself.
-.warnNearLimit <- function(statistic, h) {
-  near <- which(abs(statistic - h) <= .nearUlps * .Machine$double.eps * max(1, h))
+.warnNearLimit <- function(statistic, h, first = NULL) {
+  near <- if (!is.null(first)) first[first > 0L] else
+    which(abs(statistic - h) <= .nearGap(h))
   if (length(near)) {
     .nearLimitWarning(h, statistic[near[1L]],
                       sprintf("on these data (at time point %d)", near[1L]))

@@ -22,5 +22,5 @@
        tops = function() .runsTops(ptr),
        at = function(h) .runsAt(ptr, h),
        nObs = function() .runsObservations(ptr),
-       nRep = nRep, tau = tau, maxRL = maxRL)
+       nRep = nRep, tau = tau, maxRL = maxRL, serial = TRUE)
 }

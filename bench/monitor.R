@@ -18,7 +18,7 @@ cases <- list(
 
 engine <- function(x, p0, k, h) {
   if (is.matrix(x)) x <- t(x)
-  .Call(dorvik:::C_dorvik_monitor$address, x, p0, k, h, TRUE, NULL)
+  .Call(dorvik:::C_dorvik_monitor$address, x, p0, k, h, TRUE, NULL, TRUE, 0)
 }
 
 cat(sprintf("%-12s %4s %9s %11s %9s %8s %10s %10s %8s\n", "data", "d",

@@ -13,7 +13,7 @@ estimated from in-control reference data.
 }
 \usage{
 catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
-         restart = FALSE, design = NULL, pseudo = 0)
+         restart = FALSE, design = NULL, pseudo = 0, contributions = NULL)
 }
 \arguments{
   \item{x}{the data, one time point after the other: category labels (a
@@ -65,6 +65,14 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
   \item{restart}{after a signal, \code{FALSE} (the default) stops the chart
     there; \code{TRUE} restarts it from rest at the next time point and
     monitors on, so that every signal of a long series is found.}
+  \item{contributions}{whether the result keeps every time point's
+    category contributions (a time point \eqn{\times}{x} category matrix,
+    8 bytes a cell) and distance: \code{TRUE} or \code{FALSE}; the default
+    \code{NULL} keeps them when they are at most \eqn{10^6}{1e6} cells. The
+    contributions at the signals (or the largest statistic), which
+    \code{print}, \code{summary} and \code{plot} show, are kept either
+    way; \code{as.data.frame} gives the contribution columns only when
+    every time point's are kept.}
 }
 \details{
 The categories and their order come from \code{levels}, else the column
@@ -128,8 +136,12 @@ An object of class \code{"dorvikCusum"}: a list with components
   \item{signals}{the time points (positions in \code{x}, integer) of the
     signals.}
   \item{contributions}{a time point \eqn{\times}{x} category matrix of the
-    terms of the distance (\code{NA} after a stop).}
-  \item{distance}{the distance \eqn{Q_t} at every time point.}
+    terms of the distance (\code{NA} after a stop), or \code{NULL} where
+    they are not kept (argument \code{contributions}; those at the
+    diagnosed points are then in \code{sums$contributions}).}
+  \item{distance}{the distance \eqn{Q_t} at every time point, or
+    \code{NULL} where the contributions are not kept (those at the
+    diagnosed points are then in \code{sums$distance}).}
   \item{time}{the time of every point: \code{time(x)} for a time series,
     else \code{1:T}.}
   \item{n}{the sample size at every time point for counts, else
@@ -151,7 +163,9 @@ An object of class \code{"dorvikCusum"}: a list with components
   \item{sums}{the chart's sums where it is diagnosed (every signal, else the
     first largest statistic): \code{point}, and the matrices
     \code{observed} and \code{expected} (one row per point) of
-    \eqn{O_i} and \eqn{E_i} as the distance there saw them.}
+    \eqn{O_i} and \eqn{E_i} as the distance there saw them, and
+    \code{contributions} and \code{distance}, the terms of the distance and
+    the distance there.}
   \item{state}{the chart's state after its last time point (both
     accumulators and the statistic), from which
     \code{\link[=update.dorvikCusum]{update}} continues it.}

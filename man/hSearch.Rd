@@ -195,17 +195,23 @@ is a non-increasing step function of \code{h} on the runs (see
 \code{\link{pRunLength}}), and it is inverted exactly on the same runs, with
 the same care at true steps (\code{status = "step"} where a step carries
 it past \code{alpha} by more than the relative \code{tol}). The result has
-the same fields, \code{arl0} the in-control ARL at the returned \code{h}
-from the same runs, and in addition \code{within}, \code{alpha},
+the same fields and in addition \code{within}, \code{alpha},
 \code{falseAlarm} (the probability at \code{h}) and \code{falseAlarmSE};
-its history has a column \code{falseAlarm}; its class is
+its history has a column \code{falseAlarm}. Whether a run signals within
+\code{within} is settled by its first \code{within} time points, so the
+in-control runs stop there (after \code{within + 1} time points, capped,
+a non-alarm at every \code{h}): a search costs at most
+\eqn{nRep \times (within + 1)}{nRep x (within + 1)} time points, however
+large the ARL. \code{arl0} (and the history's) is then a lower bound of
+the in-control ARL, the mean of the run lengths cut at \code{within + 1},
+with \code{arl0Lower = TRUE}, and the print and summary say so. Its class is
 \code{c("dorvikAlarmSearch", "dorvikHSearch")}, whose
 \code{\link[=plot.dorvikAlarmSearch]{plot}} draws the probability against
-\code{h}. The cost is that of an ARL search for the same \code{h}
-(\code{bench/alarm.R}: 1.06 times \eqn{arl_0 \times nRep}{arl0 x nRep} on
-average; 1.03 times the cost of \code{hSearch(arl0 = )} for the same chart
-and seed on average, 1.56 at most, where the last level landed on a large
-true step).
+\code{h}. The cost is at most that of \code{nRep} runs of
+\code{within + 1} time points (\code{bench/edges-speed.R}: a
+\code{kSearch} with \code{within = 1000} whose in-control ARLs are about
+15000 in 0.07 of the time it took with the runs continued to their
+signals).
 
 \strong{Estimated p0.} In practice \code{p0} is estimated from a reference
 sample, and a chart designed at the estimate as if it were the truth (the

@@ -82,7 +82,12 @@ kSearch(p0, p1, arl0 = 370,
     control, so that the allowances are compared at equal false-alarm
     probability. The history then has a column \code{falseAlarm}, the
     probability at each \code{h}; \code{target} is \code{NA} and the
-    result holds \code{within} and \code{alpha}.}
+    result holds \code{within} and \code{alpha}. The in-control runs
+    stop after \code{within + 1} time points, so \code{arl0} is a lower
+    bound of the in-control ARL (see \code{\link{hSearch}}), and an
+    allowance is slower after the shift than in control when \code{arl1}
+    is not below \eqn{-within / \log(1 - P)}{-within / log(1 - P)}, the
+    ARL of a geometric run length with its false-alarm probability P.}
   \item{maxRL}{the longest run simulated, for the in-control and the
     out-of-control runs alike (see \code{\link{hSearch}}); the default
     25001 is \code{\link{getARL}}'s cap. For a given \code{p0} only.}

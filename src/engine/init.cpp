@@ -20,7 +20,7 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_runs_sums", reinterpret_cast<DL_FUNC>(&dorvik_runs_sums), 2},
     {"dorvik_curve", reinterpret_cast<DL_FUNC>(&dorvik_curve), 8},
     {"dorvik_report_text", reinterpret_cast<DL_FUNC>(&dorvik_report_text), 3},
-    {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 6},
+    {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 8},
     {"dorvik_delay", reinterpret_cast<DL_FUNC>(&dorvik_delay), 8},
     {"dorvik_check_interrupt", reinterpret_cast<DL_FUNC>(&dorvik_check_interrupt), 0},
     {"dorvik_hold_interrupts", reinterpret_cast<DL_FUNC>(&dorvik_hold_interrupts), 1},

@@ -4,6 +4,7 @@
 // loses nothing; no random numbers are used.
 #define R_NO_REMAP
 #include <climits>
+#include <cmath>
 #include <R.h>
 #include <Rinternals.h>
 
@@ -32,9 +33,14 @@ constexpr R_xlen_t kInterruptEvery = R_xlen_t(1) << 20;
 // accumulators at each signal as the distance there saw them: the shrunk
 // sums since the last reset plus that time point's sample. top is the first
 // time point of the largest statistic, with its accumulators in the one
-// column of observed and expected when there is no signal.
+// column of observed and expected when there is no signal. all: logical,
+// whether distance and contributions hold every time point (else they are
+// empty); kept (d x the columns of observed) and keptDistance hold the
+// contributions and the distance at the same points either way. gap: a
+// double; near is the first time point whose statistic is within gap of h
+// (0 if none), found in the same pass.
 extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
-                               SEXP start)
+                               SEXP start, SEXP all, SEXP gap)
 {
     SEXP p0Dim = Rf_getAttrib(p0, R_DimSymbol);
     const bool varying = !Rf_isNull(p0Dim);
@@ -46,6 +52,13 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(h) != REALSXP ||
         XLENGTH(h) != 1 || TYPEOF(restart) != LGLSXP || XLENGTH(restart) != 1)
         Rf_error("'k' and 'h' must be doubles, 'restart' a logical");
+    if (TYPEOF(all) != LGLSXP || XLENGTH(all) != 1)
+        Rf_error("'all' must be a logical");
+    const bool keepAll = LOGICAL(all)[0] == TRUE;
+    if (TYPEOF(gap) != REALSXP || XLENGTH(gap) != 1)
+        Rf_error("'gap' must be a double");
+    const double nearGap = REAL(gap)[0];
+    R_xlen_t nearAt = 0;
     if (TYPEOF(x) != INTSXP) Rf_error("'x' must be an integer vector or matrix");
     const int d = static_cast<int>(d0);
     const bool resume = !Rf_isNull(start);
@@ -86,8 +99,10 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     const double kk = REAL(k)[0], hh = REAL(h)[0];
     const bool again = LOGICAL(restart)[0] == TRUE;
     SEXP stat = PROTECT(Rf_allocVector(REALSXP, T));
-    SEXP dist = PROTECT(Rf_allocVector(REALSXP, T));
-    SEXP contrib = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(T), d));
+    // Every time point's distance and contributions only when asked for.
+    const R_xlen_t rows = keepAll ? T : 0;
+    SEXP dist = PROTECT(Rf_allocVector(REALSXP, rows));
+    SEXP contrib = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(rows), d));
     double* y = REAL(stat);
     double* q = REAL(dist);
     double* c = REAL(contrib);
@@ -95,7 +110,6 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
         R_alloc(dorvik::CategoryCusum::workspaceSize(d), sizeof(double)));
     double* terms = reinterpret_cast<double*>(R_alloc(d, sizeof(double)));
     int* one = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
-    int* at = reinterpret_cast<int*>(R_alloc(T > 0 ? T : 1, sizeof(int)));
     for (int i = 0; i < d; ++i) one[i] = 0;
     // The accumulators a step's distance was made of, read back after the
     // step only where they are kept (a signal, a new largest statistic):
@@ -106,6 +120,14 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     double* topSums = reinterpret_cast<double*>(R_alloc(2 * static_cast<size_t>(d), sizeof(double)));
     R_xlen_t kept = 16;
     double* keptSums = reinterpret_cast<double*>(R_alloc(2 * d * kept, sizeof(double)));
+    // The contributions at the same points: at each signal and at the
+    // largest statistic so far.
+    double* keptTerms = reinterpret_cast<double*>(R_alloc(d * kept, sizeof(double)));
+    double* topTerms = reinterpret_cast<double*>(R_alloc(d, sizeof(double)));
+    // The signals' time points and distances, grown with the sums.
+    int* at = reinterpret_cast<int*>(R_alloc(kept, sizeof(int)));
+    double* keptDist = reinterpret_cast<double*>(R_alloc(kept, sizeof(double)));
+    double topDist = NA_REAL;
     const double* pp = REAL(p0);
     double best = -1.0;
     int top = 0;
@@ -133,8 +155,10 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
         const double yt = varying ? chart.step(g, n, pt, terms)
                                   : chart.step(g, n, terms);
         y[t] = yt;
-        q[t] = chart.distance();
-        for (int i = 0; i < d; ++i) c[t + T * i] = terms[i];
+        if (nearAt == 0 && std::fabs(yt - hh) <= nearGap) nearAt = t + 1;
+        const double qt = chart.distance();
+        if (keepAll) q[t] = qt;
+        if (keepAll) for (int i = 0; i < d; ++i) c[t + T * i] = terms[i];
         const bool signal = !(yt <= hh);  // NaN signals too
         if (yt > best || signal) {
             // The sums the distance was made of, as the step added them.
@@ -146,6 +170,8 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                 best = yt;
                 top = static_cast<int>(t + 1);
                 for (int i = 0; i < 2 * d; ++i) topSums[i] = sums[i];
+                for (int i = 0; i < d; ++i) topTerms[i] = terms[i];
+                topDist = qt;
             }
         }
         if (!grouped) one[xv[t] - 1] = 0;
@@ -154,9 +180,22 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                 double* more = reinterpret_cast<double*>(R_alloc(4 * d * kept, sizeof(double)));
                 for (R_xlen_t j = 0; j < 2 * d * kept; ++j) more[j] = keptSums[j];
                 keptSums = more;
+                double* moreTerms = reinterpret_cast<double*>(R_alloc(2 * d * kept, sizeof(double)));
+                for (R_xlen_t j = 0; j < d * kept; ++j) moreTerms[j] = keptTerms[j];
+                keptTerms = moreTerms;
+                int* moreAt = reinterpret_cast<int*>(R_alloc(2 * kept, sizeof(int)));
+                double* moreDist = reinterpret_cast<double*>(R_alloc(2 * kept, sizeof(double)));
+                for (R_xlen_t j = 0; j < kept; ++j) {
+                    moreAt[j] = at[j];
+                    moreDist[j] = keptDist[j];
+                }
+                at = moreAt;
+                keptDist = moreDist;
                 kept *= 2;
             }
             for (int i = 0; i < 2 * d; ++i) keptSums[2 * d * nSignals + i] = sums[i];
+            for (int i = 0; i < d; ++i) keptTerms[d * nSignals + i] = terms[i];
+            keptDist[nSignals] = qt;
             at[nSignals++] = static_cast<int>(t + 1);
             if (!again) { ++t; break; }
             chart.restart();
@@ -165,8 +204,8 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     }
     for (R_xlen_t s = t; s < T; ++s) {
         y[s] = NA_REAL;
-        q[s] = NA_REAL;
-        for (int i = 0; i < d; ++i) c[s + T * i] = NA_REAL;
+        if (keepAll) q[s] = NA_REAL;
+        if (keepAll) for (int i = 0; i < d; ++i) c[s + T * i] = NA_REAL;
     }
 
     SEXP sig = PROTECT(Rf_allocVector(INTSXP, nSignals));
@@ -188,9 +227,15 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
             REAL(expd)[j * d + i] = from[2 * d * j + d + i];
         }
     }
+    const double* fromTerms = nSignals > 0 ? keptTerms : topTerms;
+    SEXP keptC = PROTECT(Rf_allocMatrix(REALSXP, d, static_cast<int>(cols)));
+    for (R_xlen_t j = 0; j < cols * d; ++j) REAL(keptC)[j] = fromTerms[j];
+    SEXP keptQ = PROTECT(Rf_allocVector(REALSXP, cols));
+    for (R_xlen_t j = 0; j < cols; ++j) REAL(keptQ)[j] = nSignals > 0 ? keptDist[j] : topDist;
     const char* names[] = {"statistic", "distance", "contributions", "signals",
-                           "state", "observed", "expected", "top"};
-    SEXP out = PROTECT(dorvik::namedList(names, 8));
+                           "state", "observed", "expected", "top", "kept",
+                           "keptDistance", "near"};
+    SEXP out = PROTECT(dorvik::namedList(names, 11));
     SET_VECTOR_ELT(out, 0, stat);
     SET_VECTOR_ELT(out, 1, dist);
     SET_VECTOR_ELT(out, 2, contrib);
@@ -199,6 +244,9 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     SET_VECTOR_ELT(out, 5, obs);
     SET_VECTOR_ELT(out, 6, expd);
     SET_VECTOR_ELT(out, 7, Rf_ScalarInteger(top));
-    UNPROTECT(8);
+    SET_VECTOR_ELT(out, 8, keptC);
+    SET_VECTOR_ELT(out, 9, keptQ);
+    SET_VECTOR_ELT(out, 10, Rf_ScalarInteger(static_cast<int>(nearAt)));
+    UNPROTECT(10);
     return out;
 }

@@ -18,7 +18,7 @@ SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep, SEXP tau,
                   SEXP atomTol, SEXP atomRuns, SEXP cap);
 SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history);
 SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
-                    SEXP start);
+                    SEXP start, SEXP all, SEXP gap);
 SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau, SEXP nRep,
                   SEXP size, SEXP maxRL);
 SEXP dorvik_check_interrupt(void);

@@ -40,3 +40,66 @@ test_that("the progress default reads the session's own state", {
   expect_false(whileKnitting())
   expect_true(onTerminal())
 })
+
+# The percentages a text progress bar (style 3) wrote, in order.
+barPercents <- function(out) {
+  as.numeric(regmatches(out, gregexpr("[0-9]+(?=%)", out, perl = TRUE))[[1L]])
+}
+
+test_that("a level continued in pieces for the bar gives the same runs and draws", {
+  p0 <- c(0.5, 0.3, 0.2)
+  s <- dorvik:::.hSearchSetup(k = 0.5, p0 = p0, arl0 = 200, nRep = 3000)
+  one <- function(pieces) {
+    set.seed(41)
+    runs <- dorvik:::.runs(0.5, p0, p0, 0L, 3000L)
+    shown <- numeric(0)
+    for (h in c(2, 4.5, 7)) {
+      if (pieces) {
+        dorvik:::.continueShown(runs, h, s, function(A) shown <<- c(shown, A), every = 0)
+      } else {
+        runs$continue(h)
+      }
+    }
+    list(records = runs$records(), nObs = runs$nObs(), seed = .Random.seed, shown = shown)
+  }
+  all <- one(FALSE)
+  split <- one(TRUE)
+  for (f in c("records", "nObs", "seed")) expect_identical(split[[f]], all[[f]], label = f)
+  # Shown after every piece but the last of each level: time points per run.
+  expect_gt(length(split$shown), 10L)
+  expect_true(all(diff(split$shown) >= 0))
+  expect_lte(max(split$shown), all$nObs / 3000)
+})
+
+test_that("the bar moves within a search and never back, with the same result as without it", {
+  run <- function(progress) {
+    set.seed(42)
+    out <- capture.output(hs <- hSearch(k = 0.5, p0 = c(0.5, 0.3, 0.2), arl0 = 300,
+                                        nRep = 2000, progress = progress))
+    list(hs = hs, out = paste(out, collapse = ""))
+  }
+  with <- run(TRUE)
+  without <- run(FALSE)
+  expect_identical(with$hs, without$hs)
+  pct <- barPercents(with$out)
+  expect_true(all(diff(pct) >= 0))
+  expect_gt(length(unique(pct)), 5L)
+  expect_identical(max(pct), 100)
+})
+
+test_that("referenceSize() moves its bar within each size, with the same result", {
+  run <- function(progress) {
+    set.seed(43)
+    out <- capture.output(rs <- suppressWarnings(referenceSize(
+      k = 0.2, p0 = c(0.5, 0.3, 0.2), m = c(40, 80), arl0 = 20, nSamples = 12,
+      nBoot = 50, nRep = 300, nRepBoot = 150, progress = progress)))
+    list(rs = rs, out = paste(out, collapse = ""))
+  }
+  with <- run(TRUE)
+  expect_identical(with$rs, run(FALSE)$rs)
+  pct <- barPercents(with$out)
+  expect_true(all(diff(pct) >= 0))
+  # Before the first of the two sizes is done, the bar has moved.
+  expect_gt(sum(pct > 0 & pct < 50), 5L)
+  expect_identical(max(pct), 100)
+})

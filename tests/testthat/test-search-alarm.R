@@ -18,7 +18,13 @@ test_that("the found h meets P(RL <= within) <= alpha, checked by a larger run",
     # and not above the target beyond that.
     expect_lte(abs(check$P - hs$falseAlarm), 4 * sqrt(check$SE^2 + hs$falseAlarmSE^2))
     expect_lte(check$P, cs$alpha + 4 * sqrt(check$SE^2 + hs$falseAlarmSE^2))
-    expect_equal(g$ARL, hs$arl0, tolerance = 5 * sqrt(g$SE^2 + hs$SE^2) / hs$arl0)
+    # The runs stop after within + 1 time points: arl0 is the mean of the
+    # run lengths cut there, a lower bound of the ARL.
+    expect_true(hs$arl0Lower)
+    cut <- pmin(g$runLengths, cs$within + 1)
+    expect_equal(mean(cut), hs$arl0,
+                 tolerance = 5 * sqrt(var(cut) / length(cut) + hs$SE^2) / hs$arl0)
+    expect_lt(hs$arl0, g$ARL)
   }
 })
 
@@ -38,6 +44,45 @@ test_that("h is the smallest on the search's own runs, and arl0 is read there", 
   set.seed(73)
   expect_identical(quietH(1, rep(0.2, 5), within = 30, alpha = 0.15, nRep = 1000)$h, hs$h)
   expect_lt(hs$nObs / (hs$arl0 * hs$nRep), 1.5)
+  # No run is simulated past the window and one time point more.
+  expect_lte(max(cv$paths$time), 31)
+  expect_lte(hs$nObs, 31 * hs$nRep)
+  expect_gt(max(hs$curve$capped), 0)
+})
+
+test_that("a false-alarm design simulates no run past the window, whatever its ARL", {
+  # P(RL <= 40) <= 0.01 needs an ARL of about 4000 or more: runs continued
+  # to their signals would cost about 100 times as much.
+  set.seed(77)
+  hs <- quietH(1, rep(0.2, 5), within = 40, alpha = 0.01, nRep = 300)
+  expect_lte(hs$falseAlarm, 0.01)
+  expect_lte(hs$nObs, 41 * 300)
+  expect_lte(hs$arl0, 41)
+  out <- gsub("\\s+", " ", paste(capture.output(print(hs), print(summary(hs))), collapse = " "))
+  expect_match(out, "arl0 is a lower bound of the in-control ARL, the mean of the run lengths cut at 41 time points")
+  expect_match(out, "arl0 >= [0-9.]+ \\(the mean run length cut at 41 time points\\)")
+  expect_match(out, "In-control run lengths at h: 5% >= 41, 25% >= 41, median >= 41", fixed = TRUE)
+  # The same for kSearch's allowances and its fresh runs.
+  set.seed(77)
+  ks <- suppressWarnings(kSearch(rep(0.2, 5), c(0.4, 0.15, 0.15, 0.15, 0.15),
+                                 kValues = c(0.5, 1), nRep = 300, within = 40,
+                                 alpha = 0.01, progress = FALSE))
+  expect_true(all(ks$history$arl0 <= 41))
+  expect_lte(ks$search$nObs, 41 * 300)
+  expect_identical(ks$history$h[2L], hs$h)
+})
+
+test_that("a false-alarm kSearch flags an allowance slower than its geometric false-alarm spacing", {
+  # The vignette's rare-category case: arl1 far beyond the window of 50 (and
+  # above arl0's lower bound), yet below the spacing of the false alarms.
+  p0 <- c(0.9, 0.07, 0.03)
+  set.seed(2028)
+  ks <- suppressWarnings(kSearch(p0, p1 = c(0.85, 0.09, 0.06), within = 50, alpha = 0.05,
+                                 kValues = c(0.05, 2), nRep = 500, progress = FALSE))
+  spacing <- -50 / log1p(-ks$history$falseAlarm)
+  expect_true(any(ks$history$arl1 > ks$history$arl0))
+  expect_identical(ks$history$slower, ks$history$arl1 >= spacing)
+  expect_false(any(ks$history$slower))
 })
 
 test_that("a true step across alpha is reported and h lies above it", {
@@ -79,9 +124,10 @@ test_that("a window past the default cap is designed with a larger maxRL", {
   out <- withWarnings(quietH(1, rep(0.2, 5), within = 30000, alpha = 0.5,
                              maxRL = 1e5, nRep = 400))
   hs <- out$value
-  # Runs capped at maxRL never signal within 30000: the capped share is
-  # said, in terms of that cap, not getARL()'s.
-  expect_match(out$warnings, "reached the cap of 1e\\+05|reached the cap of 100000", all = FALSE)
+  # The runs stop after 30001 time points, below maxRL: none reaches that
+  # cap, and nothing is said of it.
+  expect_false(any(grepl("reached the cap", out$warnings)))
+  expect_lte(max(hs$curve$paths$time), 30001)
   expect_lte(hs$falseAlarm, 0.5)
   set.seed(74)
   cv <- suppressWarnings(arlCurve(1, rep(0.2, 5), hMax = hs$h, nRep = 1000, maxRL = 1e5))

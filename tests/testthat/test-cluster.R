@@ -487,8 +487,6 @@ test_that("curves and searches on a cluster are fixed by the seed whatever the w
   expect_identical(nrow(k[[1]]$history), 2L)
 })
 
-stopClusters(clusters)
-
 test_that("a design with a case mix on a cluster is fixed by the seed whatever the workers", {
   profiles <- rbind(c(.4, .2, .2, .1, .1), p5, c(.1, .1, .2, .2, .4))
   curves <- lapply(1:2, function(n) {
@@ -500,3 +498,7 @@ test_that("a design with a case mix on a cluster is fixed by the seed whatever t
   expect_s3_class(curves[[1]]$p0, "dorvikMix")
   expect_gt(predict(curves[[1]], 6)$ARL, 5)
 })
+
+# Stopped here rather than left to the finalizer: by the time a collection
+# runs it, R has already closed the workers' connections as unused.
+stopClusters(clusters)

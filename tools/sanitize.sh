@@ -78,8 +78,9 @@ export LD_PRELOAD=$libasan
 # allocation returns NULL, which R reports as "cannot allocate", as without.
 # ASan writes its reports to files, report.<pid>, from every process. The
 # UBSan runtime beside it ignores a log path, so it writes to standard error
-# and ends the process: in this session the report is in the tests' output,
-# and a child session or worker that dies so fails the test that runs it.
+# and ends the process: in this session the report is in the tests' output;
+# a child session or worker that dies so fails the test where it checks what
+# the process gives back.
 export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:log_path=$dir/logs/report"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export R_LIBS="$dir/lib${R_LIBS:+:$R_LIBS}"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the package tarball with AddressSanitizer and UndefinedBehaviorSanitizer
 # into a library of its own and runs the whole testthat suite on it, with the
-# sanitizer runtime preloaded into R (R itself is not instrumented). Every
-# process of the run (the session, its child sessions and cluster workers)
-# writes its sanitizer reports to files under <dir>/logs; any report, like any
-# failed test, fails the run.
+# sanitizer runtime preloaded into R (R itself is not instrumented). ASan
+# reports go to files under <dir>/logs from every process of the run (the
+# session, its child sessions and cluster workers); a UBSan report ends its
+# process and is looked for in the tests' output. Any report, like any failed
+# test, fails the run.
 #   tools/sanitize.sh <dir> <tarball>
 # R_LIBS gives the libraries of testthat and the rest; <dir>/lib goes first.
 # Needs the GNU compiler R builds packages with, and its libasan and libubsan

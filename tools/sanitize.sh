@@ -74,7 +74,10 @@ void canary(int *n, int *kind, int *out) {
 EOF
 (cd "$dir" && "$R" CMD SHLIB canary.c >/dev/null)
 
-export LD_PRELOAD=$libasan
+# R and what it starts run with the runtime preloaded; the shell's own
+# tools here (tee, grep) do not.
+sanitized() { LD_PRELOAD=$libasan "$@"; }
+
 # R does not free everything at exit, so leaks are not looked for; a failed
 # allocation returns NULL, which R reports as "cannot allocate", as without.
 # ASan writes its reports to files, report.<pid>, from every process. The
@@ -101,13 +104,13 @@ noReports() {
 # The canary first: an overflowed int must end its process with a UBSan
 # report, a read past a block must leave an ASan report file, or the run
 # below could not show them.
-if "$RSCRIPT" --vanilla -e "dyn.load('$dir/canary.so')" \
+if sanitized "$RSCRIPT" --vanilla -e "dyn.load('$dir/canary.so')" \
      -e ".C('canary', .Machine\$integer.max, 1L, integer(1))" >"$dir/canary.log" 2>&1 ||
    ! grep -q 'runtime error: signed integer overflow' "$dir/canary.log"; then
   echo "sanitize: the canary's overflowed int gave no UBSan report" >&2
   exit 1
 fi
-"$RSCRIPT" --vanilla -e "dyn.load('$dir/canary.so')" \
+sanitized "$RSCRIPT" --vanilla -e "dyn.load('$dir/canary.so')" \
   -e ".C('canary', .Machine\$integer.max, 2L, integer(1))" >/dev/null 2>&1 || true
 if ! grep -qs 'AddressSanitizer: heap-buffer-overflow' "$dir"/logs/report.*; then
   echo "sanitize: the canary's overflowed block left no ASan report" >&2
@@ -117,7 +120,7 @@ rm -f "$dir"/logs/*
 
 # The tests' output is kept, to look for UBSan reports of this session.
 status=0
-(cd "$dir/dorvik" && "$RSCRIPT" --vanilla "$here/tools/run-tests.R") 2>&1 |
+(cd "$dir/dorvik" && sanitized "$RSCRIPT" --vanilla "$here/tools/run-tests.R") 2>&1 |
   tee "$dir/tests.log" || status=$?
 if grep -q 'runtime error:' "$dir/tests.log"; then
   echo "sanitize: UBSan reported the errors above" >&2

@@ -6,20 +6,27 @@ R       ?= R
 RSCRIPT ?= Rscript
 LIB     := $(CURDIR)/.lib
 BUILD   := $(CURDIR)/.build
+SAN     := $(CURDIR)/.san
 PROBE   := tests/probe/chart_probe.so
 DPROBE  := tests/probe/draw_probe.so
 LIBS    := R_LIBS="$(LIB)$${R_LIBS:+:$$R_LIBS}"
 RUN     := $(LIBS) $(RSCRIPT) --vanilla
 
-.PHONY: all install demo test probe check clean suggests testthat
+.PHONY: all tarball install demo test probe check sanitize clean suggests testthat
 all: install
+
+# The tarball (R CMD build, with the vignettes) in .build/. install, check
+# and sanitize all take it, and make builds it once per run: `make test
+# check sanitize` (what CI runs) builds it once for the three.
+tarball: suggests
+	@mkdir -p "$(BUILD)"
+	rm -f "$(BUILD)"/dorvik_*.tar.gz
+	cd "$(BUILD)" && $(LIBS) $(R) CMD build --no-manual "$(CURDIR)" >build.log 2>&1 || { cat build.log; exit 1; }
 
 # Installed from the built tarball, so that the vignette is built and found
 # by vignette() like that of any installed package.
-install: suggests
-	@mkdir -p "$(LIB)" "$(BUILD)"
-	rm -f "$(BUILD)"/dorvik_*.tar.gz
-	cd "$(BUILD)" && $(LIBS) $(R) CMD build --no-manual "$(CURDIR)" >build.log 2>&1 || { cat build.log; exit 1; }
+install: tarball
+	@mkdir -p "$(LIB)"
 	$(R) CMD INSTALL --no-multiarch --library="$(LIB)" "$(BUILD)"/dorvik_*.tar.gz
 
 demo: install
@@ -45,14 +52,20 @@ suggests:
 testthat:
 	@$(LIBS) $(RSCRIPT) tools/install-suggests.R "$(LIB)" testthat
 
-# --as-cran wants qpdf (Debian: apt-get install qpdf) for its PDF size check,
-# and warns without it.
-check: suggests
-	@command -v qpdf >/dev/null || echo "note: qpdf is not installed; R CMD check --as-cran will warn that it needs it"
-	rm -rf dorvik.Rcheck dorvik_*.tar.gz
-	$(LIBS) $(R) CMD build --no-manual .
-	$(LIBS) _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --as-cran --no-manual dorvik_*.tar.gz
+# R CMD check --as-cran --no-manual of the tarball, its log in check.log;
+# an ERROR or a WARNING fails it (tools/check.sh says how it deals with a
+# missing qpdf and a machine without a network). CHECK_ARGS: further options
+# of R CMD check (CI gives --no-tests: it has just run the whole suite).
+CHECK_ARGS ?=
+check: tarball testthat
+	$(LIBS) R="$(R)" bash tools/check.sh "$(BUILD)"/dorvik_*.tar.gz $(CHECK_ARGS)
+
+# The tarball built with -fsanitize=address,undefined into .san/lib, and the
+# whole suite run on it with the sanitizer runtime preloaded into R; a
+# failed test or any sanitizer report fails it (tools/sanitize.sh).
+sanitize: tarball testthat
+	$(LIBS) R="$(R)" RSCRIPT="$(RSCRIPT)" bash tools/sanitize.sh "$(SAN)" "$(BUILD)"/dorvik_*.tar.gz
 
 clean:
-	rm -rf "$(LIB)" "$(BUILD)" dorvik.Rcheck dorvik_*.tar.gz
+	rm -rf "$(LIB)" "$(BUILD)" "$(SAN)" dorvik.Rcheck dorvik_*.tar.gz check.log
 	find src tests/probe bench -name '*.o' -o -name '*.so' | xargs rm -f

@@ -349,14 +349,19 @@ test_that("an interrupt of a clustered search leaves the cluster usable", {
   skip_on_os("windows")
   # In a child session: the interrupt comes while the workers continue the
   # runs; the next calls drain their late replies and give what a new
-  # cluster gives.
+  # cluster gives. The workers are held (SIGSTOP) from 1 s until just after
+  # the interrupt at 1.5 s, so that it finds the search waiting for their
+  # replies: between two rounds, where nothing is owed, it would land about
+  # one time in four.
   res <- runChildAny(c(
     "library(dorvik)",
     "cl <- parallel::makeCluster(2)",
     "invisible(parallel::clusterCall(cl, function(p) .libPaths(p), .libPaths()))",
     "p5 <- rep(0.2, 5)",
     "set.seed(1)",
-    selfInterrupt(1.5),
+    "pids <- paste(unlist(parallel::clusterCall(cl, Sys.getpid)), collapse = ' ')",
+    "system(sprintf(paste('(sleep 1; kill -STOP %s; sleep 0.5; kill -INT %d;',",
+    "                     'sleep 0.2; kill -CONT %s) &'), pids, Sys.getpid(), pids))",
     "caught <- tryCatch(hSearch(1, p5, arl0 = 5000, nRep = 40000, cl = cl,",
     "                           progress = FALSE), interrupt = function(e) 'caught')",
     "cat('END1', caught, stoppedSearch()$status, '\n')",
@@ -590,8 +595,6 @@ test_that("the connections of a cluster send at once (TCP_NODELAY at both ends)"
   expect_error(.Call(ns$C_dorvik_socket_no_delay$address, 0L, TRUE), "TCP port")
 })
 
-stopClusters(clusters)
-
 test_that("a design with a case mix on a cluster is fixed by the seed whatever the workers", {
   profiles <- rbind(c(.4, .2, .2, .1, .1), p5, c(.1, .1, .2, .2, .4))
   curves <- lapply(1:2, function(n) {
@@ -603,3 +606,7 @@ test_that("a design with a case mix on a cluster is fixed by the seed whatever t
   expect_s3_class(curves[[1]]$p0, "dorvikMix")
   expect_gt(predict(curves[[1]], 6)$ARL, 5)
 })
+
+# Stopped here rather than left to the finalizer: by the time a collection
+# runs it, R has already closed the workers' connections as unused.
+stopClusters(clusters)

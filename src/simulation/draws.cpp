@@ -159,14 +159,14 @@ void RngSession::checkInterrupt()
 }
 
 // MT_genrand()'s refill of the 624 words, after MT_sgenrand(4357) where R's
-// mti says the state was never seeded (mti = 625).
-void RngSession::twisterRefill()
+// mti says the state was never seeded (mti = 625); returns the new mti, 0.
+int RngSession::twisterRefill(int mti)
 {
     constexpr int N = kTwisterWords, M = 397;
     constexpr std::uint32_t upper = 0x80000000U, lower = 0x7fffffffU;
     const std::uint32_t mag01[2] = {0x0U, 0x9908b0dfU};
     std::uint32_t* mt = state_;
-    if (mti_ == N + 1) {
+    if (mti == N + 1) {
         std::uint32_t seed = 4357;
         for (int i = 0; i < N; ++i) {
             mt[i] = seed & 0xffff0000U;
@@ -187,7 +187,7 @@ void RngSession::twisterRefill()
     }
     y = (mt[N - 1] & upper) | (mt[0] & lower);
     mt[N - 1] = mt[M - 1] ^ (y >> 1) ^ mag01[y & 0x1U];
-    mti_ = 0;
+    return 0;
 }
 
 namespace {
@@ -360,48 +360,12 @@ bool CategoryDraw::pack(double* pp, int* n, int* last) const
     return true;
 }
 
-// The plan's draw: the first test that hits, in category order.
-template <class Uniform>
-int CategoryDraw::category(Uniform uniform) const
+void CategoryDraw::drawR(RngSession& rng, int* g) const
 {
-    for (const Test* t = tests_; t != tests_ + nTests_; ++t) {
-        for (;;) {
-            const double u = uniform();
-            if (u < t->q) {
-                if (t->hitBelow) return t->category;
-                break;
-            }
-            if (u - t->q < t->f) {
-                if (!t->hitBelow) return t->category;
-                break;
-            }
-        }
-    }
-    return last_;
-}
-
-void CategoryDraw::draw(RngSession& rng, int* g) const
-{
-    if (tests_ == nullptr) rng.useR();
+    rng.useR();
     rng.load();
     rng.work_ += d_ > 1 ? d_ : 1;
-    if (tests_ != nullptr) {
-        int c;
-        switch (rng.kind_) {
-        case RngSession::Kind::MersenneTwister:
-            c = category([&rng] { return rng.twister(); });
-            break;
-        case RngSession::Kind::Lecuyer:
-            c = category([&rng] { return rng.lecuyer(); });
-            break;
-        default:
-            c = category([] { return unif_rand(); });
-        }
-        std::memset(g, 0, static_cast<std::size_t>(d_) * sizeof(int));
-        g[c] = 1;
-    } else {
-        Rf_rmultinom(1, const_cast<double*>(prob_), d_, g);
-    }
+    Rf_rmultinom(1, const_cast<double*>(prob_), d_, g);
 }
 
 void CategoryDraw::drawSize(RngSession& rng, int n, int* g) const

@@ -51,7 +51,7 @@ public:
     double uniform()
     {
         switch (kind_) {
-        case Kind::MersenneTwister: return twister();
+        case Kind::MersenneTwister: return twister(mti_);
         case Kind::Lecuyer: return lecuyer();
         default: return unif_rand();
         }
@@ -77,46 +77,80 @@ private:
     void loadNow();
     void checkInterrupt();
     void leaveReplica();
-    void twisterRefill();
+    int twisterRefill(int mti);
 
-    // R's MT_genrand() and fixup(): mti_ is R's mti (the first entry of its
-    // state), state_ its 624 words.
-    double twister()
+    // R's MT_genrand() and fixup() at R's mti i (advanced), on the words
+    // in state_.
+    double twister(int& i)
     {
-        if (mti_ >= 624) twisterRefill();
-        std::uint32_t y = state_[mti_++];
+        if (i >= 624) i = twisterRefill(i);
+        std::uint32_t y = state_[i++];
         y ^= y >> 11;
         y ^= (y << 7) & 0x9d2c5680U;
         y ^= (y << 15) & 0xefc60000U;
         y ^= y >> 18;
-        const double x = static_cast<double>(y) * 2.3283064365386963e-10;
-        if (x <= 0.0) return 0.5 * 2.328306437080797e-10;
-        if (1.0 - x <= 0.0) return 1.0 - 0.5 * 2.328306437080797e-10;
-        return x;
+        // fixup(): x = y 2^-32 is exact, so x <= 0 only for y = 0, and
+        // 1 - x >= 2^-32 is never <= 0.
+        if (y == 0) return 0.5 * 2.328306437080797e-10;
+        return static_cast<double>(y) * 2.3283064365386963e-10;
     }
     // R's L'Ecuyer-CMRG step on its six seeds, in R's types (no fixup).
+    struct Lecuyer {
+        std::uint32_t s[6];
+        double next()
+        {
+            constexpr std::int_least64_t m1 = 4294967087LL, m2 = 4294944443LL;
+            std::int_least64_t p1 = std::int_least64_t(1403580) * s[1] -
+                                    std::int_least64_t(810728) * s[0];
+            int k = static_cast<int>(p1 / m1);
+            p1 -= k * m1;
+            if (p1 < 0) p1 += m1;
+            s[0] = s[1];
+            s[1] = s[2];
+            s[2] = static_cast<std::uint32_t>(p1);
+            std::int_least64_t p2 = std::int_least64_t(527612) * s[5] -
+                                    std::int_least64_t(1370589) * s[3];
+            k = static_cast<int>(p2 / m2);
+            p2 -= k * m2;
+            if (p2 < 0) p2 += m2;
+            s[3] = s[4];
+            s[4] = s[5];
+            s[5] = static_cast<std::uint32_t>(p2);
+            return static_cast<double>(p1 > p2 ? p1 - p2 : p1 - p2 + m1) *
+                   2.328306549295727688e-10;
+        }
+    };
     double lecuyer()
     {
-        constexpr std::int_least64_t m1 = 4294967087LL, m2 = 4294944443LL;
-        std::uint32_t* s = state_;
-        std::int_least64_t p1 = std::int_least64_t(1403580) * s[1] -
-                                std::int_least64_t(810728) * s[0];
-        int k = static_cast<int>(p1 / m1);
-        p1 -= k * m1;
-        if (p1 < 0) p1 += m1;
-        s[0] = s[1];
-        s[1] = s[2];
-        s[2] = static_cast<std::uint32_t>(p1);
-        std::int_least64_t p2 = std::int_least64_t(527612) * s[5] -
-                                std::int_least64_t(1370589) * s[3];
-        k = static_cast<int>(p2 / m2);
-        p2 -= k * m2;
-        if (p2 < 0) p2 += m2;
-        s[3] = s[4];
-        s[4] = s[5];
-        s[5] = static_cast<std::uint32_t>(p2);
-        return static_cast<double>(p1 > p2 ? p1 - p2 : p1 - p2 + m1) *
-               2.328306549295727688e-10;
+        Lecuyer l;
+        std::memcpy(l.s, state_, sizeof l.s);
+        const double u = l.next();
+        std::memcpy(state_, l.s, sizeof l.s);
+        return u;
+    }
+    // take(uniform) with uniform() the loaded session's generator, the
+    // replica's position held in locals for the call (so that the uniforms
+    // of one draw do not wait on stores of the state).
+    template <class Take>
+    int withUniforms(Take take)
+    {
+        switch (kind_) {
+        case Kind::MersenneTwister: {
+            int i = mti_;
+            const int c = take([this, &i] { return twister(i); });
+            mti_ = i;
+            return c;
+        }
+        case Kind::Lecuyer: {
+            Lecuyer l;
+            std::memcpy(l.s, state_, sizeof l.s);
+            const int c = take([&l] { return l.next(); });
+            std::memcpy(state_, l.s, sizeof l.s);
+            return c;
+        }
+        default:
+            return take([] { return unif_rand(); });
+        }
     }
 
     bool loaded_;
@@ -178,17 +212,9 @@ public:
     {
         rng.load();
         rng.work_ += d > 1 ? d : 1;
-        int c;
-        switch (rng.kind_) {
-        case RngSession::Kind::MersenneTwister:
-            c = packedCategory(pp, n, last, [&rng] { return rng.twister(); });
-            break;
-        case RngSession::Kind::Lecuyer:
-            c = packedCategory(pp, n, last, [&rng] { return rng.lecuyer(); });
-            break;
-        default:
-            c = packedCategory(pp, n, last, [] { return unif_rand(); });
-        }
+        const int c = rng.withUniforms([=](auto uniform) {
+            return packedCategory(pp, n, last, uniform);
+        });
         std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
         g[c] = 1;
     }
@@ -209,7 +235,18 @@ public:
 
     // One draw of size 1 into g (d counts, one of them 1), state loaded;
     // without a plan through rmultinom (and so RngSession::useR).
-    void draw(RngSession& rng, int* g) const;
+    void draw(RngSession& rng, int* g) const
+    {
+        if (tests_ == nullptr) {
+            drawR(rng, g);
+            return;
+        }
+        rng.load();
+        rng.work_ += d_ > 1 ? d_ : 1;
+        const int c = rng.withUniforms([this](auto uniform) { return category(uniform); });
+        std::memset(g, 0, static_cast<std::size_t>(d_) * sizeof(int));
+        g[c] = 1;
+    }
     // One draw of size n into g (d counts summing to n), state loaded;
     // always through rmultinom, so the session leaves its replica for good
     // (RngSession::useR).
@@ -248,8 +285,26 @@ private:
         }
         return last;
     }
+    // The plan's draw: the first test that hits, in category order.
     template <class Uniform>
-    int category(Uniform uniform) const;
+    int category(Uniform uniform) const
+    {
+        for (const Test* t = tests_; t != tests_ + nTests_; ++t) {
+            for (;;) {
+                const double u = uniform();
+                if (u < t->q) {
+                    if (t->hitBelow) return t->category;
+                    break;
+                }
+                if (u - t->q < t->f) {
+                    if (!t->hitBelow) return t->category;
+                    break;
+                }
+            }
+        }
+        return last_;
+    }
+    void drawR(RngSession& rng, int* g) const;  // rmultinom(1, prob, d, g)
     void plan(int regime, bool longSums, Test* tests);
 
     const double* prob_;

@@ -50,8 +50,8 @@ struct Twister {
         y ^= (y << 7) & 0x9d2c5680U;
         y ^= (y << 15) & 0xefc60000U;
         y ^= y >> 18;
-        const double x = static_cast<double>(y) * 2.3283064365386963e-10;
-        return x <= 0.0 ? 0.5 * 2.328306437080797e-10 : x;
+        if (y == 0) return 0.5 * 2.328306437080797e-10;  // R's fixup()
+        return static_cast<double>(y) * 2.3283064365386963e-10;
     }
 };
 

@@ -89,12 +89,13 @@ struct UniformRun {
 SEXP takeUniforms(void* data)
 {
     UniformRun* r = static_cast<UniformRun*>(data);
+    r->rng.load();
+    *r->source = r->rng.source();
     for (int i = 0; i < r->n; ++i) {
         if (i == r->errorAt) Rf_error("probe error after %d uniforms", i);
         if (i == r->useRAt) r->rng.useR();
         if (r->every > 0 && i > 0 && i % r->every == 0) r->rng.store();
         r->rng.load();
-        if (i == 0) *r->source = r->rng.source();
         r->u[i] = r->rng.uniform();
     }
     return R_NilValue;
@@ -114,7 +115,7 @@ void storeUniforms(void* data, Rboolean /*jump*/)
 // sends it over to unif_rand() before uniform useRAt (0-based); errorAt >= 0
 // raises an R error before uniform errorAt, the state being stored on the
 // way out as the package's callers store it; source: the generator its first
-// load chose (0 unif_rand(), 1 and 2 the replicas).
+// load (taken even for n = 0) chose (0 unif_rand(), 1 and 2 the replicas).
 extern "C" void draw_probe_uniforms(int* n, int* viaSession, int* every,
                                     int* useRAt, int* errorAt, double* u,
                                     int* source)

@@ -21,43 +21,44 @@
 
 namespace {
 
-struct Twister {
-    std::uint32_t mt[624];
-    int mti;
+// R's MT_genrand() refill of the 624 words.
+void refill(std::uint32_t* mt)
+{
+    const std::uint32_t mag01[2] = {0x0U, 0x9908b0dfU};
+    int kk;
+    std::uint32_t y;
+    for (kk = 0; kk < 624 - 397; ++kk) {
+        y = (mt[kk] & 0x80000000U) | (mt[kk + 1] & 0x7fffffffU);
+        mt[kk] = mt[kk + 397] ^ (y >> 1) ^ mag01[y & 1U];
+    }
+    for (; kk < 623; ++kk) {
+        y = (mt[kk] & 0x80000000U) | (mt[kk + 1] & 0x7fffffffU);
+        mt[kk] = mt[kk + (397 - 624)] ^ (y >> 1) ^ mag01[y & 1U];
+    }
+    y = (mt[623] & 0x80000000U) | (mt[0] & 0x7fffffffU);
+    mt[623] = mt[396] ^ (y >> 1) ^ mag01[y & 1U];
+}
 
-    void refill()
-    {
-        const std::uint32_t mag01[2] = {0x0U, 0x9908b0dfU};
-        int kk;
-        std::uint32_t y;
-        for (kk = 0; kk < 624 - 397; ++kk) {
-            y = (mt[kk] & 0x80000000U) | (mt[kk + 1] & 0x7fffffffU);
-            mt[kk] = mt[kk + 397] ^ (y >> 1) ^ mag01[y & 1U];
-        }
-        for (; kk < 623; ++kk) {
-            y = (mt[kk] & 0x80000000U) | (mt[kk + 1] & 0x7fffffffU);
-            mt[kk] = mt[kk + (397 - 624)] ^ (y >> 1) ^ mag01[y & 1U];
-        }
-        y = (mt[623] & 0x80000000U) | (mt[0] & 0x7fffffffU);
-        mt[623] = mt[396] ^ (y >> 1) ^ mag01[y & 1U];
+// R's MT_genrand() and fixup() at position mti (a local of the caller, kept
+// in a register across the loop).
+inline double twister(std::uint32_t* mt, int& mti)
+{
+    if (mti >= 624) {
+        refill(mt);
         mti = 0;
     }
-    double next()
-    {
-        if (mti >= 624) refill();
-        std::uint32_t y = mt[mti++];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9d2c5680U;
-        y ^= (y << 15) & 0xefc60000U;
-        y ^= y >> 18;
-        if (y == 0) return 0.5 * 2.328306437080797e-10;  // R's fixup()
-        return static_cast<double>(y) * 2.3283064365386963e-10;
-    }
-};
+    std::uint32_t y = mt[mti++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9d2c5680U;
+    y ^= (y << 15) & 0xefc60000U;
+    y ^= y >> 18;
+    if (y == 0) return 0.5 * 2.328306437080797e-10;  // R's fixup()
+    return static_cast<double>(y) * 2.3283064365386963e-10;
+}
 
 }  // namespace
 
-extern "C" void floorRuns(double* h, double* k, double* p, int* nCat,
+extern "C" void floorRuns(double* h_, double* k, double* p, int* nCat,
                           int* nRep, double* runLengths)
 {
     const int d = *nCat;
@@ -68,9 +69,11 @@ extern "C" void floorRuns(double* h, double* k, double* p, int* nCat,
         INTEGER(seeds)[1] < 1 || INTEGER(seeds)[1] > 624) {
         Rf_error("the floor needs Mersenne-Twister");
     }
-    Twister tw;
-    tw.mti = INTEGER(seeds)[1];
-    for (int j = 0; j < 624; ++j) tw.mt[j] = static_cast<std::uint32_t>(INTEGER(seeds)[2 + j]);
+    std::vector<std::uint32_t> words(624);
+    std::uint32_t* mt = words.data();
+    int mti = INTEGER(seeds)[1];
+    for (int j = 0; j < 624; ++j) mt[j] = static_cast<std::uint32_t>(INTEGER(seeds)[2 + j]);
+    const double h = *h_;
 
     const dorvik::CategoryDraw draw(p, d);
     if (!draw.planned()) Rf_error("no plan for this vector");
@@ -93,25 +96,24 @@ extern "C" void floorRuns(double* h, double* k, double* p, int* nCat,
                 double u;
                 bool hit;
                 for (;;) {
-                    u = tw.next();
+                    u = twister(mt, mti);
                     if (u < t->q) { hit = t->hitBelow; break; }
                     if (u - t->q < t->f) { hit = !t->hitBelow; break; }
                 }
                 if (hit) { c = t->category; break; }
             }
-            std::memset(g.data(), 0, sizeof(int) * d);
-            g[c] = 1;
+            dorvik::CategoryDraw::oneHot(g.data(), d, c);
             const double y = chart.step(g.data());
             ++m;
-            if (m >= 25001 || !(y <= *h)) break;
+            if (m >= 25001 || !(y <= h)) break;
         }
         runLengths[r] = m;
     }
 
     SEXP out = PROTECT(Rf_allocVector(INTSXP, 626));
     INTEGER(out)[0] = INTEGER(seeds)[0];
-    INTEGER(out)[1] = tw.mti;
-    for (int j = 0; j < 624; ++j) INTEGER(out)[2 + j] = static_cast<int>(tw.mt[j]);
+    INTEGER(out)[1] = mti;
+    for (int j = 0; j < 624; ++j) INTEGER(out)[2 + j] = static_cast<int>(mt[j]);
     Rf_defineVar(Rf_install(".Random.seed"), out, R_GlobalEnv);
     UNPROTECT(1);
     GetRNGstate();

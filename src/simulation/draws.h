@@ -215,8 +215,19 @@ public:
         const int c = rng.withUniforms([=](auto uniform) {
             return packedCategory(pp, n, last, uniform);
         });
-        std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
-        g[c] = 1;
+        oneHot(g, d, c);
+    }
+    // The counts of one observation in category c: d ints, g[c] = 1. For a
+    // few categories one store each: the chart reads them at once, and
+    // memset's stores of a few bytes do not forward to those reads.
+    static void oneHot(int* g, int d, int c)
+    {
+        if (d <= 16) {
+            for (int i = 0; i < d; ++i) g[i] = i == c;
+        } else {
+            std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
+            g[c] = 1;
+        }
     }
     // rbinom's setup from pp, in its types and order: p = min(pp, 1 - pp),
     // q = 1 - p, and f = q * (g - r) with r = p / q, g = 2r.
@@ -244,8 +255,7 @@ public:
         rng.load();
         rng.work_ += d_ > 1 ? d_ : 1;
         const int c = rng.withUniforms([this](auto uniform) { return category(uniform); });
-        std::memset(g, 0, static_cast<std::size_t>(d_) * sizeof(int));
-        g[c] = 1;
+        oneHot(g, d_, c);
     }
     // One draw of size n into g (d counts summing to n), state loaded;
     // always through rmultinom, so the session leaves its replica for good

@@ -73,10 +73,11 @@ for (cs in cases) {
 # that one too, in the same run and on the same seeds:
 #   Rscript bench/getarl.R Mersenne-Twister /path/to/baseline/lib
 # Every call of a case must give the same run lengths and final .Random.seed.
+# Under another kind the floor (Mersenne-Twister's) is left out and after
+# and before are compared alone.
 baseLib <- if (length(args) >= 2L) args[2] else ""
-if (RNGkind()[1] != "Mersenne-Twister") {
-  cat("\n(the floor is Mersenne-Twister's: skipped under", RNGkind()[1], ")\n")
-} else {
+withFloor <- RNGkind()[1] == "Mersenne-Twister"
+{
   # The helper includes the package's sources from bench/../src.
   chart <- normalizePath(file.path("src", "chart", "category_cusum.cpp"))
   old <- setwd("bench")
@@ -102,7 +103,7 @@ if (RNGkind()[1] != "Mersenne-Twister") {
                      list(d = 20L,  k = 4,   h = 26.1, nRep = 5000L),
                      list(d = 100L, k = 10,  h = 89.5, nRep = 1500L))
   cat("\nns per observation against the floor \"exact inline uniforms + chart step\"",
-      "(median of", floorRepeats, "calls)\n")
+      "(median of", floorRepeats, "calls), generator", RNGkind()[1], "\n")
   cat(sprintf("%4s %7s %9s %8s %8s %8s %9s %9s %10s %5s\n", "d", "ARL",
               "obs/call", "floor", "after", "before", "after/fl", "before/fl",
               "before/aft", "same"))
@@ -115,13 +116,17 @@ if (RNGkind()[1] != "Mersenne-Twister") {
                              PACKAGE = pkg)
     for (r in seq_len(floorRepeats)) {
       set.seed(r)
-      tF[r] <- elapsed(fl <- .C("floorRuns", cs$h, cs$k, p, cs$d, cs$nRep,
-                                runLengths = double(cs$nRep)))
-      seedF <- .Random.seed
-      set.seed(r)
       tA[r] <- elapsed(res <- call("dorvik"))
       seedA <- .Random.seed
-      same <- same && identical(fl$runLengths, res$runLengths) && identical(seedF, seedA)
+      if (withFloor) {
+        set.seed(r)
+        tF[r] <- elapsed(fl <- .C("floorRuns", cs$h, cs$k, p, cs$d, cs$nRep,
+                                  runLengths = double(cs$nRep)))
+        same <- same && identical(fl$runLengths, res$runLengths) &&
+          identical(.Random.seed, seedA)
+      } else {
+        tF[r] <- NA
+      }
       if (!is.null(before)) {
         set.seed(r)
         tB[r] <- elapsed(resB <- call(before))

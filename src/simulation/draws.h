@@ -97,6 +97,12 @@ private:
     // R's L'Ecuyer-CMRG step on its six seeds, in R's types (no fixup).
     struct Lecuyer {
         std::uint32_t s[6];
+        explicit Lecuyer(const std::uint32_t* from)
+            : s{from[0], from[1], from[2], from[3], from[4], from[5]} {}
+        void save(std::uint32_t* to) const
+        {
+            for (int j = 0; j < 6; ++j) to[j] = s[j];
+        }
         double next()
         {
             constexpr std::int_least64_t m1 = 4294967087LL, m2 = 4294944443LL;
@@ -122,10 +128,9 @@ private:
     };
     double lecuyer()
     {
-        Lecuyer l;
-        std::memcpy(l.s, state_, sizeof l.s);
+        Lecuyer l(state_);
         const double u = l.next();
-        std::memcpy(state_, l.s, sizeof l.s);
+        l.save(state_);
         return u;
     }
     // take(uniform) with uniform() the loaded session's generator, the
@@ -142,10 +147,9 @@ private:
             return c;
         }
         case Kind::Lecuyer: {
-            Lecuyer l;
-            std::memcpy(l.s, state_, sizeof l.s);
+            Lecuyer l(state_);
             const int c = take([&l] { return l.next(); });
-            std::memcpy(state_, l.s, sizeof l.s);
+            l.save(state_);
             return c;
         }
         default:

@@ -64,3 +64,82 @@ for (cs in cases) {
               ns(tUnif), median(tArl / tFloor), median(tArl / tUnif),
               ns(tBracket)))
 }
+
+# Against the floor "exact inline uniforms + chart step" (helper
+# bench/getarl_floor.cpp: R's Mersenne-Twister inline on a local copy of the
+# state, each category from the plan's thresholds, the chart step, nothing
+# else), at d = 2, 5, 20 and 100, for getARL as built here (after) and, given
+# a library holding a baseline build of dorvik (before, e.g. main's), for
+# that one too, in the same run and on the same seeds:
+#   Rscript bench/getarl.R Mersenne-Twister /path/to/baseline/lib
+# Every call of a case must give the same run lengths and final .Random.seed.
+# Under another kind the floor (Mersenne-Twister's) is left out and after
+# and before are compared alone.
+baseLib <- if (length(args) >= 2L) args[2] else ""
+withFloor <- RNGkind()[1] == "Mersenne-Twister"
+{
+  # The helper includes the package's sources from bench/../src.
+  chart <- normalizePath(file.path("src", "chart", "category_cusum.cpp"))
+  old <- setwd("bench")
+  stopifnot(system2(file.path(R.home("bin"), "R"),
+                    c("CMD", "SHLIB", "-o", file.path(build, "getarl_floor.so"),
+                      "getarl_floor.cpp", chart),
+                    env = "PKG_CXXFLAGS=-std=c++17", stdout = FALSE) == 0)
+  unlink(c("getarl_floor.o", sub("cpp$", "o", chart)))
+  setwd(old)
+  dyn.load(file.path(build, "getarl_floor.so"))
+  before <- NULL
+  if (nzchar(baseLib)) {
+    so <- file.path(baseLib, "dorvik", "libs", paste0("dorvik", .Platform$dynlib.ext))
+    stopifnot(file.exists(so))
+    before <- file.path(build, paste0("dorvik_before", .Platform$dynlib.ext))
+    file.copy(so, before)
+    dyn.load(before)
+    before <- "dorvik_before"
+  }
+  floorRepeats <- 9
+  floorCases <- list(list(d = 2L,   k = 0.5, h = 3.9,  nRep = 40000L),
+                     list(d = 5L,   k = 1,   h = 9.8,  nRep = 20000L),
+                     list(d = 20L,  k = 4,   h = 26.1, nRep = 5000L),
+                     list(d = 100L, k = 10,  h = 89.5, nRep = 1500L))
+  cat("\nns per observation against the floor \"exact inline uniforms + chart step\"",
+      "(median of", floorRepeats, "calls), generator", RNGkind()[1], "\n")
+  cat(sprintf("%4s %7s %9s %8s %8s %8s %9s %9s %10s %5s\n", "d", "ARL",
+              "obs/call", "floor", "after", "before", "after/fl", "before/fl",
+              "before/aft", "same"))
+  for (cs in floorCases) {
+    p <- rep(1 / cs$d, cs$d)
+    tF <- tA <- tB <- nObs <- numeric(floorRepeats)
+    same <- TRUE
+    call <- function(pkg) .C("getARL", cs$h, cs$k, p, p, cs$nRep, ARL = 0,
+                             cs$d, 0L, SE = 0, runLengths = double(cs$nRep),
+                             PACKAGE = pkg)
+    for (r in seq_len(floorRepeats)) {
+      set.seed(r)
+      tA[r] <- elapsed(res <- call("dorvik"))
+      seedA <- .Random.seed
+      if (withFloor) {
+        set.seed(r)
+        tF[r] <- elapsed(fl <- .C("floorRuns", cs$h, cs$k, p, cs$d, cs$nRep,
+                                  runLengths = double(cs$nRep)))
+        same <- same && identical(fl$runLengths, res$runLengths) &&
+          identical(.Random.seed, seedA)
+      } else {
+        tF[r] <- NA
+      }
+      if (!is.null(before)) {
+        set.seed(r)
+        tB[r] <- elapsed(resB <- call(before))
+        same <- same && identical(resB$runLengths, res$runLengths) &&
+          identical(.Random.seed, seedA)
+      }
+      nObs[r] <- sum(res$runLengths)
+    }
+    ns <- function(t) median(1e9 * t / nObs)
+    nb <- if (is.null(before)) NA else ns(tB)
+    cat(sprintf("%4d %7.1f %9.0f %8.1f %8.1f %8.1f %9.3f %9.3f %10.3f %5s\n",
+                cs$d, res$ARL, mean(nObs), ns(tF), ns(tA), nb,
+                median(tA / tF), if (is.null(before)) NA else median(tB / tF),
+                if (is.null(before)) NA else median(tB / tA), same))
+  }
+}

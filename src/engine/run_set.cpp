@@ -253,14 +253,14 @@ SEXP continueRuns(void* data)
             RngSession& rng = c->rng;
             auto profile = [&]() {
                 rng.load();
-                int j = static_cast<int>(M * unif_rand());
+                int j = static_cast<int>(M * rng.uniform());
                 if (j >= M) j = M - 1;
                 if (aliasProb) {
                     // Both read before the uniform, and the choice made
                     // without a branch: it goes either way at random.
                     const double keep = aliasProb[j];
                     const int other = alias[j];
-                    const int swap = !(unif_rand() < keep);
+                    const int swap = !(rng.uniform() < keep);
                     j ^= (j ^ other) & -swap;
                 }
                 return j;

@@ -27,6 +27,22 @@
 // A vector that rmultinom refuses or marks NA, or whose arithmetic leaves the
 // reading (a negative pp), draws through rmultinom too, so that R's error and
 // NA behaviour stay exactly R's.
+//
+// The uniforms. Under Mersenne-Twister and L'Ecuyer-CMRG a session draws
+// them itself: R's MT_genrand() with fixup(), and R's L'Ecuyer-CMRG step,
+// as R 4.x computes them (read in R 4.2's sources; the tests check them
+// against unif_rand() draw by draw), on a copy of R's state. The copy is
+// taken from .Random.seed once GetRNGstate() has read (and, where it must,
+// repaired or created) R's state and PutRNGstate() has written it out; it is
+// stored into .Random.seed, and from there into R's own state, on every way
+// out and before every interrupt check, so that R sees the state unif_rand()
+// would have left. The replica is used only under those two kinds, in R
+// 4.x, with a state of R's layout (the Mersenne-Twister's mti, kept in the
+// first word, from 1 to INT_MAX); every other kind (user-supplied,
+// Knuth-TAOCP, ...), R or state calls unif_rand(). R's normal and sample
+// kinds do not touch uniforms. A session that R's own rmultinom draws in (a
+// draw without a plan, a sample of size n) goes over to unif_rand() for the
+// rest of its life.
 #define R_NO_REMAP
 #include <cfloat>
 #include <cmath>
@@ -41,17 +57,96 @@
 
 namespace dorvik {
 
+namespace {
+
+constexpr int kMersenneTwister = 3;  // R's kinds: .Random.seed[1] % 100
+constexpr int kLecuyer = 7;
+constexpr int kTwisterWords = 624;
+
+SEXP seedSymbol()
+{
+    return Rf_install(".Random.seed");
+}
+
+// R 4.x runs the replicas' arithmetic (read from the running R, not from
+// the headers this was built with).
+bool replicaVersion();
+
+}  // namespace
+
 void RngSession::loadNow()
 {
     GetRNGstate();
     loaded_ = true;
+    kind_ = Kind::R;
+    if (rOnly_) return;
+    if (!versionChecked_) {
+        versionFits_ = replicaVersion();
+        versionChecked_ = true;
+    }
+    if (!versionFits_) return;
+
+    // GetRNGstate() has read .Random.seed (or created a state, if there was
+    // none); its header says the kind R now runs, but R may have repaired
+    // the state on reading it, so PutRNGstate() writes R's state out first.
+    SEXP seeds = Rf_findVarInFrame(R_GlobalEnv, seedSymbol());
+    if (TYPEOF(seeds) == INTSXP && XLENGTH(seeds) >= 1) {
+        const int kind = INTEGER(seeds)[0] % 100;
+        if (kind != kMersenneTwister && kind != kLecuyer) return;
+    } else if (seeds != R_UnboundValue) {
+        return;
+    }
+    PutRNGstate();
+    seeds = Rf_findVarInFrame(R_GlobalEnv, seedSymbol());
+    if (TYPEOF(seeds) != INTSXP || XLENGTH(seeds) < 1) return;
+    const int* is = INTEGER(seeds);
+    const int kind = is[0] % 100;
+    if (kind == kMersenneTwister && XLENGTH(seeds) == 2 + kTwisterWords && is[1] >= 1) {
+        header_ = is[0];
+        mti_ = is[1];
+        for (int j = 0; j < kTwisterWords; ++j) {
+            state_[j] = static_cast<std::uint32_t>(is[2 + j]);
+        }
+        kind_ = Kind::MersenneTwister;
+    } else if (kind == kLecuyer && XLENGTH(seeds) == 7) {
+        header_ = is[0];
+        for (int j = 0; j < 6; ++j) state_[j] = static_cast<std::uint32_t>(is[1 + j]);
+        kind_ = Kind::Lecuyer;
+    }
 }
 
 void RngSession::store()
 {
-    if (loaded_) {
+    if (!loaded_) return;
+    loaded_ = false;
+    if (kind_ == Kind::R) {
         PutRNGstate();
-        loaded_ = false;
+        return;
+    }
+    // The copy into .Random.seed, laid out as PutRNGstate() lays out R's
+    // state, then into R's own state, as if R had drawn the uniforms.
+    const bool twister = kind_ == Kind::MersenneTwister;
+    kind_ = Kind::R;
+    SEXP seeds = PROTECT(Rf_allocVector(INTSXP, twister ? 2 + kTwisterWords : 7));
+    int* is = INTEGER(seeds);
+    is[0] = header_;
+    if (twister) {
+        is[1] = mti_;
+        for (int j = 0; j < kTwisterWords; ++j) is[2 + j] = static_cast<int>(state_[j]);
+    } else {
+        for (int j = 0; j < 6; ++j) is[1 + j] = static_cast<int>(state_[j]);
+    }
+    Rf_defineVar(seedSymbol(), seeds, R_GlobalEnv);
+    UNPROTECT(1);
+    GetRNGstate();
+}
+
+void RngSession::leaveReplica()
+{
+    rOnly_ = true;
+    if (loaded_ && kind_ != Kind::R) {
+        store();          // which leaves R's own state loaded
+        loaded_ = true;
     }
 }
 
@@ -61,6 +156,38 @@ void RngSession::checkInterrupt()
 {
     store();
     R_CheckUserInterrupt();
+}
+
+// MT_genrand()'s refill of the 624 words, after MT_sgenrand(4357) where R's
+// mti says the state was never seeded (mti = 625); returns the new mti, 0.
+int RngSession::twisterRefill(int mti)
+{
+    constexpr int N = kTwisterWords, M = 397;
+    constexpr std::uint32_t upper = 0x80000000U, lower = 0x7fffffffU;
+    const std::uint32_t mag01[2] = {0x0U, 0x9908b0dfU};
+    std::uint32_t* mt = state_;
+    if (mti == N + 1) {
+        std::uint32_t seed = 4357;
+        for (int i = 0; i < N; ++i) {
+            mt[i] = seed & 0xffff0000U;
+            seed = 69069 * seed + 1;
+            mt[i] |= (seed & 0xffff0000U) >> 16;
+            seed = 69069 * seed + 1;
+        }
+    }
+    int kk;
+    std::uint32_t y;
+    for (kk = 0; kk < N - M; ++kk) {
+        y = (mt[kk] & upper) | (mt[kk + 1] & lower);
+        mt[kk] = mt[kk + M] ^ (y >> 1) ^ mag01[y & 0x1U];
+    }
+    for (; kk < N - 1; ++kk) {
+        y = (mt[kk] & upper) | (mt[kk + 1] & lower);
+        mt[kk] = mt[kk + (M - N)] ^ (y >> 1) ^ mag01[y & 0x1U];
+    }
+    y = (mt[N - 1] & upper) | (mt[0] & lower);
+    mt[N - 1] = mt[M - 1] ^ (y >> 1) ^ mag01[y & 0x1U];
+    return 0;
 }
 
 namespace {
@@ -100,6 +227,11 @@ int leadingNumber(SEXP s)
 {
     if (TYPEOF(s) != STRSXP || XLENGTH(s) < 1) return -1;
     return static_cast<int>(std::strtol(CHAR(STRING_ELT(s, 0)), nullptr, 10));
+}
+
+bool replicaVersion()
+{
+    return leadingNumber(listElement(baseVariable("R.version"), "major")) == 4;
 }
 
 // The running R decides (not the headers this was built with): its version
@@ -228,39 +360,17 @@ bool CategoryDraw::pack(double* pp, int* n, int* last) const
     return true;
 }
 
-// The plan's draw: the first test that hits, in category order.
-int CategoryDraw::category() const
+void CategoryDraw::drawR(RngSession& rng, int* g) const
 {
-    for (const Test* t = tests_; t != tests_ + nTests_; ++t) {
-        for (;;) {
-            const double u = unif_rand();
-            if (u < t->q) {
-                if (t->hitBelow) return t->category;
-                break;
-            }
-            if (u - t->q < t->f) {
-                if (!t->hitBelow) return t->category;
-                break;
-            }
-        }
-    }
-    return last_;
-}
-
-void CategoryDraw::draw(RngSession& rng, int* g) const
-{
+    rng.useR();
     rng.load();
     rng.work_ += d_ > 1 ? d_ : 1;
-    if (tests_ != nullptr) {
-        std::memset(g, 0, static_cast<std::size_t>(d_) * sizeof(int));
-        g[category()] = 1;
-    } else {
-        Rf_rmultinom(1, const_cast<double*>(prob_), d_, g);
-    }
+    Rf_rmultinom(1, const_cast<double*>(prob_), d_, g);
 }
 
 void CategoryDraw::drawSize(RngSession& rng, int n, int* g) const
 {
+    rng.useR();
     rng.load();
     rng.work_ += d_ > 1 ? d_ : 1;
     Rf_rmultinom(n, const_cast<double*>(prob_), d_, g);

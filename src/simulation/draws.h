@@ -3,13 +3,17 @@
 // this code from the same object).
 //
 // RngSession keeps R's generator state loaded across draws: loaded before the
-// first draw, stored before every interrupt check and on every way out.
+// first draw, stored before every interrupt check and on every way out. Under
+// Mersenne-Twister and L'Ecuyer-CMRG it draws the uniforms itself, on a copy
+// of the state, by an exact replica of R's unif_rand() (see draws.cpp for
+// where it is used); under every other kind it calls unif_rand().
 // CategoryDraw takes one multinomial draw over d categories from a fixed
 // probability vector, written as d counts.
 #ifndef DORVIK_DRAWS_H
 #define DORVIK_DRAWS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <R_ext/Random.h>
 
@@ -17,7 +21,9 @@ namespace dorvik {
 
 class RngSession {
 public:
-    RngSession() : loaded_(false), work_(0) {}
+    RngSession() : loaded_(false), rOnly_(false), versionChecked_(false),
+                   versionFits_(false), kind_(Kind::R), mti_(0), header_(0),
+                   work_(0) {}
 
     // Before a draw: load R's state unless it is loaded already.
     void load()
@@ -38,14 +44,128 @@ public:
         }
     }
 
+    // One uniform of R's stream, the state loaded: the one unif_rand() would
+    // give, from the replica or from unif_rand() itself. Code that draws in
+    // a session takes its uniforms here, never from unif_rand() directly,
+    // which would not see the session's copy of the state.
+    double uniform()
+    {
+        switch (kind_) {
+        case Kind::MersenneTwister: return twister(mti_);
+        case Kind::Lecuyer: return lecuyer();
+        default: return unif_rand();
+        }
+    }
+    // For draws that R makes itself (rmultinom): the session's copy, if it
+    // has one, goes back to R, and from then on the session takes every
+    // uniform from unif_rand(). The stream stays the same either way.
+    void useR()
+    {
+        if (!rOnly_) leaveReplica();
+    }
+
+    // Which generator the loaded session draws from: 0 unif_rand(), 1 the
+    // Mersenne-Twister replica, 2 the L'Ecuyer-CMRG replica.
+    int source() const { return static_cast<int>(kind_); }
+
     static constexpr long long kCheckWork = 1000000;
 
 private:
     friend class CategoryDraw;
+    enum class Kind : unsigned char { R = 0, MersenneTwister = 1, Lecuyer = 2 };
+
     void loadNow();
     void checkInterrupt();
+    void leaveReplica();
+    int twisterRefill(int mti);
+
+    // R's MT_genrand() and fixup() at R's mti i (advanced), on the words
+    // in state_.
+    double twister(int& i)
+    {
+        if (i >= 624) i = twisterRefill(i);
+        std::uint32_t y = state_[i++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680U;
+        y ^= (y << 15) & 0xefc60000U;
+        y ^= y >> 18;
+        // fixup(): x = y 2^-32 is exact, so x <= 0 only for y = 0, and
+        // 1 - x >= 2^-32 is never <= 0.
+        if (y == 0) return 0.5 * 2.328306437080797e-10;
+        return static_cast<double>(y) * 2.3283064365386963e-10;
+    }
+    // R's L'Ecuyer-CMRG step on its six seeds, in R's types (no fixup).
+    struct Lecuyer {
+        std::uint32_t s[6];
+        explicit Lecuyer(const std::uint32_t* from)
+            : s{from[0], from[1], from[2], from[3], from[4], from[5]} {}
+        void save(std::uint32_t* to) const
+        {
+            for (int j = 0; j < 6; ++j) to[j] = s[j];
+        }
+        double next()
+        {
+            constexpr std::int_least64_t m1 = 4294967087LL, m2 = 4294944443LL;
+            std::int_least64_t p1 = std::int_least64_t(1403580) * s[1] -
+                                    std::int_least64_t(810728) * s[0];
+            int k = static_cast<int>(p1 / m1);
+            p1 -= k * m1;
+            if (p1 < 0) p1 += m1;
+            s[0] = s[1];
+            s[1] = s[2];
+            s[2] = static_cast<std::uint32_t>(p1);
+            std::int_least64_t p2 = std::int_least64_t(527612) * s[5] -
+                                    std::int_least64_t(1370589) * s[3];
+            k = static_cast<int>(p2 / m2);
+            p2 -= k * m2;
+            if (p2 < 0) p2 += m2;
+            s[3] = s[4];
+            s[4] = s[5];
+            s[5] = static_cast<std::uint32_t>(p2);
+            return static_cast<double>(p1 > p2 ? p1 - p2 : p1 - p2 + m1) *
+                   2.328306549295727688e-10;
+        }
+    };
+    double lecuyer()
+    {
+        Lecuyer l(state_);
+        const double u = l.next();
+        l.save(state_);
+        return u;
+    }
+    // take(uniform) with uniform() the loaded session's generator, the
+    // replica's position held in locals for the call (so that the uniforms
+    // of one draw do not wait on stores of the state).
+    template <class Take>
+    int withUniforms(Take take)
+    {
+        switch (kind_) {
+        case Kind::MersenneTwister: {
+            int i = mti_;
+            const int c = take([this, &i] { return twister(i); });
+            mti_ = i;
+            return c;
+        }
+        case Kind::Lecuyer: {
+            Lecuyer l(state_);
+            const int c = take([&l] { return l.next(); });
+            l.save(state_);
+            return c;
+        }
+        default:
+            return take([] { return unif_rand(); });
+        }
+    }
+
     bool loaded_;
+    bool rOnly_;           // useR() was called: unif_rand() for good
+    bool versionChecked_;  // whether this R was read, and fits the replicas
+    bool versionFits_;
+    Kind kind_;            // of the loaded state
+    int mti_;
+    int header_;           // the first entry of .Random.seed (the kinds)
     long long work_;
+    std::uint32_t state_[624];
 };
 
 // A draw of size 1 takes the same uniforms and gives the same category as
@@ -96,32 +216,22 @@ public:
     {
         rng.load();
         rng.work_ += d > 1 ? d : 1;
-        int c = last;
-        for (int i = 0; i < n; ++i) {
-            double p, q;
-            bool hitBelow;
-            fromPp(pp[i], &p, &q, &hitBelow);
-            // f before the uniform: its division overlaps the call.
-            const double f = fOf(p, q);
-            bool hit;
-            for (;;) {
-                const double u = unif_rand();
-                if (u < q) {
-                    hit = hitBelow;
-                    break;
-                }
-                if (u - q < f) {
-                    hit = !hitBelow;
-                    break;
-                }
-            }
-            if (hit) {
-                c = i;
-                break;
-            }
+        const int c = rng.withUniforms([=](auto uniform) {
+            return packedCategory(pp, n, last, uniform);
+        });
+        oneHot(g, d, c);
+    }
+    // The counts of one observation in category c: d ints, g[c] = 1. For a
+    // few categories one store each: the chart reads them at once, and
+    // memset's stores of a few bytes do not forward to those reads.
+    static void oneHot(int* g, int d, int c)
+    {
+        if (d <= 16) {
+            for (int i = 0; i < d; ++i) g[i] = i == c;
+        } else {
+            std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
+            g[c] = 1;
         }
-        std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
-        g[c] = 1;
     }
     // rbinom's setup from pp, in its types and order: p = min(pp, 1 - pp),
     // q = 1 - p, and f = q * (g - r) with r = p / q, g = 2r.
@@ -138,10 +248,22 @@ public:
         return q * (g / 1 - r);
     }
 
-    // One draw of size 1 into g (d counts, one of them 1), state loaded.
-    void draw(RngSession& rng, int* g) const;
+    // One draw of size 1 into g (d counts, one of them 1), state loaded;
+    // without a plan through rmultinom (and so RngSession::useR).
+    void draw(RngSession& rng, int* g) const
+    {
+        if (tests_ == nullptr) {
+            drawR(rng, g);
+            return;
+        }
+        rng.load();
+        rng.work_ += d_ > 1 ? d_ : 1;
+        const int c = rng.withUniforms([this](auto uniform) { return category(uniform); });
+        oneHot(g, d_, c);
+    }
     // One draw of size n into g (d counts summing to n), state loaded;
-    // always through rmultinom.
+    // always through rmultinom, so the session leaves its replica for good
+    // (RngSession::useR).
     void drawSize(RngSession& rng, int n, int* g) const;
 
     // Whether size-1 draws use the plan (false: they call rmultinom), and
@@ -151,8 +273,53 @@ public:
     const Test& test(int i) const { return tests_[i]; }
 
 private:
+    // A packed plan's category from the uniforms uniform() gives.
+    template <class Uniform>
+    static int packedCategory(const double* pp, int n, int last, Uniform uniform)
+    {
+        for (int i = 0; i < n; ++i) {
+            double p, q;
+            bool hitBelow;
+            fromPp(pp[i], &p, &q, &hitBelow);
+            // f before the uniform: its division overlaps the draw.
+            const double f = fOf(p, q);
+            bool hit;
+            for (;;) {
+                const double u = uniform();
+                if (u < q) {
+                    hit = hitBelow;
+                    break;
+                }
+                if (u - q < f) {
+                    hit = !hitBelow;
+                    break;
+                }
+            }
+            if (hit) return i;
+        }
+        return last;
+    }
+    // The plan's draw: the first test that hits, in category order.
+    template <class Uniform>
+    int category(Uniform uniform) const
+    {
+        for (const Test* t = tests_; t != tests_ + nTests_; ++t) {
+            for (;;) {
+                const double u = uniform();
+                if (u < t->q) {
+                    if (t->hitBelow) return t->category;
+                    break;
+                }
+                if (u - t->q < t->f) {
+                    if (!t->hitBelow) return t->category;
+                    break;
+                }
+            }
+        }
+        return last_;
+    }
+    void drawR(RngSession& rng, int* g) const;  // rmultinom(1, prob, d, g)
     void plan(int regime, bool longSums, Test* tests);
-    int category() const;
 
     const double* prob_;
     int d_;

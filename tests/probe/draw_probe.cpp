@@ -50,6 +50,7 @@ extern "C" void draw_probe_draws(double* prob, int* nCat, int* nDraws,
         if (*viaPlan) {
             draw.draw(rng, gi);
         } else {
+            rng.useR();  // R draws: the session must not keep a copy
             rng.load();
             Rf_rmultinom(1, prob, d, gi);
         }
@@ -74,4 +75,60 @@ extern "C" void draw_probe_tests(double* prob, int* nCat, int* nTests,
         category[i] = t.category;
         hitBelow[i] = t.hitBelow;
     }
+}
+
+namespace {
+
+struct UniformRun {
+    int n, every, useRAt, errorAt;
+    double* u;
+    int* source;
+    dorvik::RngSession rng;
+};
+
+SEXP takeUniforms(void* data)
+{
+    UniformRun* r = static_cast<UniformRun*>(data);
+    r->rng.load();
+    *r->source = r->rng.source();
+    for (int i = 0; i < r->n; ++i) {
+        if (i == r->errorAt) Rf_error("probe error after %d uniforms", i);
+        if (i == r->useRAt) r->rng.useR();
+        if (r->every > 0 && i > 0 && i % r->every == 0) r->rng.store();
+        r->rng.load();
+        r->u[i] = r->rng.uniform();
+    }
+    return R_NilValue;
+}
+
+void storeUniforms(void* data, Rboolean /*jump*/)
+{
+    static_cast<UniformRun*>(data)->rng.store();
+}
+
+}  // namespace
+
+// n uniforms of R's stream into u: through a session (viaSession = 1) or
+// through unif_rand() between one GetRNGstate() and one PutRNGstate()
+// (viaSession = 0). For a session: every > 0 stores the state and loads it
+// again after every `every` uniforms, as an interrupt check does; useRAt >= 0
+// sends it over to unif_rand() before uniform useRAt (0-based); errorAt >= 0
+// raises an R error before uniform errorAt, the state being stored on the
+// way out as the package's callers store it; source: the generator its first
+// load (taken even for n = 0) chose (0 unif_rand(), 1 and 2 the replicas).
+extern "C" void draw_probe_uniforms(int* n, int* viaSession, int* every,
+                                    int* useRAt, int* errorAt, double* u,
+                                    int* source)
+{
+    if (!*viaSession) {
+        GetRNGstate();
+        for (int i = 0; i < *n; ++i) u[i] = unif_rand();
+        PutRNGstate();
+        *source = 0;
+        return;
+    }
+    UniformRun r{*n, *every, *useRAt, *errorAt, u, source, {}};
+    SEXP cont = PROTECT(R_MakeUnwindCont());
+    R_UnwindProtect(takeUniforms, &r, storeUniforms, &r, cont);
+    UNPROTECT(1);
 }

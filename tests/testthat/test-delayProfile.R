@@ -233,7 +233,7 @@ test_that("an error or interrupt inside the runs stores the generator state", {
   on.exit(setTimeLimit(cpu = Inf, elapsed = Inf), add = TRUE)
   expect_error({
     setTimeLimit(elapsed = 0.2, transient = TRUE)
-    ns$.delayRuns(1e9, 0.01, p0, p0, 0L, 400L)      # 1e7 draws
+    ns$.delayRuns(1e9, 0.01, p0, p0, 0L, 4000L)     # 1e8 draws: long past the limit
   }, "time limit")
   setTimeLimit(cpu = Inf, elapsed = Inf)
   expect_false(identical(.Random.seed, start))

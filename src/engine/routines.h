@@ -18,6 +18,8 @@ SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep, SEXP tau,
 SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history);
 SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                     SEXP start);
+SEXP dorvik_events_to_signal(SEXP x, SEXP p0, SEXP k, SEXP h,
+                              SEXP restart, SEXP want);
 SEXP dorvik_check_interrupt(void);
 SEXP dorvik_hold_interrupts(SEXP hold);
 }

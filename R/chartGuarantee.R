@@ -21,7 +21,6 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
                            nFit = NULL, pseudo = 0, n = 1,
                            progress = dorvikProgress()) {
   h <- checkNumber(h, "h", lower = 0)
-  if (!is.finite(h)) .refuse("h", "be a finite number", h)
   k <- checkNumber(k, "k", lower = 0)
   if (missing(reference)) .refuse("reference", "be given", NULL)
   est <- .reference(reference, pseudo = pseudo)

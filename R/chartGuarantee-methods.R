@@ -47,11 +47,11 @@ print.summary.dorvikGuarantee <- function(x, digits = 4L, ...) {
   cat(sprintf(paste0("\n%d bootstrap references from the estimate, %d simulated with ",
                      "%d runs each (and %d at the estimate)\n"),
               g$nBoot, g$nFit, g$nRepBoot, g$nRep))
-  cat("plug-in ARL over true ARL in the replicates at their",
+  cat("ARL needed at the estimate over the chart's ARL there, in the replicates at their",
       paste(pct(levels), collapse = ", "), "points:",
       paste(format(x$ratio[c("lower", "bound", "upper")], digits = 3), collapse = ", "), "\n")
   if (!is.null(x$ratioFalseAlarm)) {
-    cat(sprintf("the same for P(RL <= %d), in the scale m / -log(1 - P): %s\n", g$within,
+    cat(sprintf("the same for P(RL <= %d), in the scale -log(1 - P): %s\n", g$within,
                 paste(format(x$ratioFalseAlarm[c("lower", "bound", "upper")], digits = 3),
                       collapse = ", ")))
   }

@@ -3,18 +3,22 @@
 # confidence bound for its true in-control ARL (and a two-sided interval),
 # and with `within` an upper bound for its true P(RL <= within).
 #
-# The bootstrap of the adjusted design (R/hSearch-boot.R), at the fixed
-# limit: with the estimate p^ standing in for the truth, each replicate
-# draws a reference from p^ and estimates it by the user's rule, giving a
-# chart p*; at h, the ARL that chart shows when the data follow p^ (its
-# "true" ARL) and when they follow p* (what its user would compute), both
-# from the same random numbers. Their ratio is the replicate's plug-in
-# optimism; the chart's plug-in ARL at the estimate over the ratio's
-# quantiles bounds its true ARL. As in the design, only the first nFit
-# references are simulated, log ratio is fitted as a quadratic in the
-# estimate (.bootTerms()) and the quantiles are those of the fitted values
-# of all nBoot references plus the residuals (.bootQuantile()). P(RL <= m)
-# is bounded in the scale of an ARL, m / -log(1 - P), the same way.
+# The bootstrap of the adjusted design (R/hSearch-boot.R), turned around:
+# the target is the chart's own in-control ARL at the estimate, A^ (nRep
+# runs, chart and data at the estimate p^). With p^ standing in for the
+# truth, each replicate draws a reference from p^ and estimates it by the
+# user's rule, giving a chart p*; .bootReplicate() finds its limit for A^
+# when the data follow p^ and the ARL it shows there when they follow p*,
+# over A^ its ratio. As in the design, only the first nFit references are
+# simulated, log ratio is fitted as a quadratic in the estimate
+# (.bootTerms()) and the quantiles are those of the fitted values of all
+# nBoot references plus the residuals (.bootQuantile()). The design with
+# target T raises the ARL at the estimate to T times the ratio's coverage
+# quantile; so the chart, with A^ there, guarantees A^ over that quantile
+# (the lower bound), and A^ over the quantiles at (1 -+ coverage) / 2 make
+# the interval. The ratio grows with the target, and the bound is below
+# A^: read at A^, the ratio errs on the safe side. P(RL <= m) is bounded
+# the same way by the false-alarm design's replicates at alpha = P^.
 
 chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
                            nRep = 10000, nBoot = 1000, nRepBoot = 300,
@@ -45,42 +49,57 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   drawn <- .bootCounts(s, est, b$nBoot)
   charts <- .estimate(drawn$counts, est$pseudo)
   streams <- .bootStreams(nRep, NULL)
-  bar <- .searchBar(progress, 1, steps = 1L + b$nFit)
+  bar <- .searchBar(progress, 1, steps = 1L + b$nFit * (1L + !is.null(within)))
   on.exit(bar$close(), add = TRUE)
 
   streams$start()
   plug <- .guaranteeRuns(k, est$p0, est$p0, h, nRep, n, within)
+  if (!(plug$ARL > 1 && plug$ARL < .runCap - 1)) {
+    stop(sprintf(paste0(
+      "the chart's in-control ARL at the estimate is %s: the guarantee needs ",
+      "one above 1 and below the cap of %d observations per run"),
+      format(plug$ARL, digits = 6), .runCap), call. = FALSE)
+  }
   if (!is.null(bar$update)) bar$update(1, 1L)
-  boot <- do.call(rbind, lapply(seq_len(b$nFit), function(i) {
-    row <- .guaranteeReplicate(s, charts[, i], h, b$nRepBoot, within, streams$start)
-    if (!is.null(bar$update)) bar$update(1, 1L + i)
-    row
-  }))
   terms <- .bootTerms(charts, est$p0)
   levels <- c(lower = (1 - b$coverage) / 2, bound = b$coverage,
               upper = (1 + b$coverage) / 2)
-  quant <- function(frame) {
-    lapply(levels, function(l) .bootQuantile(frame, terms, l))
+  # The design's replicates (.bootReplicate()) for the target the chart
+  # has at the estimate: each one's limit for it with the data from the
+  # estimate, and the ARL (or probability) its chart shows there at its own.
+  replicate <- function(sb, from) {
+    sb$nRep <- b$nRepBoot
+    sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
+    sb$capTol <- 1
+    do.call(rbind, lapply(seq_len(b$nFit), function(i) {
+      row <- .bootReplicate(sb, charts[, i], streams$start)
+      if (!is.null(bar$update)) bar$update(1, from + i)
+      row
+    }))
   }
-  qa <- quant(boot[c("ratio", "SE", "arl0", "SEOwn", "arlOwn")])
+  quant <- function(frame) lapply(levels, function(l) .bootQuantile(frame, terms, l))
+  boot <- replicate(.hSearchSetup(k, est$p0, arl0 = plug$ARL, n = n), 1L)
+  qa <- quant(boot)
   ra <- vapply(qa, `[[`, 0, "ratio")
   arl <- c(estimate = plug$ARL, bound = plug$ARL / ra[["bound"]],
            lower = plug$ARL / ra[["upper"]], upper = plug$ARL / ra[["lower"]])
   alarm <- NULL
   qp <- NULL
+  bootP <- NULL
   if (!is.null(within)) {
-    frame <- data.frame(ratio = boot$ratioP, SE = boot$SEP, arl0 = boot$eqP,
-                        SEOwn = boot$SEPOwn, arlOwn = boot$eqPOwn)
-    qp <- quant(frame)
+    bootP <- replicate(.hSearchSetup(k, est$p0, n = n, within = within, alpha = plug$P,
+                                     arl0Given = FALSE), 1L + b$nFit)
+    qp <- quant(bootP)
     rp <- vapply(qp, `[[`, 0, "ratio")
     lp <- log1p(-plug$P)
-    # true m / -log(1 - P) >= plug-in's over the ratio: P <= 1 - (1 - P^)^ratio
+    # The design's adjusted probability inverted: the chart guarantees
+    # alpha where 1 - (1 - alpha)^(1 / ratio) is its P at the estimate.
     alarm <- c(estimate = plug$P, bound = -expm1(rp[["bound"]] * lp),
                lower = -expm1(rp[["lower"]] * lp), upper = -expm1(rp[["upper"]] * lp))
   }
 
   notes <- character(0)
-  capped <- sum(boot$capped > 0L)
+  capped <- sum(boot$capped > 0L | if (is.null(bootP)) FALSE else bootP$capped > 0L)
   if (plug$capped > 0L || capped > 0L) {
     notes <- c(notes, sprintf(paste0(
       "some runs reached the cap of %d observations (%s): the ARLs there ",
@@ -105,9 +124,9 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     arl0 = arl, SE = plug$SE, falseAlarm = alarm, SEFalseAlarm = plug$SEP,
     ratio = ra, ratioFalseAlarm = if (!is.null(qp)) vapply(qp, `[[`, 0, "ratio"),
     nRep = nRep, nBoot = b$nBoot, nFit = b$nFit, nRepBoot = b$nRepBoot,
-    boot = boot, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(qp)) qp$bound$fit,
+    boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(qp)) qp$bound$fit,
     emptyBoot = sum(colSums(drawn$counts == 0) > 0), redrawnBoot = drawn$redrawn,
-    nObs = plug$nObs + sum(boot$nObs), messages = notes),
+    nObs = plug$nObs + sum(boot$nObs, bootP$nObs, na.rm = TRUE), messages = notes),
     class = "dorvikGuarantee")
 }
 
@@ -128,41 +147,3 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
 }
 
 .guaranteeClamp <- function(P, N) min(max(P, 0.5 / N), 1 - 0.5 / N)
-
-# One replicate at the limit h, the chart at `chart`: its ARL when the data
-# follow the estimate s$p0 (arl0, SE) and when they follow its own
-# estimate (arlOwn, SEOwn), from the same random numbers (start() puts the
-# generator there), and ratio = arlOwn / arl0. With `within`, the same for
-# P(RL <= within) in the scale of an ARL (eqP, eqPOwn, ratioP), from
-# .bootAlarmRuns times as many runs, each stopped after `within` time points.
-.guaranteeReplicate <- function(s, chart, h, nRep, within, start) {
-  start()
-  true <- .guaranteeRuns(s$k, chart, s$p0, h, nRep, s$n, NULL)
-  start()
-  own <- .guaranteeRuns(s$k, chart, chart, h, nRep, s$n, NULL)
-  row <- data.frame(arl0 = true$ARL, SE = true$SE, arlOwn = own$ARL,
-                    SEOwn = own$SE, ratio = own$ARL / true$ARL,
-                    capped = true$capped + own$capped,
-                    nObs = true$nObs + own$nObs)
-  if (!is.null(within)) {
-    N <- .bootAlarmRuns * nRep
-    hits <- function(law) {
-      start()
-      runs <- .runs(s$k, chart, law, 0L, N, size = s$n, maxRL = within + 1L)
-      runs$continue(h)
-      list(P = .guaranteeClamp(.alarmHits(.curvePaths(runs$records(), N), within, h) / N, N),
-           nObs = runs$nObs())
-    }
-    pt <- hits(s$p0)
-    po <- hits(chart)
-    eq <- function(P) within / -log1p(-P)
-    se <- function(P) eq(P) * sqrt(P / ((1 - P) * N)) / -log1p(-P)
-    row$eqP <- eq(pt$P)
-    row$SEP <- se(pt$P)
-    row$eqPOwn <- eq(po$P)
-    row$SEPOwn <- se(po$P)
-    row$ratioP <- log1p(-pt$P) / log1p(-po$P)
-    row$nObs <- row$nObs + pt$nObs + po$nObs
-  }
-  row
-}

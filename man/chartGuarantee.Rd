@@ -62,30 +62,38 @@ chartGuarantee(h, k, reference, coverage = 0.9, within = NULL,
 }
 \details{
 The bootstrap of \code{hSearch(reference = )} (see \sQuote{Estimated p0}
-in \code{\link{hSearch}}), at the chart's fixed limit instead of a
-target. With the estimate \eqn{\hat p}{p^} standing in for the truth,
-each of \code{nBoot} bootstrap references draws \eqn{m} observations from
-\eqn{\hat p}{p^} and is estimated by the same rule, giving a chart
-\eqn{p^*}{p*}. For a simulated replicate (the first \code{nFit}), two sets
-of \code{nRepBoot} runs of that chart at \code{h}, from the same random
-numbers, give its in-control ARL when the data follow \eqn{\hat p}{p^}
-(what is true for it) and when they follow \eqn{p^*}{p*} (what its user
-would compute); their ratio \eqn{r^*}{r*}, plug-in over true, is how far
-the plug-in value errs. As in the design, \eqn{\log r^*}{log r*} is
-fitted as a quadratic in the replicate's estimate and the quantiles are
-those of the fitted values of all \code{nBoot} references with the
-residuals added. With \eqn{\hat A}{A^} the chart's ARL at the estimate
-(\code{nRep} runs, chart and data at \eqn{\hat p}{p^}), the lower bound is
-\eqn{\hat A}{A^} over the \code{coverage} quantile of \eqn{r^*}{r*}, the
-interval \eqn{\hat A}{A^} over its \eqn{(1 \pm coverage)/2}{(1 +/-
-coverage) / 2} quantiles.
+in \code{\link{hSearch}}), turned around. The chart's in-control ARL at
+the estimate, \eqn{\hat A}{A^} (\code{nRep} runs, chart and data at the
+estimate \eqn{\hat p}{p^}), is taken as the target. With
+\eqn{\hat p}{p^} standing in for the truth, each of \code{nBoot}
+bootstrap references draws \eqn{m} observations from \eqn{\hat p}{p^}
+and is estimated by the same rule, giving a chart \eqn{p^*}{p*}; for a
+simulated replicate (the first \code{nFit}) one climb of \code{nRepBoot}
+runs finds the limit that chart needs for \eqn{\hat A}{A^} when the data
+follow \eqn{\hat p}{p^}, and a second set of runs the ARL it shows there
+when the data follow its own estimate: over \eqn{\hat A}{A^}, the ratio
+\eqn{r^*}{r*} by which the ARL at the estimate must exceed the target. As
+in the design, \eqn{\log r^*}{log r*} is fitted as a quadratic in the
+replicate's estimate and the quantiles are those of the fitted values of
+all \code{nBoot} references with the residuals added. The design for a
+target \eqn{T} raises the ARL at the estimate to \eqn{T} times the
+\code{coverage} quantile of the ratio; so the chart, with
+\eqn{\hat A}{A^} there, guarantees \eqn{\hat A}{A^} over that quantile:
+the lower bound; \eqn{\hat A}{A^} over the quantiles at
+\eqn{(1 \pm coverage)/2}{(1 +/- coverage) / 2} make the interval. A
+limit from \code{hSearch(reference = , arl0 = T)} thus gets a bound of
+about \eqn{T} here. The ratio grows with the target and the bound lies
+below \eqn{\hat A}{A^}, so the ratio read at \eqn{\hat A}{A^} errs on
+the safe side.
 
-\eqn{P(RL \le m)}{P(RL <= m)} is bounded the same way in the scale of an
-ARL, \eqn{m / -\log(1 - P)}{m / -log(1 - P)}, where a geometric run length
-would have that ARL: the replicates' ratio in that scale comes from
-\eqn{4 \times}{4 x} \code{nRepBoot} runs each stopped after \eqn{m} time
-points, and the upper bound is \eqn{1 - (1 - \hat P)^{r}}{1 - (1 -
-P^)^r} for the ratio's \code{coverage} quantile \eqn{r}.
+\eqn{P(RL \le m)}{P(RL <= m)} is bounded the same way by the replicates
+of the false-alarm design (\code{hSearch(reference = , within = m, alpha
+= )} with \code{alpha} the chart's \eqn{\hat P}{P^} at the estimate),
+whose ratio is read in the scale \eqn{-\log(1 - P)}{-log(1 - P)}: the
+upper bound is \eqn{1 - (1 - \hat P)^{r}}{1 - (1 - P^)^r} for the
+ratio's \code{coverage} quantile \eqn{r}, the probability the design
+would guarantee where the chart has \eqn{\hat P}{P^} at the estimate. It
+takes a second set of replicates.
 
 The bounds are approximate: the bootstrap stands in for the unknown
 truth, and the residuals it adds include the replicates' Monte Carlo
@@ -115,11 +123,13 @@ two-sided interval), with \code{SE} the plug-in ARL's standard error;
 quantiles used (\code{lower}, \code{bound}, \code{upper} at
 \eqn{(1 - coverage)/2}{(1 - coverage) / 2}, \code{coverage} and
 \eqn{(1 + coverage)/2}{(1 + coverage) / 2}); \code{boot}, a data frame
-of the simulated replicates (\code{arl0}, \code{SE}: the ARL when the
-data follow the estimate; \code{arlOwn}, \code{SEOwn}: when they follow
-the replicate's own; \code{ratio}; with \code{within} the same in the
-ARL scale of \eqn{P(RL \le m)}{P(RL <= m)}: \code{eqP}, \code{SEP},
-\code{eqPOwn}, \code{SEPOwn}, \code{ratioP}; \code{capped}, \code{nObs});
+of the simulated replicates (\code{h}, the replicate's limit for the
+target; \code{arl0}, \code{SE}: the ARL there when the data follow the
+estimate; \code{arlOwn}, \code{SEOwn}: when they follow the replicate's
+own; \code{ratio}, \code{reached}, \code{capped}, \code{nObs}, as in
+\code{\link{hSearch}}); \code{bootFalseAlarm} (with \code{within}): the
+false-alarm design's replicates, the same columns in the scale of an ARL,
+\eqn{m / -\log(1 - P)}{m / -log(1 - P)};
 \code{fit} and \code{fitFalseAlarm}, the fits of the log ratios (as in
 \code{\link{hSearch}}); \code{nRep}, \code{nBoot}, \code{nFit},
 \code{nRepBoot}, \code{emptyBoot}, \code{redrawnBoot}, \code{nObs} (the

@@ -67,10 +67,11 @@ test_that("a reference of a million observations leaves almost no doubt; a short
                                     nBoot = 200, progress = FALSE))
   })
   lo <- res$long$arl0
-  expect_lt(lo[["upper"]] / lo[["lower"]], 1.15)
+  # what is left is the replicates' Monte Carlo noise (300 runs each)
+  expect_lt(lo[["upper"]] / lo[["lower"]], 1.3)
   expect_gt(lo[["bound"]] / lo[["estimate"]], 0.9)
   sh <- res$short$arl0
-  expect_gt(sh[["upper"]] / sh[["lower"]], 1.5)
+  expect_gt(sh[["upper"]] / sh[["lower"]], 2)
   expect_lt(sh[["bound"]] / sh[["estimate"]], lo[["bound"]] / lo[["estimate"]])
 })
 

@@ -49,7 +49,7 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   drawn <- .bootCounts(s, est, b$nBoot)
   charts <- .estimate(drawn$counts, est$pseudo)
   streams <- .bootStreams(nRep, NULL)
-  bar <- .searchBar(progress, 1, steps = 1L + b$nFit * (1L + !is.null(within)))
+  bar <- .searchBar(progress, 1, steps = 1L + 2L * b$nFit * (1L + !is.null(within)))
   on.exit(bar$close(), add = TRUE)
 
   streams$start()
@@ -67,36 +67,48 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   # The design's replicates (.bootReplicate()) for the target the chart
   # has at the estimate: each one's limit for it with the data from the
   # estimate, and the ARL (or probability) its chart shows there at its own.
+  simulated <- 0
   replicate <- function(sb, from) {
     sb$nRep <- b$nRepBoot
     sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
     sb$capTol <- 1
-    do.call(rbind, lapply(seq_len(b$nFit), function(i) {
+    rows <- do.call(rbind, lapply(seq_len(b$nFit), function(i) {
       row <- .bootReplicate(sb, charts[, i], streams$start)
       if (!is.null(bar$update)) bar$update(1, from + i)
       row
     }))
+    simulated <<- simulated + sum(rows$nObs, na.rm = TRUE)
+    rows
   }
-  quant <- function(frame) lapply(levels, function(l) .bootQuantile(frame, terms, l))
-  boot <- replicate(.hSearchSetup(k, est$p0, arl0 = plug$ARL, n = n), 1L)
-  qa <- quant(boot)
-  ra <- vapply(qa, `[[`, 0, "ratio")
-  arl <- c(estimate = plug$ARL, bound = plug$ARL / ra[["bound"]],
-           lower = plug$ARL / ra[["upper"]], upper = plug$ARL / ra[["lower"]])
+  quant <- function(frame) {
+    q <- lapply(levels, function(l) .bootQuantile(frame, terms, l))
+    structure(list(ratio = vapply(q, `[[`, 0, "ratio"), fit = q$bound$fit),
+              boot = frame)
+  }
+  sol <- .guaranteeSolve(function(T) .hSearchSetup(k, est$p0, arl0 = T, n = n),
+                         plug$ARL, function(s, from) quant(replicate(s, from)), 1L, b$nFit)
+  boot <- sol$boot
+  # T at the level (1 - coverage) / 2 of the ratio is the interval's upper end.
+  arl <- c(estimate = plug$ARL, bound = sol$T[["bound"]], lower = sol$T[["upper"]],
+           upper = sol$T[["lower"]])
   alarm <- NULL
-  qp <- NULL
+  solP <- NULL
   bootP <- NULL
   if (!is.null(within)) {
-    bootP <- replicate(.hSearchSetup(k, est$p0, n = n, within = within, alpha = plug$P,
-                                     arl0Given = FALSE), 1L + b$nFit)
-    qp <- quant(bootP)
-    rp <- vapply(qp, `[[`, 0, "ratio")
-    lp <- log1p(-plug$P)
-    # The design's adjusted probability inverted: the chart guarantees
-    # alpha where 1 - (1 - alpha)^(1 / ratio) is its P at the estimate.
-    alarm <- c(estimate = plug$P, bound = -expm1(rp[["bound"]] * lp),
-               lower = -expm1(rp[["lower"]] * lp), upper = -expm1(rp[["upper"]] * lp))
+    # In the scale of an ARL: within / -log(1 - P).
+    solP <- .guaranteeSolve(
+      function(T) .hSearchSetup(k, est$p0, n = n, within = within,
+                                alpha = -expm1(-within / T), arl0Given = FALSE),
+      within / -log1p(-plug$P), function(s, from) quant(replicate(s, from)),
+      1L + 2L * b$nFit, b$nFit,
+      # a false-alarm design near alpha = 1 says little
+      usable = function(T) -expm1(-within / T) < 0.99)
+    bootP <- solP$boot
+    toP <- function(T) -expm1(-within / T)
+    alarm <- c(estimate = plug$P, bound = toP(solP$T[["bound"]]),
+               lower = toP(solP$T[["lower"]]), upper = toP(solP$T[["upper"]]))
   }
+  qa <- list(bound = list(fit = sol$fit))
 
   notes <- character(0)
   capped <- sum(boot$capped > 0L | if (is.null(bootP)) FALSE else bootP$capped > 0L)
@@ -122,11 +134,12 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     h = h, k = k, p0 = est$p0, m = est$m, counts = est$counts,
     pseudo = est$pseudo, n = n, coverage = b$coverage, within = within,
     arl0 = arl, SE = plug$SE, falseAlarm = alarm, SEFalseAlarm = plug$SEP,
-    ratio = ra, ratioFalseAlarm = if (!is.null(qp)) vapply(qp, `[[`, 0, "ratio"),
+    ratio = plug$ARL / sol$T, ratioFalseAlarm = if (!is.null(solP)) solP$A / solP$T,
+    targets = sol$targets, targetsFalseAlarm = if (!is.null(solP)) solP$targets,
     nRep = nRep, nBoot = b$nBoot, nFit = b$nFit, nRepBoot = b$nRepBoot,
-    boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(qp)) qp$bound$fit,
+    boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(solP)) solP$fit,
     emptyBoot = sum(colSums(drawn$counts == 0) > 0), redrawnBoot = drawn$redrawn,
-    nObs = plug$nObs + sum(boot$nObs, bootP$nObs, na.rm = TRUE), messages = notes),
+    nObs = plug$nObs + simulated, messages = notes),
     class = "dorvikGuarantee")
 }
 
@@ -147,3 +160,39 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
 }
 
 .guaranteeClamp <- function(P, N) min(max(P, 0.5 / N), 1 - 0.5 / N)
+
+# The bound T = A / q(T) of a chart whose value at the estimate is A (in
+# the scale of an ARL), q(T) the ratio's quantiles for the target T, from
+# at most two sets of replicates: at A, and at the bound T1 = A / q(A)
+# that the first gives. The ratio grows with the target, so T1 is low and
+# A / q(T1) high; log q is taken as linear in log T through both sets and
+# the bound solved on that line, the interval's ends likewise, each kept
+# between the readings of the two sets. setupAt(T): the design's settings
+# for the target T; simulate(s, from): the replicates' ratio quantiles and
+# fit; usable(T): whether a second set at T is worth simulating.
+.guaranteeSolve <- function(setupAt, A, simulate, from, nFit, usable = function(T) TRUE) {
+  q0 <- simulate(setupAt(A), from)
+  T1 <- A / q0$ratio[["bound"]]
+  out <- list(T = A / q0$ratio, fit = q0$fit, targets = A, A = A)
+  if (!(is.finite(T1) && T1 > 1 + 1e-9 && abs(log(T1 / A)) > 0.01 && usable(T1))) {
+    out$T <- pmax(out$T, 1)
+    out$boot <- attr(q0, "boot")
+    return(out)
+  }
+  q1 <- simulate(setupAt(T1), from + nFit)
+  out$targets <- c(A, T1)
+  out$fit <- q1$fit
+  lq0 <- log(q0$ratio)
+  lq1 <- log(q1$ratio)
+  b <- (lq1 - lq0) / (log(T1) - log(A))
+  a <- lq0 - b * log(A)
+  T <- ifelse(is.finite(a + b) & 1 + b > 0.1, exp((log(A) - a) / (1 + b)), A / q1$ratio)
+  names(T) <- names(q0$ratio)
+  # Between the two sets' own readings.
+  r0 <- A / q0$ratio
+  r1 <- A / q1$ratio
+  T <- pmin(pmax(T, pmin(r0, r1), na.rm = TRUE), pmax(r0, r1), na.rm = TRUE)
+  out$T <- pmax(T, 1)
+  out$boot <- attr(q1, "boot")
+  out
+}

@@ -94,3 +94,23 @@ test_that("chartGuarantee() refuses bad arguments before simulating", {
   }
   expect_error(chartGuarantee(h = 5, k = 0.5), "'reference' must be given", fixed = TRUE)
 })
+
+test_that("the limit of the adjusted design guarantees about its target, the plug-in limit less", {
+  ref <- guaranteeRef$small
+  set.seed(4)
+  d <- suppressWarnings(hSearch(k = 0.5, reference = ref, arl0 = 100, nRep = 4000,
+                                nBoot = 200, progress = FALSE))
+  guarantee <- function(h) {
+    set.seed(4)
+    suppressWarnings(chartGuarantee(h = h, k = 0.5, reference = ref, nRep = 4000,
+                                    nBoot = 200, progress = FALSE))$arl0
+  }
+  adjusted <- guarantee(d$h)
+  expect_gt(adjusted[["bound"]], 0.7 * 100)
+  expect_lt(adjusted[["bound"]], 1.5 * 100)
+  # the plug-in limit has an ARL above the target at the estimate, and
+  # guarantees less than the target
+  plugin <- guarantee(d$hPlugin)
+  expect_gt(plugin[["estimate"]], 100)
+  expect_lt(plugin[["bound"]], 100)
+})

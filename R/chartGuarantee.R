@@ -16,9 +16,10 @@
 # target T raises the ARL at the estimate to T times the ratio's coverage
 # quantile; so the chart, with A^ there, guarantees A^ over that quantile
 # (the lower bound), and A^ over the quantiles at (1 -+ coverage) / 2 make
-# the interval. The ratio grows with the target, and the bound is below
-# A^: read at A^, the ratio errs on the safe side. P(RL <= m) is bounded
-# the same way by the false-alarm design's replicates at alpha = P^.
+# the interval. The ratio depends on the target, so the bound solves
+# T = A^ / q(T), from the replicates at A^ and at the first bound
+# (.guaranteeSolve()). P(RL <= m) is bounded the same way by the
+# false-alarm design's replicates, in the scale of an ARL.
 
 chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
                            nRep = 10000, nBoot = 1000, nRepBoot = 300,

@@ -82,9 +82,15 @@ target \eqn{T} raises the ARL at the estimate to \eqn{T} times the
 the lower bound; \eqn{\hat A}{A^} over the quantiles at
 \eqn{(1 \pm coverage)/2}{(1 +/- coverage) / 2} make the interval. A
 limit from \code{hSearch(reference = , arl0 = T)} thus gets a bound of
-about \eqn{T} here. The ratio grows with the target and the bound lies
-below \eqn{\hat A}{A^}, so the ratio read at \eqn{\hat A}{A^} errs on
-the safe side.
+about \eqn{T} here. The ratio depends on the target, so the bound
+\eqn{T} solves \eqn{T = \hat A / q(T)}{T = A^ / q(T)} for the ratio's
+quantile \eqn{q(T)}: the replicates are simulated for the target
+\eqn{\hat A}{A^}, giving a first bound \eqn{T_1}{T1}, and again (the
+same references, the same random numbers) for \eqn{T_1}{T1}; \eqn{\log
+q}{log q} is taken as linear in \eqn{\log T}{log T} through the two and
+the equation solved on that line, the result kept between the two sets'
+own readings (\code{targets} holds both targets). The interval's ends are
+solved likewise.
 
 \eqn{P(RL \le m)}{P(RL <= m)} is bounded the same way by the replicates
 of the false-alarm design (\code{hSearch(reference = , within = m, alpha
@@ -92,8 +98,10 @@ of the false-alarm design (\code{hSearch(reference = , within = m, alpha
 whose ratio is read in the scale \eqn{-\log(1 - P)}{-log(1 - P)}: the
 upper bound is \eqn{1 - (1 - \hat P)^{r}}{1 - (1 - P^)^r} for the
 ratio's \code{coverage} quantile \eqn{r}, the probability the design
-would guarantee where the chart has \eqn{\hat P}{P^} at the estimate. It
-takes a second set of replicates.
+would guarantee where the chart has \eqn{\hat P}{P^} at the estimate,
+solved in the scale \eqn{m / -\log(1 - P)}{m / -log(1 - P)} as above (a
+second set for a first bound above 0.99 is not simulated). It takes
+replicates of its own.
 
 The bounds are approximate: the bootstrap stands in for the unknown
 truth, and the residuals it adds include the replicates' Monte Carlo
@@ -132,8 +140,11 @@ false-alarm design's replicates, the same columns in the scale of an ARL,
 \eqn{m / -\log(1 - P)}{m / -log(1 - P)};
 \code{fit} and \code{fitFalseAlarm}, the fits of the log ratios (as in
 \code{\link{hSearch}}); \code{nRep}, \code{nBoot}, \code{nFit},
-\code{nRepBoot}, \code{emptyBoot}, \code{redrawnBoot}, \code{nObs} (the
-observations simulated) and \code{messages}.
+\code{nRepBoot}, \code{targets} and \code{targetsFalseAlarm} (the
+targets the replicates were simulated for), \code{emptyBoot},
+\code{redrawnBoot}, \code{nObs} (the observations simulated) and
+\code{messages}. \code{boot} and \code{bootFalseAlarm} are the replicates
+of the last target.
 
 \code{print} and \code{print.summary} return their argument invisibly;
 \code{summary} adds the ratios' quantiles, the fit and the bootstrap's

@@ -108,8 +108,14 @@ truth, and the residuals it adds include the replicates' Monte Carlo
 noise, so the bounds err on the safe side by it. In trials
 (\code{bench/guarantee-coverage.R}: d = 3 and 4, a category of 0.05,
 reference sizes 200 and 500, \eqn{m = 200}, 100 references per case, true
-values from 4000 runs) the one-sided coverage at nominal 0.9 was
-GUARANTEE_FIGURES.
+values from 4000 runs) the one-sided coverage at nominal 0.9 was 0.93
+to 0.98 for the ARL and 0.93 to 0.99 for \eqn{P(RL \le 200)}{P(RL <=
+200)}, where the plug-in values read as bounds held for 0.32 to 0.50 of
+the references. The bounds are conservative: the lower bound's median over
+the true ARL was 0.49 and 0.72 for d = 3 (m = 200 and 500), 0.27 and 0.38
+for d = 4, whose limit lies just below a step of the statistic. The
+two-sided intervals covered less than asked for: 0.80 to 0.92 for the ARL,
+0.82 to 0.94 for the probability.
 
 Every replicate starts from the same generator state, the one after the
 bootstrap references are drawn; \code{set.seed()} before the call fixes

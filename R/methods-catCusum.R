@@ -138,6 +138,7 @@ summary.dorvikCusum <- function(object, ...) {
     stringsAsFactors = FALSE)
   structure(list(chart = object, signals = signals, details = details,
                  atSignal = .diagnosisFrame(details[[1L]]),
+                 events = .eventsLast(object),
                  nObs = if (is.null(object$n)) length(object$statistic) else sum(object$n)),
             class = "summary.dorvikCusum")
 }
@@ -191,6 +192,10 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
     more <- length(x$details) - maxSignals
     cat(sprintf("\n(%d more signal%s: summary(...)$details)\n", more,
                 if (more > 1L) "s" else ""))
+  }
+  if (!is.null(x$events)) {
+    cat("\n")
+    .writeNote(.eventsText(ch, x$events))
   }
   invisible(x)
 }

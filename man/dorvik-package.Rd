@@ -31,15 +31,17 @@ The functions, by task:
     number of observations), with \code{reference =} one that allows for
     \code{p0} estimated from a reference sample
     (\code{\link{estimateP0}}, \code{\link{referenceSize}});
-    \code{\link{kSearch}} the allowance that detects a shift soonest.
-    With \code{p0} a matrix of risk profiles they design a risk-adjusted
+    \code{\link{kSearch}} the allowance that detects a shift soonest;
+    \code{\link{chartGuarantee}} what a limit already in use guarantees,
+    given the reference of its \code{p0}. With \code{p0} a matrix of risk profiles they design a risk-adjusted
     chart on a case mix (\code{\link{oddsShift}}).}
   \item{Monitoring data}{\code{\link{catCusum}} runs the chart on labels,
     counts or measurements (categorised by \code{\link{catBreaks}} and
     \code{\link{catCut}}), risk-adjusted with a row of in-control
     probabilities per time point, and shows which categories drove each
     signal; \code{\link[=update.dorvikCusum]{update}} continues it as data
-    arrive.}
+    arrive; \code{\link{eventsToSignal}} says how many more observations
+    of each category would have made it signal.}
 }
 Large estimates and searches run on a cluster of R sessions
 (\code{\link{dorvik-cluster}}) with the same results for any number of

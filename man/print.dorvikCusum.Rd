@@ -79,10 +79,14 @@ largest statistic when there is none), \code{details} (per signal:
 reset), \code{observations} (plain count in it), \code{weight} (the
 observations' weight in the sums), \code{statistic}, \code{distance},
 \code{table}, a matrix of the observed and expected sums and the
-contributions by category, and \code{direction}) and \code{nObs}
-(observations in all).
+contributions by category, and \code{direction}), \code{events}
+(\code{point}, the last time point, and \code{events}, per category the
+number of further observations that, added to its sample, would have
+made the chart signal there, see \code{\link{eventsToSignal}}; \code{NULL}
+when the chart stopped at an earlier signal; printed as a last line) and
+\code{nObs} (observations in all).
 }
-\seealso{\code{\link{catCusum}}}
+\seealso{\code{\link{catCusum}}, \code{\link{eventsToSignal}}}
 \examples{
 set.seed(1)
 x <- c(sample(3, 80, TRUE), sample(3, 40, TRUE, prob = c(0.6, 0.2, 0.2)))

@@ -250,3 +250,132 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
     UNPROTECT(10);
     return out;
 }
+
+// Events to a signal: the chart run as dorvik_monitor runs it (same
+// arguments, from rest), and at each time point t where want[t] is TRUE,
+// per category i the least number j >= 0 of further observations of i that,
+// added to the sample of time t (then n_t + j observations, expected
+// (n_t + j) p_t), make the step at t signal, from the state the chart was
+// in before t. A step's distance is convex in j (a sum of squares over
+// positive linear terms), so once j signals every larger j does: j is found
+// by doubling and bisection, each try a step of a second chart resumed from
+// the saved state (resume() and save() keep the steps bit for bit). Returns
+// a T x d double matrix: NA where not asked or after the chart stopped, Inf
+// where no j up to INT_MAX - n_t signals.
+extern "C" SEXP dorvik_events_to_signal(SEXP x, SEXP p0, SEXP k, SEXP h,
+                                        SEXP restart, SEXP want)
+{
+    SEXP p0Dim = Rf_getAttrib(p0, R_DimSymbol);
+    const bool varying = !Rf_isNull(p0Dim);
+    if (varying && XLENGTH(p0Dim) != 2)
+        Rf_error("a matrix 'p0' must have two dimensions");
+    const R_xlen_t d0 = varying ? INTEGER(p0Dim)[0] : XLENGTH(p0);
+    if (TYPEOF(p0) != REALSXP || d0 < 1 || d0 > 1 << 20)
+        Rf_error("'p0' must be a non-empty double vector or matrix");
+    if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(h) != REALSXP ||
+        XLENGTH(h) != 1 || TYPEOF(restart) != LGLSXP || XLENGTH(restart) != 1)
+        Rf_error("'k' and 'h' must be doubles, 'restart' a logical");
+    if (TYPEOF(x) != INTSXP) Rf_error("'x' must be an integer vector or matrix");
+    const int d = static_cast<int>(d0);
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    const bool grouped = !Rf_isNull(dim);
+    R_xlen_t T = XLENGTH(x);
+    if (grouped) {
+        if (XLENGTH(dim) != 2 || INTEGER(dim)[0] != d)
+            Rf_error("a count matrix 'x' must have one row per category");
+        T = INTEGER(dim)[1];
+    }
+    if (T > INT_MAX) Rf_error("'x' has more than %d time points", INT_MAX);
+    if (varying && INTEGER(p0Dim)[1] != T)
+        Rf_error("a matrix 'p0' must have one column per time point of 'x'");
+    if (TYPEOF(want) != LGLSXP || XLENGTH(want) != T)
+        Rf_error("'want' must be a logical vector with one entry per time point");
+    const int* xv = INTEGER(x);
+    const int* wv = LOGICAL(want);
+    for (R_xlen_t t = 0; t < T; ++t) {
+        if (grouped) {
+            double n = 0.0;
+            for (int i = 0; i < d; ++i) {
+                const int c = xv[t * d + i];
+                if (c == NA_INTEGER || c < 0) Rf_error("'x' has a bad count at time %lld", (long long)(t + 1));
+                n += c;
+            }
+            if (n <= 0.0 || n >= INT_MAX) Rf_error("'x' has a bad sample size at time %lld", (long long)(t + 1));
+        } else if (xv[t] == NA_INTEGER || xv[t] < 1 || xv[t] > d) {
+            Rf_error("'x' has a label outside 1..%d at time %lld", d, (long long)(t + 1));
+        }
+    }
+
+    const double kk = REAL(k)[0], hh = REAL(h)[0];
+    const bool again = LOGICAL(restart)[0] == TRUE;
+    SEXP out = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(T), d));
+    double* res = REAL(out);
+    for (R_xlen_t j = 0; j < T * d; ++j) res[j] = NA_REAL;
+    const size_t ws = dorvik::CategoryCusum::workspaceSize(d);
+    double* work = reinterpret_cast<double*>(R_alloc(ws, sizeof(double)));
+    double* work2 = reinterpret_cast<double*>(R_alloc(ws, sizeof(double)));
+    double* E = reinterpret_cast<double*>(R_alloc(d, sizeof(double)));
+    double* O = reinterpret_cast<double*>(R_alloc(d, sizeof(double)));
+    int* g = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
+    const double* pp = REAL(p0);
+
+    dorvik::CategoryCusum chart(d, pp, kk, work);
+    dorvik::CategoryCusum trial(d, pp, kk, work2);
+    chart.restart();
+    for (R_xlen_t t = 0; t < T; ++t) {
+        int n = 0;
+        for (int i = 0; i < d; ++i) {
+            g[i] = grouped ? xv[t * d + i] : (xv[t] - 1 == i ? 1 : 0);
+            n += g[i];
+        }
+        const double* pt = varying ? pp + t * d : pp;
+        if (wv[t] == TRUE) {
+            chart.save(E, O);
+            const double y0 = chart.statistic();
+            // Whether j more of category i at time t make the step signal.
+            auto signals = [&](int i, int j) {
+                trial.resume(E, O, y0);
+                g[i] += j;
+                const double m = static_cast<double>(n) + j;
+                const double yt = varying ? trial.step(g, m, pt) : trial.step(g, m);
+                g[i] -= j;
+                return !(yt <= hh);
+            };
+            const int most = INT_MAX - n;
+            for (int i = 0; i < d; ++i) {
+                double found;
+                if (signals(i, 0)) {
+                    found = 0.0;
+                } else {
+                    int lo = 0, hi = 1;  // lo does not signal
+                    bool hit = false;
+                    for (;;) {
+                        if (signals(i, hi)) { hit = true; break; }
+                        lo = hi;
+                        if (hi == most) break;
+                        hi = hi > most / 2 ? most : 2 * hi;
+                    }
+                    if (hit) {
+                        while (hi - lo > 1) {
+                            const int mid = lo + (hi - lo) / 2;
+                            if (signals(i, mid)) hi = mid; else lo = mid;
+                        }
+                        found = hi;
+                    } else {
+                        found = R_PosInf;
+                    }
+                }
+                res[t + T * i] = found;
+            }
+        }
+        const double yt = varying ? chart.step(g, static_cast<double>(n), pt)
+                                  : chart.step(g, static_cast<double>(n));
+        if (!(yt <= hh)) {
+            if (!again) break;
+            chart.restart();
+        }
+        if ((t + 1) % kInterruptEvery == 0) R_CheckUserInterrupt();
+    }
+    UNPROTECT(1);
+    return out;
+}

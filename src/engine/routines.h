@@ -21,6 +21,8 @@ SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                     SEXP start, SEXP all, SEXP gap);
 SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau, SEXP nRep,
                   SEXP size, SEXP maxRL);
+SEXP dorvik_events_to_signal(SEXP x, SEXP p0, SEXP k, SEXP h,
+                              SEXP restart, SEXP want);
 SEXP dorvik_check_interrupt(void);
 SEXP dorvik_hold_interrupts(SEXP hold);
 SEXP dorvik_socket_no_delay(SEXP port, SEXP local);

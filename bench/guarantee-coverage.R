@@ -1,0 +1,83 @@
+# Coverage of chartGuarantee(): the bounds for the true in-control ARL and
+# the true P(RL <= within) of a chart in use, next to the plug-in values
+# read as bounds, in one run.
+#
+# For each case (a true p0, a chart's k and h, within, reference size m)
+# many reference samples of m observations are drawn from the true p0;
+# each gives the chart at its estimate with the case's limit and its
+# guarantee at the defaults (coverage 0.9). The chart's true ARL and
+# P(RL <= within) come from nCheck runs of it with the data from the true
+# p0. Printed per case: the share of references whose true ARL is at least
+# the lower bound (one-sided coverage, binomial SE next to it), inside the
+# two-sided interval, and at least the plug-in ARL (the baseline); the
+# same for P(RL <= within) (at most the upper bound); the median bound
+# over the true value; the seconds per guarantee.
+#   R_LIBS=.lib Rscript bench/guarantee-coverage.R [samples [cores [nCheck]]]
+#                                 (defaults 100, 4, 4000)
+library(dorvik)
+args <- as.numeric(commandArgs(trailingOnly = TRUE))
+nSamples <- if (length(args) >= 1L) args[1L] else 100
+cores <- if (length(args) >= 2L) args[2L] else 4
+nCheck <- if (length(args) >= 3L) args[3L] else 4000
+ns <- asNamespace("dorvik")
+
+# h near an in-control ARL of 300 at the true p0.
+cases <- list(
+  list(name = "d3", p0 = c(.5, .3, .2), k = 0.5, h = 8.9, within = 200, m = c(200, 500)),
+  list(name = "d4", p0 = c(.6, .2, .15, .05), k = 1, h = 18.5, within = 200,
+       m = c(200, 500)))
+
+# The true ARL and P(RL <= within) of the chart `chart` at h: nCheck runs
+# with the data from the true p0, each to h.
+truth <- function(cs, chart) {
+  runs <- ns$.runs(cs$k, chart, cs$p0, 0L, nCheck)
+  runs$continue(cs$h)
+  c(ARL = runs$at(cs$h)$ARL,
+    P = ns$.alarmHits(ns$.curvePaths(runs$records(), nCheck), cs$within, cs$h) / nCheck)
+}
+
+one <- function(cs, m, i) {
+  set.seed(1000003 * m + i)
+  ref <- sample(length(cs$p0), m, TRUE, prob = cs$p0)
+  if (length(unique(ref)) < length(cs$p0)) return(NULL)
+  ref <- factor(ref, levels = seq_along(cs$p0))
+  t <- system.time(g <- suppressWarnings(
+    chartGuarantee(cs$h, cs$k, reference = ref, within = cs$within,
+                   progress = FALSE)))[["elapsed"]]
+  tr <- truth(cs, unname(g$p0))
+  data.frame(arl = tr[["ARL"]], arlPlug = g$arl0[["estimate"]], arlBound = g$arl0[["bound"]],
+             arlLo = g$arl0[["lower"]], arlHi = g$arl0[["upper"]],
+             p = tr[["P"]], pPlug = g$falseAlarm[["estimate"]],
+             pBound = g$falseAlarm[["bound"]], pLo = g$falseAlarm[["lower"]],
+             pHi = g$falseAlarm[["upper"]], time = t)
+}
+
+cat(sprintf(paste0("chartGuarantee() at its defaults (coverage 0.9) against the plug-in ",
+                   "values; %d reference samples per case, true values from %d runs\n\n"),
+            nSamples, nCheck))
+cat(sprintf("%-4s %4s %5s %4s | %6s %5s %6s %7s %7s | %6s %5s %6s %7s %7s | %5s\n",
+            "case", "h", "within", "m", "ARL>=b", "(SE)", "in 2s", "plug-in", "b/true",
+            "P<=b", "(SE)", "in 2s", "plug-in", "b/true", "s/g"))
+for (cs in cases) {
+  for (m in cs$m) {
+    rows <- parallel::mclapply(seq_len(nSamples), function(i) one(cs, m, i),
+                               mc.cores = cores)
+    bad <- vapply(rows, inherits, NA, "try-error")
+    if (any(bad)) stop(rows[bad][[1L]])
+    r <- do.call(rbind, rows)
+    se <- function(c) sqrt(c * (1 - c) / nrow(r))
+    ca <- mean(r$arl >= r$arlBound)
+    cp <- mean(r$p <= r$pBound)
+    cat(sprintf("%-4s %4s %5d %4d | %6.3f %5.3f %6.3f %7.3f %6.2fx | %6.3f %5.3f %6.3f %7.3f %6.2fx | %5.2f\n",
+                cs$name, format(cs$h), cs$within, m, ca, se(ca),
+                mean(r$arl >= r$arlLo & r$arl <= r$arlHi), mean(r$arl >= r$arlPlug),
+                median(r$arlBound / r$arl), cp, se(cp),
+                mean(r$p >= r$pLo & r$p <= r$pHi), mean(r$p <= r$pPlug),
+                median(r$pBound / r$p), mean(r$time)))
+  }
+}
+cat("\nARL>=b: share of references whose chart's true ARL is at least the lower bound\n",
+    "(nominal 0.9); in 2s: share inside the two-sided 90% interval; plug-in: share at least\n",
+    "the plug-in ARL (the baseline, read as a bound); b/true: median bound over the true\n",
+    "value; P<=b etc.: the same for P(RL <= within) and its upper bound; s/g: seconds per\n",
+    "guarantee (one core).\n", sep = "")

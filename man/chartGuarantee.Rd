@@ -1,0 +1,173 @@
+% Written by hand in roxygen2's style; keep in step with R/chartGuarantee.R
+% and R/chartGuarantee-methods.R.
+\name{chartGuarantee}
+\alias{chartGuarantee}
+\alias{print.dorvikGuarantee}
+\alias{summary.dorvikGuarantee}
+\alias{print.summary.dorvikGuarantee}
+\alias{as.data.frame.dorvikGuarantee}
+\title{What a chart in use guarantees, given the reference of its p0}
+\description{
+For a chart already running, with limit \code{h} and allowance \code{k} and
+its in-control probabilities estimated from \code{reference}: a lower
+confidence bound (at level \code{coverage}) for its true in-control ARL, a
+two-sided interval, and with \code{within} the same for its true
+\eqn{P(RL \le within)}{P(RL <= within)} (an upper bound). It answers, for
+a limit already chosen (by the plug-in design, say), what
+\code{\link{hSearch}(reference = )} builds in when the limit is designed.
+}
+\usage{
+chartGuarantee(h, k, reference, coverage = 0.9, within = NULL,
+               nRep = 10000, nBoot = 1000, nRepBoot = 300, nFit = NULL,
+               pseudo = 0, n = 1, progress = dorvikProgress())
+
+\method{print}{dorvikGuarantee}(x, digits = 4L, ...)
+\method{summary}{dorvikGuarantee}(object, ...)
+\method{print}{summary.dorvikGuarantee}(x, digits = 4L, ...)
+\method{as.data.frame}{dorvikGuarantee}(x, row.names = NULL, optional = FALSE, ...)
+}
+\arguments{
+  \item{h}{the chart's limit: a single finite number \eqn{\ge 0}.}
+  \item{k}{the chart's allowance: a single number \eqn{\ge 0}, below the
+    bound of the estimate's least likely category (as in
+    \code{\link{hSearch}}).}
+  \item{reference}{the in-control data the chart's \code{p0} was estimated
+    from, in any form \code{\link{estimateP0}} takes (labels, a factor, a
+    count matrix or a one-way table of counts); the chart is the one at
+    their estimate, \code{estimateP0(reference, pseudo = pseudo)}.}
+  \item{coverage}{the level: a single number in \eqn{(0, 1)}; default 0.9.
+    The one-sided bounds hold with probability about \code{coverage} over
+    the reference sample, the two-sided intervals too (each end at
+    \eqn{(1 - coverage)/2}{(1 - coverage) / 2}).}
+  \item{within}{\code{NULL} (the default), or a whole number \eqn{m \ge
+    1}: then also the bounds for \eqn{P(RL \le m)}{P(RL <= m)}.}
+  \item{nRep}{the runs at the estimate (the plug-in values): a whole
+    number \eqn{\ge 100}.}
+  \item{nBoot, nRepBoot, nFit}{the bootstrap references drawn, the runs of
+    each simulated one, and how many are simulated, as in
+    \code{\link{hSearch}}; \code{nBoot} must also be at least
+    \eqn{10/(1 - coverage)}{10 / (1 - coverage)}, so that 5 replicates lie
+    beyond each end of the two-sided interval.}
+  \item{pseudo}{the pseudo-count of the estimate (see
+    \code{\link{estimateP0}}); the bootstrap references are estimated with
+    it too.}
+  \item{n}{observations per time point (grouped data): a whole number
+    \eqn{\ge 1}; the ARL is then in time points.}
+  \item{progress}{\code{TRUE} shows a text progress bar over the
+    replicates; the default as in \code{\link{hSearch}}.}
+  \item{x, object}{a result of \code{chartGuarantee}.}
+  \item{digits}{significant digits printed.}
+  \item{row.names, optional, \dots}{as for \code{\link{as.data.frame}};
+    \code{optional} and \code{\dots} are not used.}
+}
+\details{
+The bootstrap of \code{hSearch(reference = )} (see \sQuote{Estimated p0}
+in \code{\link{hSearch}}), turned around. The chart's in-control ARL at
+the estimate, \eqn{\hat A}{A^} (\code{nRep} runs, chart and data at the
+estimate \eqn{\hat p}{p^}), is taken as the target. With
+\eqn{\hat p}{p^} standing in for the truth, each of \code{nBoot}
+bootstrap references draws \eqn{m} observations from \eqn{\hat p}{p^}
+and is estimated by the same rule, giving a chart \eqn{p^*}{p*}; for a
+simulated replicate (the first \code{nFit}) one climb of \code{nRepBoot}
+runs finds the limit that chart needs for \eqn{\hat A}{A^} when the data
+follow \eqn{\hat p}{p^}, and a second set of runs the ARL it shows there
+when the data follow its own estimate: over \eqn{\hat A}{A^}, the ratio
+\eqn{r^*}{r*} by which the ARL at the estimate must exceed the target. As
+in the design, \eqn{\log r^*}{log r*} is fitted as a quadratic in the
+replicate's estimate and the quantiles are those of the fitted values of
+all \code{nBoot} references with the residuals added. The design for a
+target \eqn{T} raises the ARL at the estimate to \eqn{T} times the
+\code{coverage} quantile of the ratio; so the chart, with
+\eqn{\hat A}{A^} there, guarantees \eqn{\hat A}{A^} over that quantile:
+the lower bound; \eqn{\hat A}{A^} over the quantiles at
+\eqn{(1 \pm coverage)/2}{(1 +/- coverage) / 2} make the interval. A
+limit from \code{hSearch(reference = , arl0 = T)} thus gets a bound of
+about \eqn{T} here. The ratio depends on the target, so the bound
+\eqn{T} solves \eqn{T = \hat A / q(T)}{T = A^ / q(T)} for the ratio's
+quantile \eqn{q(T)}: the replicates are simulated for the target
+\eqn{\hat A}{A^}, giving a first bound \eqn{T_1}{T1}, and again (the
+same references, the same random numbers) for \eqn{T_1}{T1}; \eqn{\log
+q}{log q} is taken as linear in \eqn{\log T}{log T} through the two and
+the equation solved on that line, the result kept between the two sets'
+own readings (\code{targets} holds both targets). The interval's ends are
+solved likewise.
+
+\eqn{P(RL \le m)}{P(RL <= m)} is bounded the same way by the replicates
+of the false-alarm design (\code{hSearch(reference = , within = m, alpha
+= )} with \code{alpha} the chart's \eqn{\hat P}{P^} at the estimate),
+whose ratio is read in the scale \eqn{-\log(1 - P)}{-log(1 - P)}: the
+upper bound is \eqn{1 - (1 - \hat P)^{r}}{1 - (1 - P^)^r} for the
+ratio's \code{coverage} quantile \eqn{r}, the probability the design
+would guarantee where the chart has \eqn{\hat P}{P^} at the estimate,
+solved in the scale \eqn{m / -\log(1 - P)}{m / -log(1 - P)} as above (a
+second set for a first bound above 0.99 is not simulated). It takes
+replicates of its own.
+
+The bounds are approximate: the bootstrap stands in for the unknown
+truth, and the residuals it adds include the replicates' Monte Carlo
+noise, so the bounds err on the safe side by it. In trials
+(\code{bench/guarantee-coverage.R}: d = 3 and 4, a category of 0.05,
+reference sizes 200 and 500, \eqn{m = 200}, 100 references per case, true
+values from 4000 runs) the one-sided coverage at nominal 0.9 was 0.93
+to 0.98 for the ARL and 0.93 to 0.99 for \eqn{P(RL \le 200)}{P(RL <=
+200)}, where the plug-in values read as bounds held for 0.32 to 0.50 of
+the references. The bounds are conservative: the lower bound's median over
+the true ARL was 0.49 and 0.72 for d = 3 (m = 200 and 500), 0.27 and 0.38
+for d = 4, whose limit lies just below a step of the statistic. The
+two-sided intervals covered less than asked for: 0.80 to 0.92 for the ARL,
+0.82 to 0.94 for the probability.
+
+Every replicate starts from the same generator state, the one after the
+bootstrap references are drawn; \code{set.seed()} before the call fixes
+the result. A reference whose estimate gives no chart is drawn again
+(\code{redrawnBoot}). Runs that reach the cap of 25001 observations, at
+the estimate or in a replicate, make the ARLs there low; a warning says
+so.
+}
+\value{
+An object of class \code{"dorvikGuarantee"}, a list with \code{h},
+\code{k}, \code{p0} (the estimate, named by the categories), \code{m},
+\code{counts}, \code{pseudo}, \code{n}, \code{coverage}, \code{within};
+\code{arl0}, a named vector: \code{estimate} (the plug-in ARL),
+\code{bound} (the lower bound), \code{lower} and \code{upper} (the
+two-sided interval), with \code{SE} the plug-in ARL's standard error;
+\code{falseAlarm} (with \code{within}, else \code{NULL}): the same for
+\eqn{P(RL \le m)}{P(RL <= m)}, \code{bound} the upper bound, with
+\code{SEFalseAlarm}; \code{ratio} and \code{ratioFalseAlarm}, the ratios'
+quantiles used (\code{lower}, \code{bound}, \code{upper} at
+\eqn{(1 - coverage)/2}{(1 - coverage) / 2}, \code{coverage} and
+\eqn{(1 + coverage)/2}{(1 + coverage) / 2}); \code{boot}, a data frame
+of the simulated replicates (\code{h}, the replicate's limit for the
+target; \code{arl0}, \code{SE}: the ARL there when the data follow the
+estimate; \code{arlOwn}, \code{SEOwn}: when they follow the replicate's
+own; \code{ratio}, \code{reached}, \code{capped}, \code{nObs}, as in
+\code{\link{hSearch}}); \code{bootFalseAlarm} (with \code{within}): the
+false-alarm design's replicates, the same columns in the scale of an ARL,
+\eqn{m / -\log(1 - P)}{m / -log(1 - P)};
+\code{fit} and \code{fitFalseAlarm}, the fits of the log ratios (as in
+\code{\link{hSearch}}); \code{nRep}, \code{nBoot}, \code{nFit},
+\code{nRepBoot}, \code{targets} and \code{targetsFalseAlarm} (the
+targets the replicates were simulated for), \code{emptyBoot},
+\code{redrawnBoot}, \code{nObs} (the observations simulated) and
+\code{messages}. \code{boot} and \code{bootFalseAlarm} are the replicates
+of the last target.
+
+\code{print} and \code{print.summary} return their argument invisibly;
+\code{summary} adds the ratios' quantiles, the fit and the bootstrap's
+counts; \code{as.data.frame} gives a row per quantity (\code{quantity},
+\code{estimate}, \code{SE}, \code{bound}, \code{side}: \code{"lower"} or
+\code{"upper"}, \code{lower}, \code{upper}, \code{coverage}).
+}
+\seealso{
+\code{\link{hSearch}} (the limit designed with the guarantee),
+\code{\link{referenceSize}}, \code{\link{estimateP0}}.
+}
+\examples{
+set.seed(5)
+p <- c(low = 0.5, mid = 0.3, high = 0.2)
+reference <- factor(sample(names(p), 200, TRUE, prob = p), levels = names(p))
+g <- chartGuarantee(h = 6, k = 0.5, reference = reference, within = 100,
+                    nRep = 2000, nBoot = 200, progress = FALSE)
+g
+as.data.frame(g)
+}

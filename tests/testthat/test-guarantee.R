@@ -1,0 +1,116 @@
+# chartGuarantee(): bounds for the true in-control ARL and P(RL <= within)
+# of a chart in use, from the reference its p0 was estimated from.
+
+guaranteeRef <- local({
+  set.seed(777)
+  p <- c(low = 0.5, mid = 0.3, high = 0.2)
+  list(p = p, small = factor(sample(names(p), 150, TRUE, prob = p), levels = names(p)))
+})
+
+test_that("the bounds order, carry the estimate's names and repeat under the same seed", {
+  ref <- guaranteeRef$small
+  set.seed(31)
+  g <- chartGuarantee(h = 5, k = 0.5, reference = ref, within = 100, nRep = 2000,
+                      nBoot = 200, progress = FALSE)
+  set.seed(31)
+  again <- chartGuarantee(h = 5, k = 0.5, reference = ref, within = 100, nRep = 2000,
+                          nBoot = 200, progress = FALSE)
+  expect_identical(g, again)
+  expect_s3_class(g, "dorvikGuarantee")
+  expect_identical(names(g$p0), names(guaranteeRef$p))
+  expect_equal(unname(g$p0), as.vector(table(ref)) / length(ref))
+  a <- g$arl0
+  expect_true(a[["lower"]] <= a[["bound"]] && a[["bound"]] <= a[["upper"]])
+  expect_equal(a[["bound"]], a[["estimate"]] / g$ratio[["bound"]])
+  p <- g$falseAlarm
+  expect_true(all(p > 0 & p < 1))
+  expect_true(p[["lower"]] <= p[["bound"]] && p[["bound"]] <= p[["upper"]])
+  # a short reference: the plug-in value is optimistic at the upper quantile
+  expect_true(g$ratio[["bound"]] > 1)
+  expect_true(p[["bound"]] > p[["estimate"]])
+  expect_identical(nrow(g$boot), g$nFit)
+  df <- as.data.frame(g)
+  expect_identical(df$quantity, c("ARL", "P(RL <= 100)"))
+  expect_identical(df$side, c("lower", "upper"))
+  expect_equal(df$bound, c(a[["bound"]], p[["bound"]]))
+  out <- capture.output(print(g))
+  expect_true(any(grepl(sprintf("true in-control ARL >= %s", format(a[["bound"]], digits = 4)),
+                        out, fixed = TRUE)))
+  expect_true(any(grepl("P(RL <= 100)", capture.output(print(summary(g))), fixed = TRUE)))
+})
+
+test_that("the plug-in values and a replicate's ARLs agree with independent runs", {
+  ref <- guaranteeRef$small
+  set.seed(8)
+  g <- chartGuarantee(h = 5, k = 0.5, reference = ref, within = 50, nRep = 4000,
+                      nBoot = 200, progress = FALSE)
+  ind <- getARL(h = 5, k = 0.5, p0 = g$p0, nRep = 4000)
+  expect_lt(abs(g$arl0[["estimate"]] - ind$ARL), 5 * sqrt(g$SE^2 + ind$SE^2))
+  pInd <- mean(ind$runLengths <= 50)
+  expect_lt(abs(g$falseAlarm[["estimate"]] - pInd),
+            5 * sqrt(2 * pInd * (1 - pInd) / 4000))
+  # the replicates' ARLs with their data from the estimate: spread around
+  # the plug-in value, their own above and below it
+  expect_true(all(g$boot$ratio > 0 & is.finite(g$boot$ratio)))
+  expect_true(any(g$boot$ratio > 1) && any(g$boot$ratio < 1))
+})
+
+test_that("a reference of a million observations leaves almost no doubt; a short one much", {
+  p <- guaranteeRef$p
+  long <- as.table(setNames(round(1e6 * p), names(p)))
+  short <- as.table(setNames(round(60 * p), names(p)))
+  res <- lapply(list(long = long, short = short), function(ref) {
+    set.seed(3)
+    # (the long reference's log ratios are all noise: a fit's misfit is
+    # measured against their variance and may be warned about)
+    suppressWarnings(chartGuarantee(h = 5, k = 0.5, reference = ref, nRep = 2000,
+                                    nBoot = 200, progress = FALSE))
+  })
+  lo <- res$long$arl0
+  # what is left is the replicates' Monte Carlo noise (300 runs each)
+  expect_lt(lo[["upper"]] / lo[["lower"]], 1.3)
+  expect_gt(lo[["bound"]] / lo[["estimate"]], 0.9)
+  sh <- res$short$arl0
+  expect_gt(sh[["upper"]] / sh[["lower"]], 2)
+  expect_lt(sh[["bound"]] / sh[["estimate"]], lo[["bound"]] / lo[["estimate"]])
+})
+
+test_that("chartGuarantee() refuses bad arguments before simulating", {
+  ref <- guaranteeRef$small
+  bad <- list(
+    list(args = list(h = -1), msg = "'h' must be"),
+    list(args = list(h = Inf), msg = "'h' must be a single finite number"),
+    list(args = list(k = -0.5), msg = "'k' must be"),
+    list(args = list(k = 10), msg = "'k'"),
+    list(args = list(coverage = 1), msg = "'coverage' must be"),
+    list(args = list(within = 0), msg = "'within' must be"),
+    list(args = list(nRep = 10), msg = "'nRep' must be"),
+    list(args = list(nBoot = 60, coverage = 0.9), msg = "at least 100 for coverage = 0.9"),
+    list(args = list(reference = factor(rep("a", 20), levels = c("a", "b"))),
+         msg = "'reference' must have observations in at least two categories"))
+  for (b in bad) {
+    args <- modifyList(list(h = 5, k = 0.5, reference = ref, progress = FALSE), b$args)
+    expect_error(do.call(chartGuarantee, args), b$msg, fixed = TRUE)
+  }
+  expect_error(chartGuarantee(h = 5, k = 0.5), "'reference' must be given", fixed = TRUE)
+})
+
+test_that("the limit of the adjusted design guarantees about its target, the plug-in limit less", {
+  ref <- guaranteeRef$small
+  set.seed(4)
+  d <- suppressWarnings(hSearch(k = 0.5, reference = ref, arl0 = 100, nRep = 4000,
+                                nBoot = 200, progress = FALSE))
+  guarantee <- function(h) {
+    set.seed(4)
+    suppressWarnings(chartGuarantee(h = h, k = 0.5, reference = ref, nRep = 4000,
+                                    nBoot = 200, progress = FALSE))$arl0
+  }
+  adjusted <- guarantee(d$h)
+  expect_gt(adjusted[["bound"]], 0.7 * 100)
+  expect_lt(adjusted[["bound"]], 1.5 * 100)
+  # the plug-in limit has an ARL above the target at the estimate, and
+  # guarantees less than the target
+  plugin <- guarantee(d$hPlugin)
+  expect_gt(plugin[["estimate"]], 100)
+  expect_lt(plugin[["bound"]], 100)
+})

@@ -71,7 +71,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     h = NA_real_, arl0 = NA_real_, SE = NA_real_, target = s$arl0,
     Lh = s$Lh, Uh = if (length(levels)) max(levels) else s$Lh,
     history = history, exact = FALSE, status = "interrupted",
-    message = NA_character_,
+    messages = character(0),
     kept = sprintf(paste0(
       "no h was found; the %d levels so far (up to h = %s, ARL %s) and the ",
       "curve of the runs are kept"), length(levels),
@@ -81,7 +81,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     nObs = if (is.null(curve)) 0 else curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     curve = curve),
-    class = "dorvikHSearch")
+    class = .hSearchClass(s))
 }
 
 # Checks every argument of a search for h before anything is simulated and
@@ -335,12 +335,19 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = s$arl0,
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
     exact = !inv$step && !coarse, status = status,
-    message = .joinMessages(message), messages = message,
+    messages = message,
     arlBelow = inv$below, stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     extraRuns = fin$extra, curve = curve),
-    class = "dorvikHSearch")
+    class = .hSearchClass(s))
+}
+
+# The classes of a search for h: every search result is a "dorvikSearch",
+# a search for h a "dorvikHSearch", one on a false-alarm target (within,
+# alpha) a "dorvikAlarmSearch" on top; a stopped search keeps its kind.
+.hSearchClass <- function(s) {
+  c(if (!is.null(s$within)) "dorvikAlarmSearch", "dorvikHSearch", "dorvikSearch")
 }
 
 # The capped share of the runs just below the crossing at piece j (below

@@ -116,7 +116,7 @@
   if (curve$capped[j] > 0L) {
     note <- sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
-      "its arl0 is underestimated"), curve$capped[j], curve$n[j], .maxRL(s))
+      "its arl0 is underestimated"), curve$capped[j], curve$runs[j], .maxRL(s))
     message <- c(message, note)
   }
   probes <- c(climb$levels, inv$h)

@@ -290,7 +290,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   # placed. Beyond the tolerance there (s$capTol where a caller needs only a
   # conservative limit) the target cannot be shown. Runs capped only above
   # the crossing, past a true step, leave it where it is.
-  capShare <- curve$capped[j] / curve$n[j]
+  capShare <- curve$capped[j] / curve$runs[j]
   if (.capBelow(curve, j) > .capTol(s)) .capUnreachable(s, curve, inv)
 
   # A true step (an atom of the statistic) across the target whose jump is
@@ -321,7 +321,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   if (curve$capped[j] > 0L) {
     add(sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
-      "its ARL estimate is low by about %s%%"), curve$capped[j], curve$n[j],
+      "its ARL estimate is low by about %s%%"), curve$capped[j], curve$runs[j],
       .maxRL(s), format(100 * capShare, digits = 2)))
   }
 
@@ -354,8 +354,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
 # the whole cluster of a true step; the piece itself when nothing is below).
 .capBelow <- function(curve, j) {
   start <- if (curve$cluster[j] > 0L) min(which(curve$cluster == curve$cluster[j])) else j
-  if (start > 1L) curve$capped[start - 1L] / curve$n[start - 1L] else
-    curve$capped[j] / curve$n[j]
+  if (start > 1L) curve$capped[start - 1L] / curve$runs[start - 1L] else
+    curve$capped[j] / curve$runs[j]
 }
 
 .capTol <- function(s) if (is.null(s$capTol)) s$tol else s$capTol
@@ -375,7 +375,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     if (atStart) sprintf("h = Lh = %s, where the search starts,", format(s$Lh, digits = 6))
     else sprintf("h = %s", format(inv$h, digits = 6)),
     curve$capped[j], if (first) "the first " else "",
-    curve$n[j], .maxRL(s), format(curve$ARL[j], digits = 6),
+    curve$runs[j], .maxRL(s), format(curve$ARL[j], digits = 6),
     format(.capTol(s), digits = 3),
     if (atStart) "choose a smaller 'Lh'" else "choose a smaller 'arl0' or a larger 'maxRL'"))
 }
@@ -401,11 +401,11 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   j <- inv$piece
   bound <- function(p, m) p - 3 * sqrt(p * (1 - p) / m)
   below <- .capBelow(cv, j)
-  if (cv$n[j] >= .pilotMin / 2 && bound(below, cv$n[j]) > 2 * .capTol(s)) {
+  if (cv$runs[j] >= .pilotMin / 2 && bound(below, cv$runs[j]) > 2 * .capTol(s)) {
     .capUnreachable(s, cv, inv, first = TRUE)
   }
-  above <- cv$capped[j] / cv$n[j]
-  if (!told && inv$step && bound(above, cv$n[j]) > 2 * s$tol &&
+  above <- cv$capped[j] / cv$runs[j]
+  if (!told && inv$step && bound(above, cv$runs[j]) > 2 * s$tol &&
       cv$ARL[j] > 2 * s$arl0) {
     told <- TRUE
     message(sprintf(paste0(
@@ -415,7 +415,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       "the search goes on only to estimate the ARL above the step (another ",
       "'k' avoids the step)"), format(inv$at, digits = 7),
       format(inv$below, digits = 4), format(cv$ARL[j], digits = 4),
-      cv$capped[j], cv$n[j], .maxRL(s), format(s$arl0), format(s$k)))
+      cv$capped[j], cv$runs[j], .maxRL(s), format(s$arl0), format(s$k)))
   }
   told
 }

@@ -102,7 +102,7 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
     return(invisible(x))
   }
   top <- max(x$history$h, x$h, na.rm = TRUE)
-  keep <- cv$h <= top & cv$n > 0L
+  keep <- cv$h <= top & cv$runs > 0L
   h <- c(cv$h[keep], top)
   arl <- cv$ARL[keep]
   lo <- pmax(arl - 1.96 * cv$SE[keep], min(arl) / 2)

@@ -54,7 +54,7 @@
     at = function(h) {
       cv <- .curveFromRecords(records, nRep, tau, maxRL)
       i <- .pieceAt(cv, h)
-      list(ARL = cv$ARL[i], SE = cv$SE[i], n = cv$n[i], capped = cv$capped[i])
+      list(ARL = cv$ARL[i], SE = cv$SE[i], runs = cv$runs[i], capped = cv$capped[i])
     },
     tops = function() {
       # Records come in time order per run: the last one is its maximum.

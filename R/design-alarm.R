@@ -154,11 +154,11 @@
     falseAlarmSE = sqrt(p * (1 - p) / N),
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
     exact = !inv$step, status = if (inv$step) "step" else "converged",
-    message = .joinMessages(message), messages = message, arlBelow = curve$ARL[below], stepAt = if (inv$step) inv$at else NA_real_,
+    messages = message, arlBelow = curve$ARL[below], stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     curve = curve),
-    class = c("dorvikAlarmSearch", "dorvikHSearch"))
+    class = c("dorvikAlarmSearch", "dorvikHSearch", "dorvikSearch"))
 }
 
 # The target of a search in words, for messages: what is targeted, the

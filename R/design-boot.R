@@ -374,22 +374,21 @@
   }
   res <- plug
   res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
-        "curve", "message")] <- list(
+        "curve")] <- list(
     h, curve$ARL[j], curve$SE[j], max(curve$h[j], s$Lh), curve$upper[j],
-    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE), curve,
-    .joinMessages(notes))
+    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE), curve)
   res$messages <- notes
   res$p0 <- est$p0
   structure(c(unclass(res), list(
-    adjusted = TRUE, hPlugin = plug$h, arl0Plugin = plug$arl0,
+    hPlugin = plug$h, arl0Plugin = plug$arl0,
     SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
     nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
     pseudo = est$pseudo,
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagePlugin = plug$message)),
-    class = class(res))
+    messagesPlugin = plug$messages)),
+    class = c("dorvikAdjustedSearch", class(res)))
 }
 
 # A false-alarm replicate's own runs, per run of its search (see
@@ -441,12 +440,11 @@
       format(100 * q$fit$misfit, digits = 2)))
   }
   res$alpha <- s$alpha
-  res$message <- .joinMessages(notes)
   res$messages <- notes
   res$nObs <- runs$nObs() + sum(boot$nObs, na.rm = TRUE)
   res$p0 <- est$p0
   structure(c(unclass(res), list(
-    adjusted = TRUE, alphaAdjusted = alphaAdj, hPlugin = plug$h,
+    alphaAdjusted = alphaAdj, hPlugin = plug$h,
     arl0Plugin = plug$arl0, SEPlugin = plug$SE,
     falseAlarmPlugin = plug$falseAlarm, ratio = ratio,
     coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
@@ -455,6 +453,6 @@
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagePlugin = plug$message)),
-    class = class(plug))
+    messagesPlugin = plug$messages)),
+    class = c("dorvikAdjustedSearch", class(plug)))
 }

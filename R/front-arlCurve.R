@@ -33,20 +33,20 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
   if (curve$capped[at] > 0L) {
     warning(sprintf(paste0(
       "%d of %d runs reached the cap of %d time points at h = %s; the ARL ",
-      "there is underestimated"), curve$capped[at], curve$n[at], maxRL,
+      "there is underestimated"), curve$capped[at], curve$runs[at], maxRL,
       format(hMax, digits = 7)), call. = FALSE)
   }
   curve
 }
 
 # The classed curve, valid on [0, hMax].
-# size: observations per time point (the argument n of the design functions;
-# the curve's own n counts the runs used on each piece); maxRL: the runs'
+# n: observations per time point (the argument n of the design functions;
+# the curve's runs count the runs used on each piece); maxRL: the runs'
 # cap. paths: the runs' records, from which the run-length distribution at
 # any h is read (see runLengths.R).
-.newCurve <- function(cv, runs, k, p0, p1, hMax, size = 1L) {
+.newCurve <- function(cv, runs, k, p0, p1, hMax, n = 1L) {
   structure(c(cv, list(hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau,
-                       nRep = runs$nRep, size = size, nObs = runs$nObs(),
+                       nRep = runs$nRep, n = n, nObs = runs$nObs(),
                        maxRL = if (is.null(runs$maxRL)) .runCap else runs$maxRL,
                        paths = .curvePaths(runs$records(), runs$nRep))),
             class = "dorvikCurve")

@@ -29,7 +29,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
     k <- d$k; h <- d$h
     # An adjusted design's p0 is an estimate: the chart keeps its reference
     # and what the limit was adjusted for.
-    if (isTRUE(design$adjusted)) {
+    if (inherits(design, c("dorvikAdjustedSearch", "dorvikAdjustedKSearch"))) {
       designRef <- list(size = design$m, counts = design$counts,
                         pseudo = design$pseudo,
                         adjusted = list(arl0 = design$target,

@@ -71,7 +71,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     h = NA_real_, arl0 = NA_real_, SE = NA_real_, target = s$arl0,
     Lh = s$Lh, Uh = if (length(levels)) max(levels) else s$Lh,
     history = history, exact = FALSE, status = "interrupted",
-    message = NA_character_,
+    messages = character(0),
     kept = sprintf(paste0(
       "no h was found; the %d levels so far (up to h = %s, ARL %s) and the ",
       "curve of the runs are kept"), length(levels),
@@ -81,7 +81,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     nObs = if (is.null(curve)) 0 else curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     curve = curve),
-    class = "dorvikHSearch")
+    class = .hSearchClass(s))
 }
 
 # Checks every argument of a search for h before anything is simulated and
@@ -318,7 +318,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   # placed. Beyond the tolerance there (s$capTol where a caller needs only a
   # conservative limit) the target cannot be shown. Runs capped only above
   # the crossing, past a true step, leave it where it is.
-  capShare <- curve$capped[j] / curve$n[j]
+  capShare <- curve$capped[j] / curve$runs[j]
   if (.capBelow(curve, j) > .capTol(s)) .capUnreachable(s, curve, inv)
 
   # A true step (an atom of the statistic) across the target whose jump is
@@ -349,7 +349,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   if (curve$capped[j] > 0L) {
     add(sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
-      "its ARL estimate is low by about %s%%"), curve$capped[j], curve$n[j],
+      "its ARL estimate is low by about %s%%"), curve$capped[j], curve$runs[j],
       .maxRL(s), format(100 * capShare, digits = 2)))
   }
 
@@ -363,20 +363,27 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = s$arl0,
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
     exact = !inv$step && !coarse, status = status,
-    message = .joinMessages(message), messages = message,
+    messages = message,
     arlBelow = inv$below, stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     extraRuns = fin$extra, curve = curve),
-    class = "dorvikHSearch")
+    class = .hSearchClass(s))
+}
+
+# The classes of a search for h: every search result is a "dorvikSearch",
+# a search for h a "dorvikHSearch", one on a false-alarm target (within,
+# alpha) a "dorvikAlarmSearch" on top; a stopped search keeps its kind.
+.hSearchClass <- function(s) {
+  c(if (!is.null(s$within)) "dorvikAlarmSearch", "dorvikHSearch", "dorvikSearch")
 }
 
 # The capped share of the runs just below the crossing at piece j (below
 # the whole cluster of a true step; the piece itself when nothing is below).
 .capBelow <- function(curve, j) {
   start <- if (curve$cluster[j] > 0L) min(which(curve$cluster == curve$cluster[j])) else j
-  if (start > 1L) curve$capped[start - 1L] / curve$n[start - 1L] else
-    curve$capped[j] / curve$n[j]
+  if (start > 1L) curve$capped[start - 1L] / curve$runs[start - 1L] else
+    curve$capped[j] / curve$runs[j]
 }
 
 .capTol <- function(s) if (is.null(s$capTol)) s$tol else s$capTol
@@ -396,7 +403,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     if (atStart) sprintf("h = Lh = %s, where the search starts,", format(s$Lh, digits = 6))
     else sprintf("h = %s", format(inv$h, digits = 6)),
     curve$capped[j], if (first) "the first " else "",
-    curve$n[j], .maxRL(s), format(curve$ARL[j], digits = 6),
+    curve$runs[j], .maxRL(s), format(curve$ARL[j], digits = 6),
     format(.capTol(s), digits = 3),
     if (atStart) "choose a smaller 'Lh'" else "choose a smaller 'arl0' or a larger 'maxRL'"))
 }
@@ -422,11 +429,11 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   j <- inv$piece
   bound <- function(p, m) p - 3 * sqrt(p * (1 - p) / m)
   below <- .capBelow(cv, j)
-  if (cv$n[j] >= .pilotMin / 2 && bound(below, cv$n[j]) > 2 * .capTol(s)) {
+  if (cv$runs[j] >= .pilotMin / 2 && bound(below, cv$runs[j]) > 2 * .capTol(s)) {
     .capUnreachable(s, cv, inv, first = TRUE)
   }
-  above <- cv$capped[j] / cv$n[j]
-  if (!told && inv$step && bound(above, cv$n[j]) > 2 * s$tol &&
+  above <- cv$capped[j] / cv$runs[j]
+  if (!told && inv$step && bound(above, cv$runs[j]) > 2 * s$tol &&
       cv$ARL[j] > 2 * s$arl0) {
     told <- TRUE
     message(sprintf(paste0(
@@ -436,7 +443,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
       "the search goes on only to estimate the ARL above the step (another ",
       "'k' avoids the step)"), format(inv$at, digits = 7),
       format(inv$below, digits = 4), format(cv$ARL[j], digits = 4),
-      cv$capped[j], cv$n[j], .maxRL(s), format(s$arl0), format(s$k)))
+      cv$capped[j], cv$runs[j], .maxRL(s), format(s$arl0), format(s$k)))
   }
   told
 }

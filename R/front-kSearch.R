@@ -211,9 +211,10 @@ kSearch <- function(p0, p1, arl0 = 370,
   res$p0 <- est$p0
   res$history$ratio <- vapply(res$searches, function(x)
     if (is.list(x)) x$ratio else NA_real_, 0)
-  res[c("adjusted", "coverage", "nBoot", "nFit", "nRepBoot", "m", "counts",
-        "pseudo")] <- list(TRUE, b$coverage, b$nBoot, b$nFit, b$nRepBoot,
+  res[c("coverage", "nBoot", "nFit", "nRepBoot", "m", "counts",
+        "pseudo")] <- list(b$coverage, b$nBoot, b$nFit, b$nRepBoot,
                            est$m, est$counts, est$pseudo)
+  class(res) <- c("dorvikAdjustedKSearch", class(res))
   res
 }
 
@@ -397,14 +398,14 @@ kSearch <- function(p0, p1, arl0 = 370,
     searches = searches, search = NULL, fresh = FALSE,
     target = if (is.null(within)) arl0 else NA_real_, within = within,
     alpha = alpha, p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n,
-    maxRL = maxRL, delay = delay, message = .joinMessages(message), messages = message,
-    interrupted = partial,
+    maxRL = maxRL, delay = delay, messages = message,
+    status = if (partial) "interrupted" else "done",
     nObs = sum(history$nObs),
     kept = if (partial) sprintf(paste0(
       "the %s k = %s done so far %s kept (the last one's search was ",
       "not finished)"), if (nrow(history) == 1L) "allowance" else "allowances",
       fmtK(history$k), if (nrow(history) == 1L) "is" else "are")),
-    class = "dorvikKSearch")
+    class = c("dorvikKSearch", "dorvikSearch"))
 }
 
 # The error of a grid without a usable allowance: of class
@@ -418,11 +419,10 @@ kSearch <- function(p0, p1, arl0 = 370,
   if (length(message) > 0L) paste(message, collapse = "; ") else NA_character_
 }
 
-# A search's findings: in the result as one text (message) and one by one
-# (messages), warned one warning each, so that each reads as a sentence.
+# A search's findings: in the result one by one (messages), warned one
+# warning each, so that each reads as a sentence.
 .warnEach <- function(res) {
-  found <- if (is.null(res$messages)) stats::na.omit(res$message) else res$messages
-  for (m in found) warning(m, call. = FALSE)
+  for (m in res$messages) warning(m, call. = FALSE)
 }
 
 # The picked allowance's h and arl0 from a fresh hSearch (setup: the
@@ -454,9 +454,10 @@ kSearch <- function(p0, p1, arl0 = 370,
     res$search <- search
     res$fresh <- TRUE
     res$nObs <- res$nObs + row$nObs
-    if (!is.na(search$message)) {
+    if (length(search$messages)) {
       message <- c(message, sprintf("the fresh search for k = %s: %s",
-                                    format(res$k, digits = 4), search$message))
+                                    format(res$k, digits = 4),
+                                    .joinMessages(search$messages)))
     }
   }
   if (!is.na(res$arl1) && !is.na(res$target) && res$arl1 >= res$target) {
@@ -466,7 +467,6 @@ kSearch <- function(p0, p1, arl0 = 370,
       "below the target arl0 = %s"), format(res$arl1, digits = 5),
       format(res$k, digits = 4), format(res$target)))
   }
-  res$message <- .joinMessages(message)
   res$messages <- message
   res
 }

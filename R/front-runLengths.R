@@ -64,17 +64,17 @@ runLengths.dorvikRunLengths <- function(x, ...) x
 # from tau, as getARL() counts them.
 .curveRunLengths <- function(x, paths, h) {
   rl <- .lengthsAt(paths, h)
-  .newRunLengths(rl[rl >= x$tau] - x$tau, h, x$k, x$p0, x$p1, x$tau, x$size,
+  .newRunLengths(rl[rl >= x$tau] - x$tau, h, x$k, x$p0, x$p1, x$tau, x$n,
                  "arlCurve", .capOf(x))
 }
 
-# rl: the accepted run lengths, counted from tau.
-# maxRL: the runs' cap (a curve's own, within + 1 for a false-alarm search),
-# which counts as maxRL - tau (cap).
-.newRunLengths <- function(rl, h, k, p0, p1, tau, size, source, maxRL = .runCap) {
-  cap <- maxRL - tau
+# rl: the accepted run lengths, counted from tau; n: observations per time
+# point; maxRL: the runs' cap (a curve's own, within + 1 for a false-alarm
+# search), a run length of maxRL - tau counted from tau (cappedAt).
+.newRunLengths <- function(rl, h, k, p0, p1, tau, n, source, maxRL = .runCap) {
+  cappedAt <- maxRL - tau
   structure(list(lengths = as.double(rl), h = h, k = k, p0 = p0, p1 = p1,
-                 tau = tau, size = size, cap = cap, capped = sum(rl >= cap),
+                 tau = tau, n = n, cappedAt = cappedAt, capped = sum(rl >= cappedAt),
                  source = source, maxRL = maxRL),
             class = "dorvikRunLengths")
 }
@@ -138,7 +138,7 @@ pRunLength <- function(x, m, h = NULL, level = 0.95) {
     p <- hits / n
     ci <- .wilson(hits, n, z)
     data.frame(h = d$h, m = m, P = p, SE = sqrt(p * (1 - p) / n),
-               lower = ci$lower, upper = ci$upper, n = n)
+               lower = ci$lower, upper = ci$upper, runs = n)
   })
   do.call(rbind, rows)
 }
@@ -164,7 +164,7 @@ pRunLength <- function(x, m, h = NULL, level = 0.95) {
   lo <- stats::qbinom((1 - level) / 2, n, probs)
   up <- stats::qbinom((1 + level) / 2, n, probs) + 1
   data.frame(h = d$h, prob = probs, quantile = q, lower = x[pmax(lo, 1)],
-             upper = x[pmin(up, n)], n = n, atCap = q >= d$cap)
+             upper = x[pmin(up, n)], runs = n, atCap = q >= d$cappedAt)
 }
 
 .checkQuantileArgs <- function(probs, level, type) {
@@ -215,7 +215,7 @@ quantile.dorvikRunLengths <- function(x,
                  "d = %d, tau = %d%s, %s\n%d runs (%s); %d (%s%%) reached ",
                  "the cap of %d time points"),
           format(x$h, digits = 6), format(x$k, digits = 6), .nCat(x$p0),
-          x$tau, if (x$size > 1L) sprintf(", n = %d per time point", x$size) else "",
+          x$tau, if (x$n > 1L) sprintf(", n = %d per time point", x$n) else "",
           if (identical(x$p1, x$p0)) "in control" else "out of control",
           length(x$lengths), if (x$source == "getARL") "getARL()" else "one set of runs",
           x$capped, format(100 * x$capped / length(x$lengths), digits = 3),
@@ -239,5 +239,5 @@ print.dorvikRunLengths <- function(x, digits = 4L, ...) {
 
 as.data.frame.dorvikRunLengths <- function(x, row.names = NULL, optional = FALSE, ...) {
   data.frame(run = seq_along(x$lengths), runLength = x$lengths,
-             capped = x$lengths >= x$cap, row.names = row.names)
+             capped = x$lengths >= x$cappedAt, row.names = row.names)
 }

@@ -5,6 +5,8 @@
 # the legend goes to the lower left, below a margin kept free for it.
 plot.dorvikAlarmSearch <- function(x, main = NULL, xlab = "h",
                                    ylab = NULL, ...) {
+  # A search stopped before it found h: its ARL curve so far.
+  if (is.na(x$h)) return(NextMethod())
   cv <- x$curve
   N <- cv$nRep
   top <- max(x$history$h, x$h)

@@ -1,7 +1,7 @@
 # What print() and plot() add for an adjusted hSearch() result (one with
 # reference =): the adjusted and the plug-in limit, and the bootstrap
 # replicates' needed in-control ARL at the estimate. Called from the methods
-# in R/search-methods.R.
+# in R/methods-search.R.
 
 .printAdjusted <- function(x) {
   q <- if (is.null(x$fit) || is.na(x$fit$median)) {
@@ -50,7 +50,6 @@
   op <- par(mfrow = c(1L, 2L))
   on.exit(par(op), add = TRUE)
   curve <- x
-  curve$adjusted <- FALSE
   curve$status <- "adjusted"   # a step at the plug-in limit is not the returned h's
   # The curve ends at the adjusted h: a margin on the right keeps its point
   # off the frame.

@@ -16,14 +16,14 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
   z <- stats::qnorm(1 - (1 - level) / 2)
   arl <- object$ARL[i]; se <- object$SE[i]
   data.frame(h = h, ARL = arl, SE = se, lower = arl - z * se,
-             upper = arl + z * se, n = object$n[i], capped = object$capped[i])
+             upper = arl + z * se, runs = object$runs[i], capped = object$capped[i])
 }
 
 .curveHeader <- function(x) {
   sprintf(paste0("Category CUSUM ARL curve: k = %s, d = %d, tau = %d, %s",
                  "h in [0, %s]\n%d runs, %s time points simulated; %s"),
           format(x$k, digits = 6), .nCat(x$p0), x$tau,
-          if (x$size > 1L) sprintf("n = %d per time point, ", x$size) else "",
+          if (x$n > 1L) sprintf("n = %d per time point, ", x$n) else "",
           format(x$hMax, digits = 6), x$nRep, format(x$nObs, big.mark = ","),
           paste0(if (identical(x$p1, x$p0)) "in control (p1 = p0)" else "out of control (p1 != p0)",
                  .mixWords(x$p0)))
@@ -39,7 +39,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 # A grid of n values of h across the curve, with the curve's values there.
 .curveTable <- function(x, n = 9L) {
   h <- signif(seq(0, x$hMax, length.out = n), 6)
-  predict.dorvikCurve(x, h)[, c("h", "ARL", "SE", "n", "capped")]
+  predict.dorvikCurve(x, h)[, c("h", "ARL", "SE", "runs", "capped")]
 }
 
 print.dorvikCurve <- function(x, digits = 4L, ...) {
@@ -66,7 +66,7 @@ summary.dorvikCurve <- function(object, points = 11L, ...) {
 
 # Where every run ended before the change point the ARL is not defined.
 .undefinedNote <- function(x) {
-  none <- x$n == 0L & x$h <= x$hMax
+  none <- x$runs == 0L & x$h <= x$hMax
   if (any(none)) {
     cat(sprintf(paste0("\nBelow h = %s every run ended before the change ",
                        "point tau = %d: no ARL there (NA).\n"),
@@ -100,7 +100,7 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
   target <- checkTarget(target)
   col <- checkColours(col, "col")
   band <- checkColours(band, "band")
-  keep <- x$h <= x$hMax & x$n > 0L
+  keep <- x$h <= x$hMax & x$runs > 0L
   h <- c(x$h[keep], x$hMax)
   z <- stats::qnorm(1 - (1 - level) / 2)
   arl <- x$ARL[keep]

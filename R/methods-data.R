@@ -8,12 +8,12 @@ as.data.frame.dorvikARL <- function(x, row.names = NULL, optional = FALSE, ...) 
 }
 
 # The pieces of the step function on [0, hMax]: on [from, to) the estimate
-# is ARL (SE) from n runs, capped of them at the cap; step marks a piece
+# is ARL (SE) from `runs` runs, capped of them at the cap; step marks a piece
 # that begins at a true step of the chart's statistic.
 as.data.frame.dorvikCurve <- function(x, row.names = NULL, optional = FALSE, ...) {
   keep <- x$h <= x$hMax
   data.frame(from = x$h[keep], to = pmin(x$upper[keep], x$hMax), ARL = x$ARL[keep],
-             SE = x$SE[keep], n = x$n[keep], capped = x$capped[keep],
+             SE = x$SE[keep], runs = x$runs[keep], capped = x$capped[keep],
              step = x$atom[keep], row.names = row.names)
 }
 

@@ -14,7 +14,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
                        lowerInclusive = FALSE, upperInclusive = FALSE)
   rl <- x$lengths
   n <- length(rl)
-  signalled <- rl[rl < x$cap]
+  signalled <- rl[rl < x$cappedAt]
   # The steps of the ECDF among the runs that signalled; a run of length 0
   # (a signal at tau) is drawn at m = 1, the axis' first value.
   m <- sort(unique(pmax(signalled, 1)))
@@ -28,7 +28,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
     lo <- 1 - ci$upper; hi <- 1 - ci$lower
   }
   capShare <- x$capped / n
-  xmax <- max(m, if (x$capped > 0L) x$cap) * if (x$capped > 0L) 1.6 else 1.15
+  xmax <- max(m, if (x$capped > 0L) x$cappedAt) * if (x$capped > 0L) 1.6 else 1.15
   xlim <- c(1, max(xmax, 10))
   if (is.null(main)) main <- .runLengthTitle(x)
   if (is.null(ylab)) ylab <- if (what == "cdf") "P(RL <= m)" else "P(RL > m)"
@@ -37,7 +37,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   .logAxis(xlim)
   # The step function from m = 1 to the last signal (on to the cap, where
   # runs were capped), with its band.
-  xs <- c(m, if (x$capped > 0L) max(x$cap, max(m) * 1.0001) else max(m) * 1.0001)
+  xs <- c(m, if (x$capped > 0L) max(x$cappedAt, max(m) * 1.0001) else max(m) * 1.0001)
   .stepBand(xs, p, lo, hi, col = col, band = band)
   abline(h = c(0, 1), col = "grey70", lty = 3)
   arl <- .arlSE(rl)$ARL
@@ -53,9 +53,9 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
     # The capped runs: the share of the axis the ECDF never climbs (or the
     # survival never leaves), as a bar at the cap.
     bottom <- if (what == "cdf") 1 - capShare else 0
-    rect(x$cap, bottom, x$cap * 1.35, bottom + capShare, col = capCol,
+    rect(x$cappedAt, bottom, x$cappedAt * 1.35, bottom + capShare, col = capCol,
          border = NA)
-    abline(v = x$cap, col = capCol, lty = 3)
+    abline(v = x$cappedAt, col = capCol, lty = 3)
     labels <- c(labels, sprintf("capped at %d: %d runs (%s%%)", .capOf(x),
                                 x$capped, format(100 * capShare, digits = 3)))
     lcol <- c(lcol, capCol); llty <- c(llty, 1); llwd <- c(llwd, 8)

@@ -20,7 +20,7 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     k = object$k, d = .nCat(object$p0), n = object$n, nRep = object$nRep,
     target = object$target, alarm = alarm, h = object$h,
     piece = c(object$Lh, object$Uh), arl0 = object$arl0, SE = object$SE,
-    interval = ci, level = level, status = object$status, message = object$message,
+    interval = ci, level = level, status = object$status,
     messages = object$messages,
     levels = max(nrow(object$history) - is.finite(object$h), 0L),
     nObs = object$nObs,
@@ -89,8 +89,7 @@ summary.dorvikKSearch <- function(object, ...) {
     n = object$n, nRep = object$nRep, best = hist[best, ],
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
                                "SE1", "settled", "reached", "exact"), names(hist))],
-    interrupted = object$interrupted, message = object$message,
-    messages = object$messages, nObs = object$nObs),
+    status = object$status, messages = object$messages, nObs = object$nObs),
     class = "summary.dorvikKSearch")
 }
 
@@ -114,7 +113,7 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
               format(b$k, digits = digits), format(b$h, digits = 7),
               format(b$arl1, digits = digits), format(b$SE1, digits = digits),
               if (is.null(x$alarm)) "=" else ">=", format(b$arl0, digits = digits)))
-  if (x$interrupted) cat("Interrupted: the allowances below are the ones done.\n")
+  if (identical(x$status, "interrupted")) cat("Interrupted: the allowances below are the ones done.\n")
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)
   cat(sprintf("\n%s time points simulated\n", format(x$nObs, big.mark = ",")))
@@ -124,6 +123,5 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
 
 # The findings of a search, a note each.
 .printNotes <- function(x) {
-  notes <- if (is.null(x$messages)) stats::na.omit(x$message) else x$messages
-  for (m in notes) writeLines(strwrap(paste("Note:", m), exdent = 2))
+  for (m in x$messages) writeLines(strwrap(paste("Note:", m), exdent = 2))
 }

@@ -4,10 +4,8 @@
 # The reports are written through R's output (see R/report.R), from the
 # result's fields.
 print.dorvikHSearch <- function(x, ...) {
-  hist <- x$history
-  .writeRReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh), list(hist$h, hist$arl0))
-  # An adjusted limit's own lines give its SEs.
-  if (isTRUE(x$adjusted)) .printAdjusted(x) else .searchSE(c(arl0 = x$SE), hist$SE)
+  .hSearchReport(x)
+  .searchSE(c(arl0 = x$SE), x$history$SE)
   if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   if (identical(x$status, "interrupted")) {
     .writeNote("Note: the search stopped before it found h, so h and arl0 ",
@@ -15,6 +13,18 @@ print.dorvikHSearch <- function(x, ...) {
                "result (x$history, x$curve).")
   }
   invisible(x)
+}
+
+# An adjusted limit's own lines (R/methods-boot.R) give its SEs.
+print.dorvikAdjustedSearch <- function(x, ...) {
+  .hSearchReport(x)
+  .printAdjusted(x)
+  invisible(x)
+}
+
+.hSearchReport <- function(x) {
+  hist <- x$history
+  .writeRReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh), list(hist$h, hist$arl0))
 }
 
 print.dorvikKSearch <- function(x, ...) {
@@ -27,7 +37,7 @@ print.dorvikKSearch <- function(x, ...) {
               data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
   }
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
-  if (isTRUE(x$interrupted)) {
+  if (identical(x$status, "interrupted")) {
     .writeNote(sprintf(paste0(
       "Note: the search stopped after %s (k = %s); the result is ",
       "partial, the best of those only."), .count(nrow(hist), "allowance"),
@@ -92,7 +102,6 @@ print.dorvikKSearch <- function(x, ...) {
 plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
                                xlab = "h", ylab = "in-control ARL (log scale)",
                                ...) {
-  if (isTRUE(x$adjusted)) return(.plotAdjusted(x, main, xlab, ylab, ...))
   cv <- x$curve
   found <- !is.na(x$h)
   op <- par(las = 1)
@@ -105,7 +114,7 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
     return(invisible(x))
   }
   top <- max(x$history$h, x$h, na.rm = TRUE)
-  keep <- cv$h <= top & cv$n > 0L
+  keep <- cv$h <= top & cv$runs > 0L
   h <- c(cv$h[keep], top)
   arl <- cv$ARL[keep]
   lo <- pmax(arl - 1.96 * cv$SE[keep], min(arl) / 2)
@@ -144,6 +153,15 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   legend("topleft", legend = labels, col = col, lty = lty, lwd = lwd,
          pch = pch, bty = "n", inset = 0.01, cex = 0.85)
   invisible(x)
+}
+
+# An adjusted ARL design: its two panels (R/methods-boot.R); an adjusted
+# false-alarm design is drawn as a false-alarm search.
+plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against h",
+                                      xlab = "h", ylab = "in-control ARL (log scale)",
+                                      ...) {
+  if (inherits(x, "dorvikAlarmSearch")) return(NextMethod())
+  .plotAdjusted(x, main, xlab, ylab, ...)
 }
 
 # arl1 against k on a log scale with 95% error bars, and at each k the

@@ -44,9 +44,16 @@
 }
 
 # The curve of the first nRuns runs (all for NA), computed from the set's
-# records where they are (see curve.R for what it holds).
+# records where they are (see design-curve.R for what it holds).
 .runsCurveOf <- function(ptr, nRuns = NA_integer_) {
-  .Call(C_dorvik_runs_curve$address, ptr, as.integer(nRuns), .atomTol, .atomRuns)
+  .runsNamed(.Call(C_dorvik_runs_curve$address, ptr, as.integer(nRuns), .atomTol, .atomRuns))
+}
+
+# The engine counts the runs of a piece in `n`; in R's results `n` is the
+# observations per time point, and the runs are `runs`.
+.runsNamed <- function(x) {
+  names(x)[names(x) == "n"] <- "runs"
+  x
 }
 
 # Each run's running maximum (its last record's level; +Inf once capped).
@@ -54,10 +61,10 @@
   .Call(C_dorvik_runs_tops$address, ptr)
 }
 
-# The estimate at each h: list(ARL, SE, n, capped), NA where some run has
+# The estimate at each h: list(ARL, SE, runs, capped), NA where some run has
 # not passed h; by a walk along each run's records (no sort).
 .runsAt <- function(ptr, h) {
-  .Call(C_dorvik_runs_at$address, ptr, as.double(h))
+  .runsNamed(.Call(C_dorvik_runs_at$address, ptr, as.double(h)))
 }
 
 # Where each of the first nRuns runs stopped: the time of its last record

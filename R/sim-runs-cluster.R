@@ -78,7 +78,7 @@
     none <- is.na(n) | n == 0
     arl[none] <- NA_real_
     se[none] <- NA_real_
-    list(ARL = arl, SE = se, n = as.integer(n), capped = as.integer(tot$capped))
+    list(ARL = arl, SE = se, runs = as.integer(n), capped = as.integer(tot$capped))
   }
   # The curve of the first n runs: of all from each worker's events sorted
   # there and merged here (after an interrupt, while the cluster owes

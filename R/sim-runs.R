@@ -2,7 +2,7 @@
 # nRuns) raises the level of the first nRuns runs (all for NA; returns the
 # time points it simulated), records() gives every record so far as
 # list(level, time, run), curve(nRuns) the curve of the first nRuns runs (all
-# for NULL), at(h) the estimate at each h (list(ARL, SE, n, capped)), tops() each run's running maximum (the level where it paused;
+# for NULL), at(h) the estimate at each h (list(ARL, SE, runs, capped)), tops() each run's running maximum (the level where it paused;
 # +Inf once capped), nObs() the time points simulated in all; size is the
 # number of observations per time point and maxRL the time points after
 # which a run ends unsignalled (the cap). On a cluster the runs live on the

@@ -120,8 +120,8 @@ same for any number of workers under one seed.
 }
 \value{
 \code{predict} returns a data frame with columns \code{h}, \code{ARL},
-\code{SE}, \code{lower}, \code{upper} (the pointwise interval), \code{n}
-and \code{capped}, one row per \code{h}; \code{NA} where the curve is not
+\code{SE}, \code{lower}, \code{upper} (the pointwise interval), \code{runs}
+(the runs used) and \code{capped}, one row per \code{h}; \code{NA} where the curve is not
 determined (below 0 and from \code{hEnd} on) and for an \code{h} that is
 \code{NA}. \code{print} shows a table at nine control limits;
 \code{summary} one at \code{points}, with the largest true steps; \code{plot}
@@ -134,14 +134,14 @@ invisibly.
 whose pieces \eqn{[h_j, u_j)}{[h[j], upper[j])} of constant estimate are
 given by
   \item{h, upper}{the lower and upper ends of the pieces.}
-  \item{ARL, SE, n, capped}{the estimate on each piece, its standard error,
+  \item{ARL, SE, runs, capped}{the estimate on each piece, its standard error,
     the runs used and how many of them reached the cap.}
   \item{atom, cluster}{whether the jump at the start of each piece is a true
     step, and the number of the group of nearly equal levels it belongs to.}
   \item{hEnd}{the curve is determined for \eqn{h <}{h <} \code{hEnd}, the
     least level above \code{hMax} where a run paused.}
-  \item{hMax, k, p0, p1, tau, nRep}{the inputs.}
-  \item{size}{the argument \code{n} (observations per time point).}
+  \item{hMax, k, p0, p1, tau, nRep, n, maxRL}{the inputs (\code{n} the
+    observations per time point, \code{maxRL} the runs' cap).}
   \item{nObs}{the time points simulated.}
 }
 \seealso{\code{\link{hSearch}}, which climbs such a curve to a target

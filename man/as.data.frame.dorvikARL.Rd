@@ -39,7 +39,7 @@
     (counted from \code{tau}; their mean is the ARL) and \code{capped};
   \item for \code{arlCurve}: one row per piece of the step function on
     \eqn{[0, h_{max}]}{[0, hMax]}: on \code{[from, to)} the estimate
-    \code{ARL} with its \code{SE} from \code{n} runs, \code{capped} of them
+    \code{ARL} with its \code{SE} from \code{runs} runs, \code{capped} of them
     at the cap, and \code{step}, whether the piece begins at a true step of
     the chart's statistic;
   \item for \code{hSearch} and \code{kSearch}: their \code{history};

@@ -205,7 +205,7 @@ a non-alarm at every \code{h}): a search costs at most
 large the ARL. \code{arl0} (and the history's) is then a lower bound of
 the in-control ARL, the mean of the run lengths cut at \code{within + 1},
 with \code{arl0Lower = TRUE}, and the print and summary say so. Its class is
-\code{c("dorvikAlarmSearch", "dorvikHSearch")}, whose
+\code{c("dorvikAlarmSearch", "dorvikHSearch", "dorvikSearch")}, whose
 \code{\link[=plot.dorvikAlarmSearch]{plot}} draws the probability against
 \code{h}. The cost is at most that of \code{nRep} runs of
 \code{within + 1} time points (\code{bench/edges-speed.R}: a
@@ -331,15 +331,18 @@ a time limit (\code{\link{setTimeLimit}}) ends the search, and the whole
 evaluation, as everywhere in R: a loop of searches ends at the first. On
 its way out the search keeps what it has, and a message says so:
 \code{\link{stoppedSearch}()} returns it afterwards, an object of this
-class with \code{status = "interrupted"}: the levels so far and the curve
-of the runs, but no \code{h}.
+class (a false-alarm search keeps \code{"dorvikAlarmSearch"}) with
+\code{status = "interrupted"}: the levels so far and the curve of the
+runs, but no \code{h}.
 
 No function of the package calls \code{set.seed}: \code{set.seed} before the
 search fixes its result. The generator's stream is consumed run after run at
 each level.
 }
 \value{
-An object of class \code{"dorvikHSearch"}, a list with components
+An object of class \code{c("dorvikHSearch", "dorvikSearch")} (every
+search result is a \code{"dorvikSearch"}; each kind of search is a class
+of its own, below), a list with components
   \item{h}{the control limit found.}
   \item{arl0}{the ARL estimate at \code{h}, and \code{SE} its standard
     error.}
@@ -353,10 +356,8 @@ An object of class \code{"dorvikHSearch"}, a list with components
   \item{exact}{\code{FALSE} when a true step carries the ARL across the
     target, or too few runs place \code{h} past it.}
   \item{status}{\code{"converged"}, \code{"step"} or \code{"interrupted"}.}
-  \item{message, messages}{the findings of the search, each given as a
-    warning of its own: \code{messages} one by one (a character vector,
-    empty when there are none), \code{message} joined by \code{"; "}
-    (\code{NA} when there are none).}
+  \item{messages}{the findings of the search, each given as a warning of
+    its own: a character vector, empty when there are none.}
   \item{arlBelow, stepAt}{the ARL just below the jump that crosses the
     target, and for a step its level.}
   \item{nProbes, nObs}{the rows of \code{history}, and the observations
@@ -369,14 +370,14 @@ An object of class \code{"dorvikHSearch"}, a list with components
     piece below a jump of all \code{nRep + extraRuns} runs, valid up to a
     level in that piece (the history's levels are read from the curve of
     the \code{nRep} runs).}
-With \code{reference}, \code{h} is the adjusted limit and \code{arl0} its
+With \code{reference} the class is \code{c("dorvikAdjustedSearch",
+"dorvikHSearch", "dorvikSearch")}, \code{h} is the adjusted limit and \code{arl0} its
 in-control ARL if the data followed the estimate (the plug-in runs
 continued to it; the last row of \code{history}); \code{p0} is the
 estimate, named by category; \code{status}, \code{exact}, \code{arlBelow}
 and \code{stepAt} describe the plug-in search. The result also has
-  \item{adjusted}{\code{TRUE}.}
   \item{hPlugin, arl0Plugin, SEPlugin}{the plug-in limit and its in-control
-    ARL at the estimate; \code{messagePlugin} the plug-in search's notes.}
+    ARL at the estimate; \code{messagesPlugin} the plug-in search's notes.}
   \item{coverage, nBoot, nFit, nRepBoot, pseudo}{the bootstrap's settings.}
   \item{m, counts}{the reference's size and its counts per category.}
   \item{ratio}{the coverage quantile of the replicates' ratios: the
@@ -399,14 +400,17 @@ and \code{stepAt} describe the plug-in search. The result also has
     \code{empty} (its reference had an empty category).}
   \item{emptyBoot, redrawnBoot}{the bootstrap references with an empty
     category (of \code{nBoot}), and those drawn again.}
-A false-alarm design from a reference (class \code{c("dorvikAlarmSearch",
-"dorvikHSearch")}) has these fields too, with \code{falseAlarm} the
+A false-alarm design from a reference (class
+\code{c("dorvikAdjustedSearch", "dorvikAlarmSearch", "dorvikHSearch",
+"dorvikSearch")}) has these fields too, with \code{falseAlarm} the
 probability at the adjusted limit if the data followed the estimate, and
   \item{alphaAdjusted}{the probability asked of the estimate,
     \eqn{1 - (1 - alpha)^{1/ratio}}{1 - (1 - alpha)^(1 / ratio)}.}
   \item{falseAlarmPlugin}{the plug-in limit's probability at the estimate.}
 It has methods for \code{\link[=print.dorvikHSearch]{print}} (the library's
-hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}.
+hSearch report) and \code{\link[=plot.dorvikHSearch]{plot}}; those of an
+adjusted design add what the bootstrap gives (an adjusted false-alarm
+design is drawn as a false-alarm search).
 }
 \section{Designs}{
 A design is one combination of an in-control model (a known \code{p0}; a

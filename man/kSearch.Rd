@@ -190,7 +190,7 @@ failure is its own \code{"dorvikUnreachable"}; any other error ends it.
 a time limit ends \code{kSearch}, and the whole evaluation, as everywhere in
 R. On its way out it keeps the allowances done so far, and a message says
 so: \code{\link{stoppedSearch}()} returns them afterwards, as an object of
-this class with \code{interrupted = TRUE} (the pick among them from the
+this class with \code{status = "interrupted"} (the pick among them from the
 values of the choice, without fresh runs).
 
 \strong{From a reference.} With \code{reference} the allowances are
@@ -211,7 +211,9 @@ adjusted design per allowance, about 5 to 6 plug-in searches each (see
 the choice between them is not decided by the simulation.
 }
 \value{
-An object of class \code{"dorvikKSearch"}, a list with components
+An object of class \code{c("dorvikKSearch", "dorvikSearch")} (with
+\code{reference}, \code{c("dorvikAdjustedKSearch", "dorvikKSearch",
+"dorvikSearch")}), a list with components
   \item{k, h, arl0, arl1}{the allowance with the least \code{arl1}, and
     from its fresh runs its control limit, its in-control ARL estimate and
     its out-of-control ARL; \code{SE0} and \code{SE1} are the standard
@@ -233,17 +235,15 @@ An object of class \code{"dorvikKSearch"}, a list with components
   \item{target, p0, p1, nRep, tau, n, delay}{the inputs used (\code{p0} and
     \code{p1} named by the categories of a named \code{p0}); with
     \code{reference}, \code{p0} is the estimate, named by category.}
-  \item{adjusted, coverage, nBoot, nFit, nRepBoot, m, counts, pseudo}{with
-    \code{reference} only: \code{TRUE}, the bootstrap's settings, the
+  \item{coverage, nBoot, nFit, nRepBoot, m, counts, pseudo}{with
+    \code{reference} only: the bootstrap's settings, the
     reference's size and its counts per category; \code{history} then has
     a column \code{ratio}, every allowance's raise of the target (see
     \code{\link{hSearch}}).}
-  \item{message, messages}{the findings of the search, each given as a
-    warning of its own: \code{messages} one by one (a character vector,
-    empty when there are none), \code{message} joined by \code{"; "}
-    (\code{NA} when there are none).}
-  \item{interrupted}{\code{TRUE} for a partial result (see
-    \code{\link{stoppedSearch}}).}
+  \item{messages}{the findings of the search, each given as a warning of
+    its own: a character vector, empty when there are none.}
+  \item{status}{\code{"interrupted"} for a partial result (see
+    \code{\link{stoppedSearch}}), else \code{"done"}.}
   \item{nObs}{observations simulated in all.}
 It has methods for \code{\link[=print.dorvikKSearch]{print}} (the library's
 kSearch report) and \code{\link[=plot.dorvikKSearch]{plot}}.

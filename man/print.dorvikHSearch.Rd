@@ -1,7 +1,9 @@
-% Written by hand in roxygen2's style; keep in step with R/search-methods.R.
+% Written by hand in roxygen2's style; keep in step with R/methods-search.R.
 \name{print.dorvikHSearch}
 \alias{print.dorvikHSearch}
 \alias{plot.dorvikHSearch}
+\alias{print.dorvikAdjustedSearch}
+\alias{plot.dorvikAdjustedSearch}
 \alias{print.dorvikKSearch}
 \alias{plot.dorvikKSearch}
 \title{Reports and plots of the searches}
@@ -14,6 +16,11 @@ draws the search.
 \method{print}{dorvikHSearch}(x, ...)
 
 \method{plot}{dorvikHSearch}(x, main = "hSearch: in-control ARL against h",
+     xlab = "h", ylab = "in-control ARL (log scale)", ...)
+
+\method{print}{dorvikAdjustedSearch}(x, ...)
+
+\method{plot}{dorvikAdjustedSearch}(x, main = "hSearch: in-control ARL against h",
      xlab = "h", ylab = "in-control ARL (log scale)", ...)
 
 \method{print}{dorvikKSearch}(x, ...)
@@ -45,7 +52,13 @@ every level of the history for \code{hSearch}; of \code{arl0} and
 \code{arl1} for the best and for every allowance for \code{kSearch}), and
 for an interrupted or partial result a note saying what is missing. Whether
 a search hit its target exactly is not part of the report; see the
-result's \code{exact}, \code{status} and \code{message}.
+result's \code{exact}, \code{status} and \code{messages}. For an
+adjusted design (\code{hSearch(reference = )}, class
+\code{"dorvikAdjustedSearch"}) the report is followed by the adjusted and
+the plug-in limit and what the bootstrap gave, in place of the standard
+errors; its \code{plot} draws two panels, the curve at the estimate with
+both limits and the replicates' needed in-control ARL (an adjusted
+false-alarm design is drawn as a false-alarm search).
 
 \code{plot} of an \code{hSearch} result draws the search's in-control
 curve (see \code{\link{arlCurve}}) against \code{h} on a logarithmic

@@ -105,18 +105,21 @@ signal at \code{tau}) is drawn at 1.
 \value{
 \code{runLengths}: an object of class \code{"dorvikRunLengths"}, a list
 with the accepted run lengths \code{lengths} (counted from \code{tau}),
-\code{h}, \code{k}, \code{p0}, \code{p1}, \code{tau}, \code{cap} (the run
-length of a capped run) and \code{capped} (their number); \code{print}
+\code{h}, \code{k}, \code{p0}, \code{p1}, \code{tau}, \code{n} (observations
+per time point), \code{maxRL} (the runs' cap, in time points from the
+start), \code{cappedAt} (the length of a capped run counted from
+\code{tau}, \code{maxRL - tau}), \code{capped} (their number) and
+\code{source}; \code{print}
 shows its quantiles and \eqn{P(RL \le m)}{P(RL <= m)} at
 \eqn{m = 1, 10, 100, 1000}; \code{as.data.frame} gives one row per run.
 
 \code{pRunLength}: a data frame with one row per \code{h} and \code{m}:
 \code{h}, \code{m}, \code{P}, \code{SE}, \code{lower}, \code{upper} and
-\code{n} (the runs used).
+\code{runs} (the runs used).
 
 \code{quantile}: a data frame with one row per \code{h} and probability:
 \code{h}, \code{prob}, \code{quantile}, \code{lower}, \code{upper},
-\code{n} and \code{atCap}.
+\code{runs} and \code{atCap}.
 }
 \seealso{\code{\link{arlCurve}}, \code{\link{hSearch}} (which designs on
 \eqn{P(RL \le m)}{P(RL <= m)} with \code{within} and \code{alpha}),

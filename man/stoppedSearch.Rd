@@ -13,10 +13,11 @@ message says so; \code{stoppedSearch()} returns it.
 stoppedSearch()
 }
 \details{
-For \code{hSearch}: the levels the runs were continued to and the curve of
+Either keeps the class of its search (see \code{\link{hSearch}} and
+\code{\link{kSearch}}). For \code{hSearch}: the levels the runs were continued to and the curve of
 the runs as the stop left them, with \code{status = "interrupted"} and no
 \code{h}. For \code{kSearch}: the allowances done so far (their searches and
-history rows), with \code{interrupted = TRUE}; nothing is kept when the
+history rows), with \code{status = "interrupted"}; nothing is kept when the
 first allowance was not done. Either has the component \code{stoppedBy}
 (\code{"interrupted"} or the error's message) and \code{kept} (what was
 kept, as the message said).

@@ -15,7 +15,7 @@ test_that("the pieces of the curve are the run lengths' means between levels", {
   expect_identical(cv$hEnd, 4)
   expect_equal(cv$ARL, c(2, 3, 23 / 3, 26 / 3))
   expect_identical(cv$atom, c(FALSE, FALSE, TRUE, FALSE))
-  expect_identical(cv$n, rep(3L, 4))
+  expect_identical(cv$runs, rep(3L, 4))
   # Each piece agrees with the plain reading at a point inside it.
   for (j in seq_along(cv$h)) {
     ref <- curveAt(recordsOf(three), cv$h[j] + 0.5)
@@ -29,7 +29,7 @@ test_that("the pieces of the curve are the run lengths' means between levels", {
 test_that("runs ending before tau are left out at each h", {
   cv <- curveFromRecords(recordsOf(three), nRep = 3L, tau = 4L)
   # [0, 1): lengths 2, 3, 1, all before tau; [1, 2): only 5 is accepted.
-  expect_identical(cv$n, c(0L, 1L, 3L, 3L))
+  expect_identical(cv$runs, c(0L, 1L, 3L, 3L))
   expect_equal(cv$ARL, c(NA, 1, 11 / 3, 14 / 3))
   ref <- curveAt(recordsOf(three), 2.5, tau = 4)
   expect_equal(cv$SE[3], unname(ref[["SE"]]))

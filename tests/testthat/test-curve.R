@@ -43,10 +43,10 @@ test_that("tau discards and capped runs at every h match a run-by-run reading", 
   for (h in c(0, 0.5, 2, 5, 7.9)) {
     ref <- curveAt(rec, h, tau = 20)
     j <- ns$.pieceAt(cv, h)
-    expect_equal(c(cv$ARL[j], cv$SE[j], cv$n[j]), unname(ref[c("ARL", "SE", "n")]),
+    expect_equal(c(cv$ARL[j], cv$SE[j], cv$runs[j]), unname(ref[c("ARL", "SE", "n")]),
                  label = sprintf("h = %g", h))
   }
-  expect_lt(cv$n[1], 400L)            # early false alarms are discarded
+  expect_lt(cv$runs[1], 400L)            # early false alarms are discarded
   set.seed(22)
   expect_warning(capped <- arlCurve(0.05, c(0.5, 0.5), hMax = 60, nRep = 30),
                  "reached the cap of 25001")
@@ -63,7 +63,7 @@ test_that("the curve is a classed object that prints, summarises, predicts and p
   out <- capture.output(print(cv))
   expect_match(out[1], "k = 1, d = 3, tau = 0, h in \\[0, 5.5\\]")
   pr <- predict(cv, c(-1, 0, 2.5, 5.5))
-  expect_identical(names(pr), c("h", "ARL", "SE", "lower", "upper", "n", "capped"))
+  expect_identical(names(pr), c("h", "ARL", "SE", "lower", "upper", "runs", "capped"))
   expect_true(is.na(pr$ARL[1]))
   expect_identical(pr$ARL[2], 1)
   expect_equal(pr$upper - pr$ARL, qnorm(0.975) * pr$SE)
@@ -123,8 +123,8 @@ test_that("grouped data: a sample of n per time point, the chart's grouped step"
   set.seed(41)
   rl <- vapply(1:40, function(i) groupedRun(5, 2, 6, p0), 0)
   expect_identical(predict(cv, 6)$ARL, mean(rl))
-  expect_identical(cv$n, rep(40L, length(cv$n)))
-  expect_identical(cv$size, 5L)
+  expect_identical(cv$runs, rep(40L, length(cv$runs)))
+  expect_identical(cv$n, 5L)
   expect_match(capture.output(print(cv))[1], "n = 5 per time point")
   # n = 1 is the ungrouped chart; the allowance bound grows with n.
   set.seed(42)

@@ -134,7 +134,9 @@ test_that("getARL(n =, maxRL =) and arlProfile() read the runs of arlCurve() at 
     expect_identical(c(g$ARL, g$SE, g$capped), c(at$ARL, at$SE, at$capped), label = label)
     expect_identical(g$runLengths, runLengths(cv, cs$h)$lengths, label = label)
     expect_identical(c(g$n, g$maxRL), as.integer(c(cs$n, cs$maxRL)), label = label)
-    expect_identical(runLengths(g)$cap, as.integer(cs$maxRL), label = label)
+    rl <- runLengths(g)
+    expect_identical(c(rl$maxRL, rl$cappedAt, rl$n), as.integer(c(cs$maxRL, cs$maxRL, cs$n)),
+                     label = label)
     capped <- c(capped, g$capped)
   }
   expect_gt(capped[3], 0L)

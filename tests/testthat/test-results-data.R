@@ -22,7 +22,7 @@ test_that("as.data.frame() round trips: the frames give back the results' figure
   pr <- predict(cv, mid[inside])
   expect_identical(pr$ARL, pieces$ARL[inside])
   expect_identical(pr$SE, pieces$SE[inside])
-  expect_identical(pr$n, pieces$n[inside])
+  expect_identical(pr$runs, pieces$runs[inside])
   expect_true(any(pieces$step))
 
   set.seed(14)

@@ -46,7 +46,7 @@ test_that("run lengths at every h follow a run-by-run reading of the records", {
   for (h in c(2, 30, 60)) {
     d <- runLengths(cv, h)
     at <- predict(cv, h)
-    expect_identical(length(d$lengths), at$n)
+    expect_identical(length(d$lengths), at$runs)
     expect_identical(d$capped, at$capped)
     expect_equal(mean(d$lengths), at$ARL, tolerance = 1e-13)
   }
@@ -86,7 +86,7 @@ test_that("the intervals hold their estimates and cover at about the level", {
   set.seed(4)
   truth <- qgeom(0.5, 0.05) + 1
   hit <- replicate(400, {
-    d <- structure(list(lengths = rgeom(200, 0.05) + 1, cap = 25001, h = 1),
+    d <- structure(list(lengths = rgeom(200, 0.05) + 1, cappedAt = 25001, h = 1),
                    class = "dorvikRunLengths")
     q <- quantile(d, 0.5, level = 0.9)
     q$lower <= truth && truth <= q$upper

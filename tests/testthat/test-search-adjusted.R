@@ -243,8 +243,8 @@ test_that("a false-alarm design from a reference: the plug-in search, the raised
   }
   set.seed(21)
   res <- alarm()
-  expect_s3_class(res, "dorvikAlarmSearch")
-  expect_true(res$adjusted)
+  expect_identical(class(res), c("dorvikAdjustedSearch", "dorvikAlarmSearch",
+                                 "dorvikHSearch", "dorvikSearch"))
   expect_identical(names(res$p0), c("a", "b", "c"))
   # The draws first, then the plug-in false-alarm search at the estimate.
   set.seed(21)
@@ -298,7 +298,8 @@ test_that("kSearch(reference = ): every allowance's limit is the adjusted one fr
   }
   set.seed(8)
   res <- ks()
-  expect_true(res$adjusted)
+  expect_identical(class(res), c("dorvikAdjustedKSearch", "dorvikKSearch", "dorvikSearch"))
+  for (s in res$searches) expect_s3_class(s, "dorvikAdjustedSearch")
   expect_identical(names(res$p0), c("a", "b", "c"))
   expect_identical(res$m, 30)
   for (k in c(0.2, 0.5)) {

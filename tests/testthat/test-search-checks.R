@@ -112,10 +112,17 @@ test_that("an unnamed extra argument of kSearch() is refused", {
 
 test_that("the good arguments of the tables are accepted", {
   set.seed(1)
-  expect_s3_class(do.call(hSearch, c(goodH, progress = FALSE)), "dorvikHSearch")
+  hs <- do.call(hSearch, c(goodH, progress = FALSE))
+  expect_identical(class(hs), c("dorvikHSearch", "dorvikSearch"))
   set.seed(1)
-  expect_s3_class(suppressWarnings(do.call(kSearch, c(goodK, progress = FALSE))),
-                  "dorvikKSearch")
+  ks <- suppressWarnings(do.call(kSearch, c(goodK, progress = FALSE)))
+  expect_identical(class(ks), c("dorvikKSearch", "dorvikSearch"))
+  # One status and one field of findings (a text each) in both.
+  expect_identical(ks$status, "done")
+  for (res in list(hs, ks)) {
+    expect_type(res$messages, "character")
+    expect_false(any(c("message", "interrupted") %in% names(res)))
+  }
 })
 
 test_that("a start Lh beyond the cap's reach is named in the error", {

@@ -49,7 +49,7 @@ test_that("noise just below a step is resolved by extra runs, not taken for the 
   few <- ns$.hSearchRun(s)
   expect_gt(few$h, 6)
   expect_identical(few$extraRuns, 2000L)
-  expect_match(few$message, "within 2 standard errors below the target .*not resolved within the budget of 1 x nRep")
+  expect_match(few$messages, all = FALSE, "within 2 standard errors below the target .*not resolved within the budget of 1 x nRep")
   # A piece below clearly under the target needs no extra runs.
   set.seed(51)
   far <- suppressWarnings(quietH(1, rep(1 / 3, 3), arl0 = 370, nRep = 2000))
@@ -96,7 +96,7 @@ test_that("an allowance slower after the shift than in control is flagged, never
   expect_gte(res$history$arl1[1], res$history$arl0[1])
   expect_identical(res$k, 0.5)
   # Its best arl1 is above the target arl0: said too.
-  expect_match(res$message, "no allowance of the grid detects this shift sooner than the false-alarm spacing")
+  expect_match(res$messages, all = FALSE, "no allowance of the grid detects this shift sooner than the false-alarm spacing")
   set.seed(1)
   expect_error(kSearch(rare0, rare1, arl0 = 370, kValues = 0.01, nRep = 500,
                        tau = 50, progress = FALSE),
@@ -125,7 +125,7 @@ test_that("the warnings of a grid name the right allowances; no shift is refused
                                   arl0 = 30, kValues = c(0, 0.3), nRep = 200,
                                   progress = FALSE))
   expect_identical(res$k, 0)
-  expect_no_match(res$message, "end of the grid")
+  expect_false(any(grepl("end of the grid", res$messages)))
   expect_error(kSearch(p0, p0, progress = FALSE),
                "'p1' equals 'p0': there is no shift to detect")
 })

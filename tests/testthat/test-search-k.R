@@ -147,8 +147,8 @@ test_that("a best allowance at the lower end points down to k = 0", {
                               progress = FALSE))
   ks <- out$value
   expect_identical(ks$k, 0.05)
-  expect_match(ks$message, "lower end of the grid, k = 0.05: .*extend 'kValues' with smaller allowances, down to k = 0")
+  expect_match(ks$messages, all = FALSE, "lower end of the grid, k = 0.05: .*extend 'kValues' with smaller allowances, down to k = 0")
   h <- ks$history
   close <- abs(h$arl1[1] - h$arl1[2]) < 2 * sqrt(h$SE1[1]^2 + h$SE1[2]^2)
-  expect_identical(grepl("any of them will do", ks$message), close)
+  expect_identical(any(grepl("any of them will do", ks$messages)), close)
 })

@@ -125,7 +125,7 @@ test_that("print() of a partial search says NA, not nan, and what is missing", {
                       format(y$SE1, digits = 4)) %in% out)
   expect_match(out, sprintf("^ +0.3 +%s +%s$", format(y$history$SE0[1L], digits = 4),
                             format(y$history$SE1[1L], digits = 4)), all = FALSE)
-  y$interrupted <- TRUE
+  y$status <- "interrupted"
   expect_match(paste(capture.output(print(y)), collapse = " "),
                "stopped after 2 allowances \\(k = 0.3 and 0.9\\); the result is partial")
 })

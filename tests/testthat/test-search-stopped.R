@@ -29,7 +29,7 @@ test_that("an interrupt ends a loop of searches; the partial search is kept", {
     expect_true("start 1 " %in% out, label = fun)
     expect_false(any(grepl("^(done|start 2)", out)), label = fun)
     if (fun == "hSearch") {
-      expect_true("END caught dorvikHSearch interrupted " %in% out)
+      expect_true("END caught dorvikHSearch dorvikSearch interrupted " %in% out)
       expect_true(any(grepl(paste0(
         "^hSearch\\(\\) interrupted: no h was found; the [0-9]+ levels so far ",
         ".*stoppedSearch\\(\\) returns it"), out)))
@@ -83,8 +83,8 @@ test_that("an arbitrary error in a later allowance ends kSearch(); the allowance
     "a fault of the second allowance")
   expect_identical(calls$n, 2L)
   s <- stoppedSearch()
-  expect_s3_class(s, "dorvikKSearch")
-  expect_true(s$interrupted)
+  expect_identical(class(s), c("dorvikKSearch", "dorvikSearch"))
+  expect_identical(s$status, "interrupted")
   expect_identical(s$history$k, 0.3)
   expect_identical(s$k, 0.3)
   expect_match(s$stoppedBy, "a fault of the second allowance")
@@ -94,4 +94,28 @@ test_that("an arbitrary error in a later allowance ends kSearch(); the allowance
                        kValues = c(0.3, 1), nRep = 50, Uh = 2, progress = FALSE),
                "no allowance of 'kValues'")
   expect_null(stoppedSearch())
+})
+
+test_that("a search stopped by an error keeps the class of its kind", {
+  suppressMessages(trace(".hSearchRun", quote(stop("a fault at the start")),
+                         where = ns, print = FALSE))
+  on.exit(suppressMessages(untrace(".hSearchRun", where = ns)), add = TRUE)
+  cases <- list(
+    list(args = list(arl0 = 50), class = c("dorvikHSearch", "dorvikSearch")),
+    list(args = list(within = 20, alpha = 0.1),
+         class = c("dorvikAlarmSearch", "dorvikHSearch", "dorvikSearch")))
+  for (cs in cases) {
+    assign("result", NULL, envir = ns$.stopped)
+    expect_error(suppressMessages(do.call(hSearch, c(list(0.5, c(0.6, 0.3, 0.1),
+                                                          nRep = 100, progress = FALSE),
+                                                     cs$args))),
+                 "a fault at the start")
+    s <- stoppedSearch()
+    expect_identical(class(s), cs$class)
+    expect_identical(s$status, "interrupted")
+    # Drawn as a search without a curve yet, whatever its kind.
+    pdf(NULL)
+    expect_no_error(plot(s))
+    dev.off()
+  }
 })

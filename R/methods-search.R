@@ -19,6 +19,7 @@ print.dorvikHSearch <- function(x, ...) {
 print.dorvikAdjustedSearch <- function(x, ...) {
   .hSearchReport(x)
   .printAdjusted(x)
+  if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   invisible(x)
 }
 

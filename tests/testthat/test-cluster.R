@@ -543,7 +543,7 @@ test_that("a clustered run set's curve, estimates and maxima are those of its re
       hs <- c(top, top / 3, 0)
       est <- runs$at(top)
       i <- ns$.pieceAt(curve, hs)
-      want <- list(ARL = curve$ARL[i], SE = curve$SE[i], n = curve$n[i],
+      want <- list(ARL = curve$ARL[i], SE = curve$SE[i], runs = curve$runs[i],
                    capped = curve$capped[i])
       expect_identical(est, lapply(want, `[`, 1L))
       expect_identical(runs$at(hs), want)

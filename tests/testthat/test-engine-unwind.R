@@ -22,17 +22,17 @@ test_that("an interrupted continuation leaves a consistent run set", {
   # being continued is saved, so continuing it again finishes the same runs
   # as one uninterrupted continuation on the same stream.
   set.seed(5)
-  rs <- ns$.runsNew(0.01, p0, p0, 0L, 400L)   # 400 capped runs, 1e7 draws
+  rs <- ns$.runsNew(0.01, p0, p0, 0L, 2000L)  # 2000 capped runs, 5e7 draws
   on.exit(setTimeLimit(cpu = Inf, elapsed = Inf), add = TRUE)
   expect_error({
     setTimeLimit(elapsed = 0.2, transient = TRUE)
     ns$.runsContinue(rs, 1e9)
   }, "time limit")
-  expect_lt(ns$.runsObservations(rs), 400 * 25001)
+  expect_lt(ns$.runsObservations(rs), 2000 * 25001)
   setTimeLimit(cpu = Inf, elapsed = Inf)
   ns$.runsContinue(rs, 1e9)
   set.seed(5)
-  whole <- ns$.runsNew(0.01, p0, p0, 0L, 400L)
+  whole <- ns$.runsNew(0.01, p0, p0, 0L, 2000L)
   ns$.runsContinue(whole, 1e9)
   expect_identical(ns$.runsRecords(rs), ns$.runsRecords(whole))
   expect_identical(ns$.runsObservations(rs), ns$.runsObservations(whole))

@@ -31,6 +31,10 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 
 # For a case mix: how many profiles it draws from.
 .mixWords <- function(p0) {
+  if (.isSchedule(p0)) {
+    return(sprintf(paste0("\np0: a schedule of %d time points (runs that do not ",
+                          "signal within it end at %d)"), p0$periods, p0$periods + 1L))
+  }
   if (!.isMix(p0)) return("")
   sprintf("\np0: a case mix of %s (%d distinct)", .count(p0$cases, "risk profile"),
           nrow(p0$profiles))

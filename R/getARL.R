@@ -2,6 +2,12 @@
 # help page is man/getARL.Rd (written by hand; keep the two in step).
 getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL) {
   # Every argument is checked before the first draw.
+  if (inherits(p0, "dorvikSchedule")) {
+    stop(paste0("a schedule 'p0' has no ARL of its own (its runs end after its ",
+                "last time point): read P(RL <= m) with ",
+                "pRunLength(arlCurve(k, p0, hMax = h), m, h = h), or design h ",
+                "with hSearch(k, p0, within =, alpha =)"), call. = FALSE)
+  }
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
   model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)

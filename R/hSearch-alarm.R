@@ -113,7 +113,8 @@
       s$within, format(s$alpha), format(inv$at, digits = 7),
       format(P(below), digits = 4), format(P(j), digits = 4))
   }
-  if (curve$capped[j] > 0L) {
+  # On a schedule a run that reaches the cap did not signal within it.
+  if (curve$capped[j] > 0L && !.isSchedule(s$p0)) {
     note <- sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
       "its arl0 is underestimated"), curve$capped[j], curve$n[j], .maxRL(s))

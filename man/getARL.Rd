@@ -26,7 +26,9 @@ getARL(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL)
     undefined), summing to 1 within 1e-7. The chart's reference throughout,
     and the distribution of observations 1 to \code{tau}. Its names, if it
     has them (every category named once), name the categories of every
-    result made from it.}
+    result made from it. A \code{\link{schedule}} is refused: its runs end
+    after its last time point, so it has no ARL; its false-alarm
+    probability comes from \code{\link{arlCurve}} and \code{\link{pRunLength}}.}
   \item{p1}{category probabilities of the observations after the change
     point: the same length as \code{p0}, entries \eqn{\ge 0}, summing to 1
     within 1e-7. With \code{p1 = p0} (the default) the estimate is the

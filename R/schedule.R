@@ -86,3 +86,12 @@ print.dorvikSchedule <- function(x, ...) {
 # The engine's form of the schedule: the rows as d x T doubles (row t in
 # column t) and the sizes.
 .engineSchedule <- function(s) list(as.double(t(s$p0)), as.integer(s$n))
+
+# Front ends that do not take a schedule say so, and what does.
+.refuseSchedule <- function(p0, fn, why) {
+  if (.isSchedule(p0)) {
+    stop(sprintf(paste0("%s() does not take a schedule 'p0': %s; a schedule is ",
+                        "designed with arlCurve() and hSearch(within =, alpha =)"),
+                 fn, why), call. = FALSE)
+  }
+}

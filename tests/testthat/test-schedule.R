@@ -162,9 +162,33 @@ test_that("bad schedules and arguments that do not apply to one are refused", {
          "'maxRL' does not apply"),
     list(quote(hSearch(k = 0.5, p0 = s, within = 5, arl0 = 100, progress = FALSE)),
          "give both 'within' and 'alpha'"),
-    list(quote(getARL(h = 3, k = 0.5, p0 = s)), "has no ARL of its own"))
+    list(quote(getARL(h = 3, k = 0.5, p0 = s)), "has no ARL of its own"),
+    list(quote(kSearch(p0 = s, p1 = c(0.4, 0.3, 0.3), progress = FALSE)),
+         "kSearch\\(\\) does not take a schedule"),
+    list(quote(arlProfile(h = 3, k = 0.5, p0 = s, p1 = list(c(0.4, 0.3, 0.3)))),
+         "arlProfile\\(\\) does not take a schedule"))
   for (cs in cases) expect_error(eval(cs[[1]]), cs[[2]], info = deparse(cs[[1]]))
   set.seed(1)
   cv <- arlCurve(k = 0.5, p0 = s, hMax = 3, nRep = 50)
   expect_error(pRunLength(cv, m = 11, h = 2), "at most the 10 time points")
+})
+
+test_that("catCusum(design = ) on a schedule judges the data against its rows in order", {
+  P <- seasonal(12, 0.08)
+  s <- schedule(P, 6)
+  set.seed(3)
+  hs <- hSearch(k = 1, p0 = s, within = 12, alpha = 0.2, nRep = 2000, progress = FALSE)
+  set.seed(4)
+  x <- t(vapply(1:12, function(t) as.vector(rmultinom(1, 6, P[t, ])), numeric(3)))
+  colnames(x) <- c("a", "b", "c")
+  byDesign <- catCusum(x, design = hs)
+  byHand <- catCusum(x, p0 = P, k = 1, h = hs$h)
+  expect_identical(byDesign$statistic, byHand$statistic)
+  # Under way: the first time points of the schedule.
+  part <- catCusum(x[1:5, ], design = hs)
+  expect_identical(part$statistic, byHand$statistic[1:5])
+  expect_error(catCusum(x, p0 = P, design = hs), "do not give 'p0'")
+  x[7, ] <- x[7, ] + c(1, 0, 0)
+  expect_warning(catCusum(x, design = hs),
+                 "schedule has n = 6 at time point 7, but 'x' has 7 there \\(1 time points differ\\)")
 })

@@ -19,6 +19,7 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
   structure(list(
     k = object$k, d = .nCat(object$p0), n = object$n, nRep = object$nRep,
     target = object$target, alarm = alarm, h = object$h,
+    periods = if (.isSchedule(object$p0)) object$p0$periods,
     piece = c(object$Lh, object$Uh), arl0 = object$arl0, SE = object$SE,
     interval = ci, level = level, status = object$status, message = object$message,
     messages = object$messages,
@@ -38,8 +39,10 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
   if (is.null(x$alarm)) {
     cat(sprintf("Target: in-control ARL arl0 = %s\n", format(x$target)))
   } else {
-    cat(sprintf("Target: P(RL <= %s) <= %s in control\n",
-                format(x$alarm$within), format(x$alarm$alpha)))
+    cat(sprintf("Target: P(RL <= %s) <= %s in control%s\n",
+                format(x$alarm$within), format(x$alarm$alpha),
+                if (is.null(x$periods)) "" else
+                  sprintf(", on a schedule of %d time points", x$periods)))
   }
   cat(sprintf("Status: %s\n", x$status))
   if (is.finite(x$h)) {
@@ -51,6 +54,10 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
                 sprintf("%g%%", 100 * x$level),
                 format(x$interval[1L], digits = digits),
                 format(x$interval[2L], digits = digits)))
+    if (!is.null(x$periods)) {
+      cat(sprintf("(arl0 counts a run without a signal within the schedule as %d)\n",
+                  x$periods + 1L))
+    }
     if (!is.null(x$alarm)) {
       cat(sprintf("P(RL <= %s) = %s (SE %s)\n", format(x$alarm$within),
                   format(x$alarm$P, digits = digits),

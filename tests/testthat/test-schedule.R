@@ -118,6 +118,9 @@ test_that("hSearch(within =, alpha =) on a schedule meets alpha, checked indepen
   hs20 <- hSearch(k = 1, p0 = s, within = 20, alpha = 0.1, nRep = 6000, progress = FALSE)
   expect_lt(hs20$h, hs$h)
   expect_false(any(grepl("cap", hs$messages)))
+  expect_output(print(summary(hs)), paste0(
+    "P\\(RL <= 30\\) <= 0.1 in control, on a schedule of 30 time points.*",
+    "a run without a signal within the schedule as 31"))
 })
 
 test_that("a schedule's results keep p0's category names and print what they are", {

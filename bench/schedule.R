@@ -2,7 +2,7 @@
 # against the fixed-p0 design with the same n and maxRL = T, side by side in
 # one run; and its P(RL <= T) against a plain-R simulation of the schedule
 # (rmultinom per period, the chart's statistic in R), with SEs and the time
-# per run of each. d = 3, T = 52 weekly periods, a seasonal p0 and n from 20
+# per run of each (10^4 plain-R runs). d = 3, T = 52 weekly periods, a seasonal p0 and n from 20
 # to 40 per period (the fixed design at the mean row and n = 30); 20000
 # runs continued to h = 12; the median of 5 repeats.
 #   Rscript bench/schedule.R     (with dorvik installed, e.g. R_LIBS=.lib)
@@ -52,7 +52,7 @@ runR <- function() {
 set.seed(1)
 tEngine <- elapsed(cv <- arlCurve(k, s, hMax = h, nRep = nRep))
 pe <- pRunLength(cv, m = c(13, 52), h = h)
-nR <- 4000L
+nR <- 10000L
 set.seed(2)
 tR <- elapsed(rl <- vapply(seq_len(nR), function(i) runR(), 0))
 pr <- vapply(c(13, 52), function(m) mean(rl <= m), 0)
@@ -65,3 +65,12 @@ for (i in 1:2) {
 }
 cat(sprintf("\ntime per run: engine %.2f us, plain R %.1f us (ratio %.0f)\n",
             1e6 * tEngine / nRep, 1e6 * tR / nR, (tR / nR) / (tEngine / nRep)))
+
+# The same seed in both: the engine's runs are the plain-R runs, draw for
+# draw (every sample here comes from rmultinom).
+set.seed(3)
+a <- runLengths(arlCurve(k, s, hMax = h, nRep = 2000), h = h)$lengths
+set.seed(3)
+b <- vapply(1:2000, function(i) runR(), 0)
+cat(sprintf("same seed, 2000 runs: %d of them differ between engine and plain R\n",
+            sum(a != b)))

@@ -4,7 +4,7 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
                      cl = NULL, maxRL = 25001, weights = NULL) {
   k <- checkNumber(k, "k", lower = 0)
   if (.isSchedule(p0)) {
-    # A known schedule (schedule.R): in control, its rows in order, runs
+    # A known schedule (model-schedule.R): in control, its rows in order, runs
     # that end unsignalled after its last time point.
     .scheduleOnly(!missing(p1), !missing(tau), !missing(n), !is.null(weights))
     if (!missing(maxRL)) {

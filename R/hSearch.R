@@ -36,7 +36,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                  sQuote(names(unused)[unused][1L], FALSE)), call. = FALSE)
   }
   if (.isSchedule(p0)) {
-    # A known schedule (schedule.R): designed on P(RL <= within) for a
+    # A known schedule (model-schedule.R): designed on P(RL <= within) for a
     # within inside it.
     .scheduleOnly(nGiven = !missing(n), weightsGiven = !is.null(weights))
     if (!missing(maxRL)) {

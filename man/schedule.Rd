@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/schedule.R.
+% Written by hand in roxygen2's style; keep in step with R/model-schedule.R.
 \name{schedule}
 \alias{schedule}
 \alias{print.dorvikSchedule}

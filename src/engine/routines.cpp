@@ -115,8 +115,9 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
 
 // Gives a new run set (fixed p0, not yet continued) a known schedule: S0
 // d x T doubles (row t of the schedule in column t), sizes T integers >= 1
-// (observations per time point). Its runs are capped at T + 1 time points,
-// the one past the schedule taking no draw.
+// (observations per time point). Its runs are capped at T + 1 time points
+// (or at the set's own cap, if sooner), the one past the schedule taking no
+// draw.
 extern "C" SEXP dorvik_runs_schedule(SEXP ptr, SEXP S0, SEXP sizes)
 {
     dorvik::RunSet* rs = runSet(ptr);

@@ -123,10 +123,10 @@ void RunSet::makePlans()
 
 void RunSet::setSchedule(int T, const double* S0_, const int* sizes)
 {
-    nPeriods = T;
-    maxRL = T + 1;
     S0.assign(S0_, S0_ + static_cast<std::size_t>(T) * d);
     periodSize.assign(sizes, sizes + T);
+    nPeriods = T;
+    if (maxRL > T + 1) maxRL = T + 1;
 }
 
 void RunSet::makeSchedulePlans()

@@ -90,7 +90,7 @@ struct RunSet {
     // A known schedule (nPeriods > 0): time point t (0-based) draws its
     // observation, or its sample of periodSize[t], from row t of S0 and the
     // chart judges it against that row; the rows are taken in order, not
-    // drawn. Runs are capped at nPeriods + 1 time points (maxRL), and the
+    // drawn. Runs are capped at nPeriods + 1 time points (maxRL) or sooner, and the
     // time point past the schedule takes no draw and leaves the statistic
     // as it was, so a run that has not signalled within the schedule ends
     // capped having drawn only the schedule's periods. Rows are d doubles
@@ -102,7 +102,7 @@ struct RunSet {
     std::vector<CategoryDraw> periodDraws;
     std::vector<CategoryDraw::Test> periodTests;
 
-    // Copies the schedule (maxRL becomes T + 1); then makeSchedulePlans()
+    // Copies the schedule (a maxRL past T + 1 becomes T + 1); then makeSchedulePlans()
     // (which reads R's version) once.
     void setSchedule(int T, const double* S0, const int* sizes);
     void makeSchedulePlans();

@@ -195,3 +195,23 @@ test_that("catCusum(design = ) on a schedule judges the data against its rows in
   expect_warning(catCusum(x, design = hs),
                  "schedule has n = 6 at time point 7, but 'x' has 7 there \\(1 time points differ\\)")
 })
+
+test_that("a run set on a schedule keeps a cap below the schedule's end", {
+  # Capped at maxRL <= T, the schedule's runs are the fixed design's at that
+  # cap, capped runs included.
+  p <- c(0.5, 0.3, 0.2)
+  P <- matrix(p, 20, 3, byrow = TRUE)
+  ns <- asNamespace("dorvik")
+  set.seed(21)
+  a <- ns$.runsNew(0.5, schedule(P, 2), NULL, 0L, 300L, maxRL = 8L)
+  ns$.runsContinue(a, 5)
+  seedA <- .Random.seed
+  set.seed(21)
+  b <- ns$.runsNew(0.5, p, p, 0L, 300L, size = 2L, maxRL = 8L)
+  ns$.runsContinue(b, 5)
+  expect_identical(seedA, .Random.seed)
+  expect_identical(ns$.runsRecords(a), ns$.runsRecords(b))
+  at <- ns$.runsAt(a, c(2, 4))
+  expect_identical(at, ns$.runsAt(b, c(2, 4)))
+  expect_true(all(at$capped > 0))
+})

@@ -120,7 +120,7 @@ test_that("hSearch(within =, alpha =) on a schedule meets alpha, checked indepen
   expect_false(any(grepl("cap", hs$messages)))
   expect_output(print(summary(hs)), paste0(
     "P\\(RL <= 30\\) <= 0.1 in control, on a schedule of 30 time points.*",
-    "a run without a signal within the schedule as 31"))
+    "arl0.*(as|cut at) 31"))
 })
 
 test_that("a schedule's results keep p0's category names and print what they are", {

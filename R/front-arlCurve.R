@@ -3,6 +3,23 @@
 arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
                      cl = NULL, maxRL = 25001, weights = NULL) {
   k <- checkNumber(k, "k", lower = 0)
+  if (.isSchedule(p0)) {
+    # A known schedule (model-schedule.R): in control, its rows in order, runs
+    # that end unsignalled after its last time point.
+    .scheduleOnly(!missing(p1), !missing(tau), !missing(n), !is.null(weights))
+    if (!missing(maxRL)) {
+      stop(paste0("'maxRL' does not apply to a schedule 'p0': its runs end ",
+                  "after its last time point"), call. = FALSE)
+    }
+    .checkScheduleAllowance(k, p0)
+    if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
+    hMax <- checkNumber(hMax, "hMax", lower = 0)
+    nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+    if (!is.null(cl)) .checkCluster(cl)
+    runs <- .runs(k, p0, p0, 0L, nRep, cl = cl, maxRL = p0$periods + 1L)
+    runs$continue(hMax)
+    return(.newCurve(runs$curve(), runs, k, p0, p0, hMax))
+  }
   model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)
   if (!is.null(model$p1)) p1 <- model$p1
   if (.isCounts(p0)) {

@@ -8,6 +8,7 @@
 arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
                        cl = NULL, n = 1, maxRL = 25001, weights = NULL) {
   shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
+  if (!missing(p0)) .refuseSchedule(p0, "arlProfile", "its ARLs are after a shift, and a schedule is in control")
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
   if (missing(p1)) {

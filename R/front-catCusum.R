@@ -24,6 +24,13 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                h = !missing(h), reference = !is.null(reference))
     d <- .fromDesign(design, given)
     if (!mixDesign) p0 <- d$p0
+    # A design on a schedule: its rows, in order, for the data's time points
+    # (the first ones of the schedule while it is under way).
+    scheduleRows <- .isSchedule(p0)
+    if (scheduleRows) {
+      scheduleN <- p0$n
+      p0 <- p0$p0
+    }
     # A mix designed with named categories names the data's rows of p0.
     if (mixDesign) p0 <- .designRowNames(p0, .modelNames(design$p0)$cats)
     k <- d$k; h <- d$h
@@ -65,6 +72,9 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   data <- .categorise(x, "x", cats, breaks)
   ref <- NULL
   if (varying) {
+    if (!is.null(design) && scheduleRows && length(data$time) < nrow(p0)) {
+      p0 <- p0[seq_len(length(data$time)), , drop = FALSE]
+    }
     p0 <- .matchP0Rows(p0, length(data$time), cats)
   } else if (givenP0) {
     if (length(p0) != length(cats)) {
@@ -99,7 +109,16 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   .warnNearLimit(res$statistic, h, res$near)
 
   sizes <- if (is.null(data$n)) 1L else data$n
-  if (!is.null(design) && !all(sizes == design$n)) {
+  if (!is.null(design) && scheduleRows) {
+    off <- which(sizes != scheduleN[seq_len(nT)])
+    if (length(off)) {
+      warning(sprintf(paste0(
+        "the design's schedule has n = %d at time point %d, but 'x' has %d ",
+        "there (%d time points differ); its false-alarm probability holds for ",
+        "the schedule's counts"), scheduleN[off[1L]], off[1L],
+        rep_len(sizes, nT)[off[1L]], length(off)), call. = FALSE)
+    }
+  } else if (!is.null(design) && !all(sizes == design$n)) {
     warning(sprintf(paste0(
       "the design is for samples of n = %d observations per time point, but ",
       "'x' has samples of %s; its in-control ARL holds only for n = %d"),

@@ -3,6 +3,12 @@
 getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
                    n = 1, maxRL = 25001, weights = NULL) {
   # Every argument is checked before the first draw.
+  if (.isSchedule(p0)) {
+    stop(paste0("a schedule 'p0' has no ARL of its own (its runs end after its ",
+                "last time point): read P(RL <= m) with ",
+                "pRunLength(arlCurve(k, p0, hMax = h), m, h = h), or design h ",
+                "with hSearch(k, p0, within =, alpha =)"), call. = FALSE)
+  }
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
   model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)   # model-names.R

@@ -35,6 +35,26 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                         "sample: give 'reference' instead of 'p0'"),
                  sQuote(names(unused)[unused][1L], FALSE)), call. = FALSE)
   }
+  if (.isSchedule(p0)) {
+    # A known schedule (model-schedule.R): designed on P(RL <= within) for a
+    # within inside it.
+    .scheduleOnly(nGiven = !missing(n), weightsGiven = !is.null(weights))
+    if (!missing(maxRL)) {
+      stop(paste0("'maxRL' does not apply to a schedule 'p0': its runs end ",
+                  "after its last time point"), call. = FALSE)
+    }
+    if (is.null(within) && is.null(alpha)) {
+      stop(paste0("a schedule 'p0' is designed on the false-alarm probability ",
+                  "within it: give 'within' (at most its ", p0$periods,
+                  " time points) and 'alpha'"), call. = FALSE)
+    }
+    if (is.numeric(within) && length(within) == 1L && isTRUE(within > p0$periods)) {
+      stop(sprintf(paste0("'within' must be at most the %d time points of the ",
+                          "schedule 'p0'; got %s"), p0$periods, format(within)),
+           call. = FALSE)
+    }
+    maxRL <- p0$periods + 1L
+  }
   # A matrix p0: a case mix of risk profiles (caseMix.R).
   if (.isCounts(p0)) p0 <- .mixDesign(p0, NULL, weights, n)$p0 else .noWeights(weights)
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
@@ -91,11 +111,15 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                           alpha = NULL, arl0Given = TRUE, maxRL = .runCap) {
   k <- checkNumber(k, "k", lower = 0)
   # The categories keep p0's names (model-names.R); the runs take plain doubles.
-  if (!.isMix(p0)) {
+  if (!.isMix(p0) && !.isSchedule(p0)) {
     p0 <- .withNames(checkProb(p0, "p0", allowZero = FALSE), .modelNames(p0)$cats)
   }
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-  checkAllowance(k, .allowanceP(p0), "k", n = n)
+  if (.isSchedule(p0)) {
+    .checkScheduleAllowance(k, p0)
+  } else {
+    checkAllowance(k, .allowanceP(p0), "k", n = n)
+  }
   maxRL <- checkMaxRL(maxRL)
   alarm <- !is.null(within) || !is.null(alpha)
   if (!alarm) {

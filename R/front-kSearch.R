@@ -20,6 +20,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   # With a reference every allowance's limit is the adjusted one
   # (hSearch-boot.R), for the chart at the estimate.
   givenP0 <- !missing(p0) && !is.null(p0)
+  if (givenP0) .refuseSchedule(p0, "kSearch", "it chooses the allowance for a shift, and a schedule is in control")
   est <- NULL
   if (!is.null(reference)) {
     if (givenP0) {

@@ -129,6 +129,11 @@ pRunLength <- function(x, m, h = NULL, level = 0.95) {
   }
   if (missing(m)) stop("'m' is missing: give the numbers of observations", call. = FALSE)
   m <- checkNumbers(m, "m", lower = 0)
+  # Past a schedule's last time point there is no chart to read.
+  if (.isSchedule(x$p0) && any(m > x$p0$periods)) {
+    stop(sprintf(paste0("'m' must be at most the %d time points of the schedule; ",
+                        "got %s"), x$p0$periods, format(max(m))), call. = FALSE)
+  }
   level <- checkNumber(level, "level", lower = 0, upper = 1,
                        lowerInclusive = FALSE, upperInclusive = FALSE)
   z <- stats::qnorm(1 - (1 - level) / 2)
@@ -211,6 +216,15 @@ quantile.dorvikRunLengths <- function(x,
 }
 
 .rlHeader <- function(x) {
+  if (.isSchedule(x$p0)) {
+    return(sprintf(paste0(
+      "Category CUSUM run-length distribution at h = %s: k = %s, d = %d, in ",
+      "control on a schedule of %d time points\n%d runs (one set of runs); %d ",
+      "(%s%%) did not signal within the schedule (run length %d)"),
+      format(x$h, digits = 6), format(x$k, digits = 6), .nCat(x$p0),
+      x$p0$periods, length(x$lengths), x$capped,
+      format(100 * x$capped / length(x$lengths), digits = 3), x$cappedAt))
+  }
   sprintf(paste0("Category CUSUM run-length distribution at h = %s: k = %s, ",
                  "d = %d, tau = %d%s, %s\n%d runs (%s); %d (%s%%) reached ",
                  "the cap of %d time points"),
@@ -231,6 +245,7 @@ print.dorvikRunLengths <- function(x, digits = 4L, ...) {
   print(q[, c("prob", "quantile", "lower", "upper")], digits = digits,
         row.names = FALSE)
   m <- c(1, 10, 100, 1000)
+  if (.isSchedule(x$p0)) m <- unique(c(m[m < x$p0$periods], x$p0$periods))
   p <- pRunLength(x, m)
   cat("\nP(RL <= m):\n")
   print(p[, c("m", "P", "lower", "upper")], digits = digits, row.names = FALSE)

@@ -31,6 +31,10 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 
 # For a case mix: how many profiles it draws from.
 .mixWords <- function(p0) {
+  if (.isSchedule(p0)) {
+    return(sprintf(paste0("\np0: a schedule of %d time points (runs that do not ",
+                          "signal within it end at %d)"), p0$periods, p0$periods + 1L))
+  }
   if (!.isMix(p0)) return("")
   sprintf("\np0: a case mix of %s (%d distinct)", .count(p0$cases, "risk profile"),
           nrow(p0$profiles))
@@ -39,6 +43,15 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 # A grid of n values of h across the curve, with the curve's values there.
 .curveTable <- function(x, n = 9L) {
   h <- signif(seq(0, x$hMax, length.out = n), 6)
+  if (.isSchedule(x$p0)) {
+    # A schedule's runs end after its last time point: the false-alarm
+    # probability within it, and the ARL of the run lengths cut there.
+    pr <- predict.dorvikCurve(x, h)
+    p <- pRunLength(x, m = x$p0$periods, h = h)
+    out <- data.frame(h = h, P = p$P, SE = p$SE, ARL = pr$ARL, runs = pr$runs)
+    names(out)[2L] <- sprintf("P(RL <= %d)", x$p0$periods)
+    return(out)
+  }
   predict.dorvikCurve(x, h)[, c("h", "ARL", "SE", "runs", "capped")]
 }
 
@@ -47,6 +60,12 @@ print.dorvikCurve <- function(x, digits = 4L, ...) {
   cat(.curveHeader(x), "\n\n", sep = "")
   print(.curveTable(x), digits = digits, row.names = FALSE)
   .undefinedNote(x)
+  if (.isSchedule(x$p0)) {
+    cat(sprintf(paste0("\nP(RL <= m) at any h and m <= %d: pRunLength(x, m, h); ",
+                       "the ARL counts a run without a signal as %d.\n"),
+                x$p0$periods, x$p0$periods + 1L))
+    return(invisible(x))
+  }
   cat("\nEvaluate at any h with predict(x, h); plot(x) draws it.\n")
   invisible(x)
 }

@@ -19,6 +19,7 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
   structure(list(
     k = object$k, d = .nCat(object$p0), n = object$n, nRep = object$nRep,
     target = object$target, alarm = alarm, h = object$h,
+    periods = if (.isSchedule(object$p0)) object$p0$periods,
     piece = c(object$Lh, object$Uh), arl0 = object$arl0, SE = object$SE,
     interval = ci, level = level, status = object$status,
     messages = object$messages,
@@ -38,8 +39,10 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
   if (is.null(x$alarm)) {
     cat(sprintf("Target: in-control ARL arl0 = %s\n", format(x$target)))
   } else {
-    cat(sprintf("Target: P(RL <= %s) <= %s in control\n",
-                format(x$alarm$within), format(x$alarm$alpha)))
+    cat(sprintf("Target: P(RL <= %s) <= %s in control%s\n",
+                format(x$alarm$within), format(x$alarm$alpha),
+                if (is.null(x$periods)) "" else
+                  sprintf(", on a schedule of %d time points", x$periods)))
   }
   cat(sprintf("Status: %s\n", x$status))
   if (is.finite(x$h)) {

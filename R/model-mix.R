@@ -35,7 +35,11 @@ print.dorvikOddsShift <- function(x, ...) {
 }
 
 # The number of categories of a p0 or p1: a probability vector or a mix.
-.nCat <- function(p) if (inherits(p, "dorvikMix")) ncol(p$profiles) else length(p)
+.nCat <- function(p) {
+  if (inherits(p, "dorvikMix")) ncol(p$profiles)
+  else if (inherits(p, "dorvikSchedule")) ncol(p$p0)
+  else length(p)
+}
 
 .isMix <- function(p) inherits(p, "dorvikMix")
 

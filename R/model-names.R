@@ -25,6 +25,8 @@
   if (is.null(cats) || is.null(p)) return(p)
   if (inherits(p, "dorvikMix")) {
     colnames(p$profiles) <- cats
+  } else if (inherits(p, "dorvikSchedule")) {
+    colnames(p$p0) <- cats
   } else if (is.matrix(p)) {
     colnames(p) <- cats
   } else if (is.list(p)) {
@@ -41,6 +43,8 @@
   table <- is.matrix(p) || is.data.frame(p)
   nm <- if (inherits(p, "dorvikMix")) {
     colnames(p$profiles)
+  } else if (inherits(p, "dorvikSchedule")) {
+    colnames(p$p0)
   } else if (table) {
     colnames(p)
   } else if (inherits(p, "dorvikOddsShift")) {

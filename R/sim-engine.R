@@ -17,7 +17,19 @@
 # time points after which a run ends unsignalled (the cap).
 # A case mix (p0 and p1 "dorvikMix" objects, see caseMix.R) passes its
 # profiles; the first one stands in for p0 and p1.
+# A schedule ("dorvikSchedule", see model-schedule.R) makes a fixed-p0 set on its
+# first row and then gives it the schedule's rows and sizes; its runs are
+# capped at maxRL or at T + 1, whichever comes first.
 .runsNew <- function(k, p0, p1, tau, nRep, size = 1L, maxRL = .runCap) {
+  if (.isSchedule(p0)) {
+    first <- p0$p0[1L, ]
+    ptr <- .Call(C_dorvik_runs_new$address, as.double(first), as.double(first),
+                 as.double(k), 0L, as.integer(nRep), 1L,
+                 as.integer(min(maxRL, p0$periods + 1L)), NULL)
+    sched <- .engineSchedule(p0)
+    .Call(C_dorvik_runs_schedule$address, ptr, sched[[1L]], sched[[2L]])
+    return(ptr)
+  }
   mix <- NULL
   if (.isMix(p0)) {
     mix <- .engineMix(p0, p1)

@@ -38,7 +38,12 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
     shift of every profile (a function such as \code{oddsShift(ratio)}, or
     a matrix of shifted profiles); see \code{\link{oddsShift}}. A named
     \code{p1} (a vector, the column names of a matrix, the names of the
-    ratios of \code{oddsShift()}) is matched to a named \code{p0} by name.}
+    ratios of \code{oddsShift()}) is matched to a named \code{p0} by name.
+    \code{p0} may also be a known schedule, \code{\link{schedule}(p0, n)}:
+    its rows and counts are used in order, in control (without \code{p1},
+    \code{tau}, \code{n}, \code{weights} and \code{maxRL}), and the
+    curve's runs end after its last time point; the print then shows
+    \eqn{P(RL \le T)}{P(RL <= T)} at each \code{h}.}
   \item{hMax}{the largest control limit of the curve: a single finite number
     \eqn{\ge 0}.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
@@ -145,7 +150,8 @@ given by
   \item{nObs}{the time points simulated.}
 }
 \seealso{\code{\link{hSearch}}, which climbs such a curve to a target
-in-control ARL; \code{\link{getARL}} for a single \code{h}.}
+in-control ARL; \code{\link{getARL}} for a single \code{h};
+\code{\link{schedule}} for a known schedule.}
 \examples{
 set.seed(1)
 cv <- arlCurve(k = 1, p0 = rep(1/3, 3), hMax = 5.5, nRep = 500)

@@ -53,7 +53,10 @@ catCusum(x, p0, k, h, reference = NULL, levels = NULL, breaks = NULL,
     together. A design for samples of \code{n} observations warns when
     \code{x} has samples of another size. A design with a case mix (see
     \code{\link{oddsShift}}) gives \code{k} and \code{h} only: give the
-    data's own matrix \code{p0} with it. A design made from a named
+    data's own matrix \code{p0} with it. A design on a
+    \code{\link{schedule}} gives its rows in order as \code{p0}, the first
+    ones while \code{x} has fewer time points than the schedule, and warns
+    where the counts of \code{x} differ from the schedule's. A design made from a named
     \code{p0} (or from a \code{reference} with categories) keeps the names,
     and the data's categories are matched to them exactly as to a named
     \code{p0}: a factor in another level order, character labels. The

@@ -33,7 +33,11 @@ The functions, by task:
     (\code{\link{estimateP0}}, \code{\link{referenceSize}});
     \code{\link{kSearch}} the allowance that detects a shift soonest;
     \code{\link{chartGuarantee}} what a limit already in use guarantees,
-    given the reference of its \code{p0}. With \code{p0} a matrix of risk profiles they design a risk-adjusted
+    given the reference of its \code{p0}.
+    With \code{p0} a \code{\link{schedule}} of probabilities and counts
+    per time point, known in advance, \code{arlCurve} and \code{hSearch}
+    design on the false-alarm probability within it.
+    With \code{p0} a matrix of risk profiles they design a risk-adjusted
     chart on a case mix (\code{\link{oddsShift}}).}
   \item{Monitoring data}{\code{\link{catCusum}} runs the chart on labels,
     counts or measurements (categorised by \code{\link{catBreaks}} and

@@ -30,7 +30,9 @@ getARL(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL, n = 1,
     result made from it. Or a case mix: a matrix of risk profiles, a row
     per case (see \code{\link{oddsShift}}), its column names naming the
     categories: every observation draws a profile and is judged against
-    it.}
+    it. A \code{\link{schedule}} is refused: its runs end after its last
+    time point, so it has no ARL; its false-alarm probability comes from
+    \code{\link{arlCurve}} and \code{\link{pRunLength}}.}
   \item{p1}{category probabilities of the observations after the change
     point: the same length as \code{p0}, entries \eqn{\ge 0}, summing to 1
     within 1e-7. With \code{p1 = p0} (the default) the estimate is the

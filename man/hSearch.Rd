@@ -24,7 +24,10 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     the chart resets at every step and never signals).}
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}};
     or a matrix of risk profiles, a row per case, for the risk-adjusted chart
-    (see \code{\link{oddsShift}}). Give either \code{p0} or \code{reference}.
+    (see \code{\link{oddsShift}}); or a known schedule of probabilities
+    and counts per time point, \code{\link{schedule}(p0, n)}, designed with
+    \code{within} (at most its number of time points) and \code{alpha},
+    without \code{n} or \code{maxRL}. Give either \code{p0} or \code{reference}.
     The names of \code{p0} (the column names of the profiles; the
     categories of \code{reference}) name the categories of the result, so
     that \code{catCusum(x, design = )} reads the data's categories by name.}
@@ -464,7 +467,8 @@ The refusals:
 }
 \seealso{
 \code{\link{kSearch}}, which runs the search for a grid of allowances;
-\code{\link{arlCurve}}; \code{\link{getARL}}; \code{\link{stoppedSearch}}.
+\code{\link{arlCurve}}; \code{\link{getARL}}; \code{\link{stoppedSearch}};
+\code{\link{schedule}} for a design on a known schedule.
 }
 \examples{
 set.seed(1)

@@ -56,7 +56,8 @@ pRunLength(x, m, h = NULL, level = 0.95)
     (from 0 to about \code{hMax}; for \code{runLengths} a single one); for
     an \code{hSearch} result, by default its \code{h}. Not given for a
     \code{getARL} result, whose \code{h} is fixed.}
-  \item{m}{numbers of time points: a non-empty numeric vector \eqn{\ge 0}.}
+  \item{m}{numbers of time points: a non-empty numeric vector \eqn{\ge 0};
+    on a \code{\link{schedule}} of \eqn{T} time points at most \eqn{T}.}
   \item{probs}{probabilities in \eqn{[0, 1]}.}
   \item{level}{confidence level of the intervals, in \eqn{(0, 1)}.}
   \item{type}{the quantile definition, as for

@@ -11,6 +11,7 @@ namespace {
 
 const R_CallMethodDef callMethods[] = {
     {"dorvik_runs_new", reinterpret_cast<DL_FUNC>(&dorvik_runs_new), 8},
+    {"dorvik_runs_schedule", reinterpret_cast<DL_FUNC>(&dorvik_runs_schedule), 3},
     {"dorvik_runs_continue", reinterpret_cast<DL_FUNC>(&dorvik_runs_continue), 3},
     {"dorvik_runs_records", reinterpret_cast<DL_FUNC>(&dorvik_runs_records), 2},
     {"dorvik_runs_observations", reinterpret_cast<DL_FUNC>(&dorvik_runs_observations), 1},

@@ -113,6 +113,37 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
     return ptr;
 }
 
+// Gives a new run set (fixed p0, not yet continued) a known schedule: S0
+// d x T doubles (row t of the schedule in column t), sizes T integers >= 1
+// (observations per time point). Its runs are capped at T + 1 time points
+// (or at the set's own cap, if sooner), the one past the schedule taking no
+// draw.
+extern "C" SEXP dorvik_runs_schedule(SEXP ptr, SEXP S0, SEXP sizes)
+{
+    dorvik::RunSet* rs = runSet(ptr);
+    if (rs->nProfiles > 0 || rs->nPeriods > 0 || rs->observations() > 0)
+        Rf_error("a schedule is given to a new run set with a fixed p0 only");
+    const R_xlen_t d = rs->d;
+    if (TYPEOF(S0) != REALSXP || XLENGTH(S0) % d != 0 || XLENGTH(S0) / d < 1 ||
+        XLENGTH(S0) / d >= INT_MAX)
+        Rf_error("'S0' must be d x T doubles");
+    const R_xlen_t T = XLENGTH(S0) / d;
+    if (TYPEOF(sizes) != INTSXP || XLENGTH(sizes) != T)
+        Rf_error("'sizes' must be T integers");
+    for (R_xlen_t t = 0; t < T; ++t)
+        if (INTEGER(sizes)[t] < 1 || INTEGER(sizes)[t] == NA_INTEGER)
+            Rf_error("'sizes' must be integers >= 1");
+    bool made = true;
+    try {
+        rs->setSchedule(static_cast<int>(T), REAL(S0), INTEGER(sizes));
+        rs->makeSchedulePlans();
+    } catch (const std::bad_alloc&) {
+        made = false;
+    }
+    if (!made) Rf_error("out of memory for a schedule of %d time points", static_cast<int>(T));
+    return R_NilValue;
+}
+
 // Continues the first nRuns runs (all for NA) to hMax.
 extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns)
 {

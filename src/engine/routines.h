@@ -7,6 +7,7 @@
 extern "C" {
 SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep, SEXP size,
                      SEXP maxRL, SEXP mix);
+SEXP dorvik_runs_schedule(SEXP ptr, SEXP S0, SEXP sizes);
 SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns);
 SEXP dorvik_runs_records(SEXP ptr, SEXP from);
 SEXP dorvik_runs_observations(SEXP ptr);

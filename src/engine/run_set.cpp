@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <R.h>
@@ -117,6 +118,27 @@ void RunSet::makePlans()
         const double* prob = (unpacked[c] % 2 ? P1 : P0).data() + j * d;
         cold.emplace_back(prob, d, how, coldTests.data() + per * c);
         coldOf[unpacked[c]] = static_cast<int>(c);
+    }
+}
+
+void RunSet::setSchedule(int T, const double* S0_, const int* sizes)
+{
+    S0.assign(S0_, S0_ + static_cast<std::size_t>(T) * d);
+    periodSize.assign(sizes, sizes + T);
+    nPeriods = T;
+    if (maxRL > T + 1) maxRL = T + 1;
+}
+
+void RunSet::makeSchedulePlans()
+{
+    const std::size_t per = CategoryDraw::planSize(d);
+    const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
+    periodTests.assign(per * static_cast<std::size_t>(nPeriods), CategoryDraw::Test{});
+    periodDraws.clear();
+    periodDraws.reserve(static_cast<std::size_t>(nPeriods));
+    for (int t = 0; t < nPeriods; ++t) {
+        const std::size_t at = static_cast<std::size_t>(t);
+        periodDraws.emplace_back(S0.data() + at * d, d, how, periodTests.data() + per * at);
     }
 }
 
@@ -327,6 +349,31 @@ SEXP continueRuns(void* data)
                 const int k = profile();
                 q[m % L] = k;
                 fetch(k);
+                return chart.step(g, 1.0, row);
+            });
+        } else if (rs.nPeriods > 0) {
+            // A known schedule: time point m from row m, a sample of its own
+            // size; past the schedule no draw and no step (the run ends
+            // there, capped). A size-1 draw through rmultinom zeroes the
+            // counts first, as the fixed-p0 draws do.
+            const int T = rs.nPeriods;
+            const double* rows = rs.S0.data();
+            const int* sizes = rs.periodSize.data();
+            const CategoryDraw* draws = rs.periodDraws.data();
+            RngSession& rng = c->rng;
+            continueEach(c, [&](int, int m, CategoryCusum& chart) {
+                if (m >= T) return chart.statistic();
+                const CategoryDraw& from = draws[m];
+                const double* row = rows + static_cast<std::size_t>(m) * d;
+                const int size = sizes[m];
+                if (size != 1) {
+                    from.drawSize(rng, size, g);
+                    return chart.step(g, static_cast<double>(size), row);
+                }
+                if (!from.planned() && d > 0) {
+                    std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
+                }
+                from.draw(rng, g);
                 return chart.step(g, 1.0, row);
             });
         } else {

@@ -87,6 +87,26 @@ struct RunSet {
                 const double* aliasProb, const int* alias);
     void makePlans();
 
+    // A known schedule (nPeriods > 0): time point t (0-based) draws its
+    // observation, or its sample of periodSize[t], from row t of S0 and the
+    // chart judges it against that row; the rows are taken in order, not
+    // drawn. Runs are capped at nPeriods + 1 time points (maxRL) or sooner, and the
+    // time point past the schedule takes no draw and leaves the statistic
+    // as it was, so a run that has not signalled within the schedule ends
+    // capped having drawn only the schedule's periods. Rows are d doubles
+    // each, one after the other; each row's draw plan has its tests in
+    // periodTests.
+    int nPeriods = 0;
+    std::vector<double> S0;
+    std::vector<int> periodSize;
+    std::vector<CategoryDraw> periodDraws;
+    std::vector<CategoryDraw::Test> periodTests;
+
+    // Copies the schedule (a maxRL past T + 1 becomes T + 1); then makeSchedulePlans()
+    // (which reads R's version) once.
+    void setSchedule(int T, const double* S0, const int* sizes);
+    void makeSchedulePlans();
+
     // The records' storage, aligned to 64 bytes; a large one on huge pages
     // where the system has them, as the records are read at random.
     class Block {

@@ -134,7 +134,7 @@ test_that("a schedule's results keep p0's category names and print what they are
   expect_output(print(cv), "a schedule of 12 time points")
   rl <- runLengths(cv, h = 3)
   expect_output(print(rl), "did not signal within the schedule \\(run length 13\\)")
-  expect_identical(rl$cap, 13L)
+  expect_identical(rl$cappedAt, 13L)
   expect_identical(rl$capped, sum(rl$lengths == 13))
 })
 

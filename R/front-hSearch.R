@@ -7,8 +7,31 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     n = 1, cl = NULL, progress = dorvikProgress(),
                     reference = NULL, coverage = 0.9, nBoot = 1000,
                     nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
-                    maxRL = 25001, weights = NULL, nFit = NULL) {
+                    maxRL = 25001, weights = NULL, nFit = NULL,
+                    model = NULL) {
   givenP0 <- !missing(p0) && !is.null(p0)
+  # A risk model fitted to reference cases (design-riskmodel.R).
+  if (!is.null(model)) {
+    given <- c(p0 = givenP0, reference = !is.null(reference),
+               within = !is.null(within), alpha = !is.null(alpha),
+               cl = !is.null(cl), pseudo = !missing(pseudo),
+               maxRL = !missing(maxRL), weights = !is.null(weights),
+               nFit = !is.null(nFit))
+    if (any(given)) {
+      stop(sprintf(paste0("%s does not apply to a design from a risk model ",
+                          "('model'): the model gives the profiles%s"),
+                   sQuote(names(given)[given][1L], FALSE),
+                   if (names(given)[given][1L] == "weights")
+                     " (give the cases' weights to riskModel())" else ""),
+           call. = FALSE)
+    }
+    return(.hSearchRiskModel(k = k, model = model, arl0 = arl0, nRep = nRep,
+                             Lh = Lh, Uh = Uh, tol = tol,
+                             maxProbes = maxProbes, n = n, progress = progress,
+                             coverage = coverage,
+                             nBoot = if (missing(nBoot)) .riskBoot else nBoot,
+                             nRepBoot = nRepBoot))
+  }
   if (givenP0 == !is.null(reference)) {
     stop(paste0("give either 'p0' (the in-control probabilities) or ",
                 "'reference' (in-control data to estimate them from), not ",

@@ -7,8 +7,13 @@
   q <- if (is.null(x$fit) || is.na(x$fit$median)) {
     stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE)
   } else c(x$fit$lower, x$fit$median)
-  cat(sprintf("Limit adjusted for p0 estimated from m = %s reference observations%s:\n",
-              format(x$m), if (x$pseudo > 0) sprintf(" (pseudo-count %s)", format(x$pseudo)) else ""))
+  if (isTRUE(x$riskModel)) {
+    cat(sprintf("Limit adjusted for risk profiles of %d cases from a model fitted to %s reference cases:\n",
+                x$cases, format(x$m)))
+  } else {
+    cat(sprintf("Limit adjusted for p0 estimated from m = %s reference observations%s:\n",
+                format(x$m), if (x$pseudo > 0) sprintf(" (pseudo-count %s)", format(x$pseudo)) else ""))
+  }
   cat(sprintf("  adjusted h = %s, in-control ARL %s (SE %s) at the estimate\n",
               format(x$h, digits = 6), format(x$arl0, digits = 5), format(x$SE, digits = 3)))
   cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at the estimate\n",

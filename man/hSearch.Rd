@@ -15,7 +15,7 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = dorvikProgress(), reference = NULL, coverage = 0.9,
         nBoot = 1000, nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
-        maxRL = 25001, weights = NULL, nFit = NULL)
+        maxRL = 25001, weights = NULL, nFit = NULL, model = NULL)
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -75,6 +75,13 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   \item{nBoot}{with \code{reference}: the bootstrap references drawn, a
     whole number of at least 50 and at least \eqn{5 / (1 - coverage)}{5 /
     (1 - coverage)} (so that 5 lie above the coverage quantile).}
+  \item{model}{a risk model from \code{\link{riskModel}} (reference cases,
+    the rules that fit the model and predict the profiles, the chart's
+    cases), instead of \code{p0} and \code{reference}: the limit of the
+    risk-adjusted chart adjusted for the model's estimation error, so that
+    the true in-control ARL is at least \code{arl0} with probability
+    \code{coverage} (a bootstrap of the reference cases; \code{nBoot} is
+    200 by default there). See \code{\link{riskModel}}.}
   \item{nFit}{with \code{reference}: how many of the bootstrap references
     are simulated (the first \code{nFit}), the replicates the ratio is
     fitted on (see \sQuote{Estimated p0}): \code{NULL} (the default: three
@@ -428,6 +435,8 @@ draw; the others are refused with an error that says why.
   \code{hSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
   \code{hSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
     yes (adjusted) \cr
+  \code{hSearch(model = )} \tab \code{arl0} \tab \tab yes (adjusted for
+    a fitted risk model, see \code{\link{riskModel}}) \tab \cr
   \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
   \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
     yes (adjusted) \cr
@@ -450,7 +459,8 @@ The refusals:
     in-control distribution, and the bootstrap redraws those counts; the
     profiles of a case mix come from a risk model fitted elsewhere, whose
     estimation error such counts do not describe, so no adjustment of the
-    limit could claim the coverage. Design on the case mix as known.
+    limit could claim the coverage. Design on the case mix as known, or
+    give the model that fits them, \code{hSearch(model = )} (see \code{\link{riskModel}}).
   \item The evaluations at a given \code{h} with a reference: they estimate
     the run length of a given chart, and the chart of a reference is its
     estimate, \code{\link{estimateP0}(reference)}, which they take as

@@ -1,0 +1,150 @@
+# hSearch(model = riskModel(...)): a limit for a risk-adjusted chart whose
+# profiles come from a model fitted to reference cases, adjusted so that
+# the chart's true in-control ARL is at least the target with probability
+# `coverage` over the reference cases.
+#
+# A nonparametric bootstrap of the reference cases, in the scale of the
+# in-control ARL at the fit, as for an estimated p0 (design-boot.R). With
+# the fit's profiles P^ of the chart's cases standing in for the truth,
+# each replicate resamples the reference cases (rows, with replacement),
+# refits the model by the user's rule and predicts the cases' profiles P*.
+# Its limit h* for the target when the chart judges against P* and the data
+# follow P^ (one climb of nRepBoot runs on the case mix, chart P*, data P^
+# row by row) is the limit that chart needs; the in-control ARL it shows at
+# h* when the data follow its own profiles (chart and data P*) over the
+# target is the replicate's ratio: how much higher than the target the ARL
+# at the fit must be. The adjusted limit is where the plug-in curve (chart
+# and data P^) reaches the target times the coverage quantile of the
+# ratios. A fitted model has no few coordinates to fit the ratio on, so
+# every replicate is simulated and the quantile is the replicates' own.
+
+.hSearchRiskModel <- function(k, model, arl0, nRep, Lh, Uh, tol, maxProbes,
+                              n, progress, coverage, nBoot, nRepBoot) {
+  if (!inherits(model, "dorvikRiskModel")) {
+    .refuse("model", "be a risk model from riskModel()", model)
+  }
+  b <- .bootSetup(coverage, nBoot, nRepBoot)
+  b$nFit <- b$nBoot
+  progress <- checkFlag(progress, "progress")
+  k <- checkNumber(k, "k", lower = 0)
+  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+  # The fit to the reference cases gives the chart's profiles; the setup
+  # checks every other argument before the bootstrap refits.
+  P <- .riskProfiles(model, model$fit(model$data))
+  mix <- .mixDesign(P, NULL, model$weights, n)
+  s <- .hSearchSetup(k = k, p0 = mix$p0, arl0 = arl0, nRep = nRep, Lh = Lh,
+                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
+
+  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
+  on.exit(bar$close(), add = TRUE)
+  drawn <- .riskRefits(model, s, P, b$nBoot)
+  res <- .riskSearch(s, model, P, drawn, b, bar$update)
+  .warnEach(res)
+  res
+}
+
+# The bootstrap's refits: nBoot resamples of the reference cases' rows,
+# each refitted and its profiles of the chart's cases predicted (a list of
+# M x d matrices). A resample whose profiles give no chart (a probability
+# 0, or one under which the allowance k never lets the chart signal) is
+# drawn again, as another reference would have been needed; redrawn counts
+# how often.
+.riskRefits <- function(model, s, P, nBoot) {
+  N <- nrow(model$data)
+  redrawn <- 0L
+  profiles <- vector("list", nBoot)
+  for (i in seq_len(nBoot)) {
+    for (round in 1:1000) {
+      rows <- sample.int(N, N, replace = TRUE)
+      Pb <- .riskProfiles(model, model$fit(model$data[rows, , drop = FALSE]),
+                          "a refit on resampled reference cases")
+      if (!identical(dim(Pb), dim(P))) {
+        stop(sprintf(paste0(
+          "'predict' returned %d categories for a refit on resampled ",
+          "reference cases and %d for the fit to all of them: a category ",
+          "missing from the resampled cases, say; the model's categories ",
+          "must not depend on the cases it is fitted to"), ncol(Pb), ncol(P)),
+          call. = FALSE)
+      }
+      low <- min(Pb)
+      if (low > 0 && s$k < s$n * (1 - low) / low) break
+      redrawn <- redrawn + 1L
+      if (round == 1000L) {
+        stop(paste0(
+          "the reference cases cannot be bootstrapped: almost every resample ",
+          "gives a profile with a probability 0 or a chart that never signals ",
+          "with this 'k'"), call. = FALSE)
+      }
+    }
+    profiles[[i]] <- Pb
+  }
+  list(profiles = profiles, redrawn = redrawn)
+}
+
+# The adjusted design for a checked search s (at the case mix of the fit's
+# profiles P) and the replicates' profiles: the plug-in search and every
+# replicate's runs from one generator state (common random numbers), then
+# the plug-in runs climbed on to the raised target (.adjustedResult()).
+.riskSearch <- function(s, model, P, drawn, b, update = NULL) {
+  streams <- .bootStreams(s$nRep, NULL)
+  state <- new.env(parent = emptyenv())
+  streams$start()
+  plug <- .hSearchRun(s, seeds = streams$plugin, state = state,
+                      onLevel = update)
+  sb <- s
+  sb$nRep <- b$nRepBoot
+  sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
+  # A replicate needs only its limit: capped runs make the ARL estimates
+  # lower bounds, so its limit can only come out high, never low.
+  sb$capTol <- 1
+  boot <- do.call(rbind, lapply(seq_len(b$nBoot), function(i) {
+    row <- .riskReplicate(sb, drawn$profiles[[i]], P, model$weights, streams$start)
+    if (!is.null(update)) update(s$arl0, 1L + i)
+    row
+  }))
+  boot$empty <- FALSE
+  ratio <- sort(boot$ratio)[max(1L, ceiling(b$coverage * b$nBoot - 1e-9))]
+  fit <- list(rank = NA_integer_, R2 = NA_real_, residualSD = NA_real_,
+              noiseSD = NA_real_, coefficients = NULL, misfit = NA_real_,
+              lower = NA_real_, median = NA_real_, fitted = NULL)
+  est <- list(p0 = s$p0, m = nrow(model$data), counts = NULL, pseudo = 0)
+  res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn,
+                         update, list(ratio = ratio, fit = fit), 0L)
+  res$riskModel <- TRUE
+  res$cases <- nrow(model$cases)
+  res$profiles <- P
+  res
+}
+
+# One replicate, the chart at the profiles Pb of the chart's cases: its
+# limit h for the target when the data follow the fit's profiles P row by
+# row (arl0, SE: the ARL there), and the in-control ARL it shows there when
+# the data follow its own profiles (arlOwn; ratio = arlOwn / target). A
+# target that cannot be reached needs every ratio (Inf); one reached
+# already at the lowest h, none (ratio 0). start() puts the generator where
+# both sets of runs begin.
+.riskReplicate <- function(s, Pb, P, weights, start) {
+  judged <- .caseMix(Pb, P, weights)
+  sc <- s
+  sc$p0 <- judged$p0
+  sc$law <- judged$p1
+  start()
+  r <- tryCatch(.hSearchRun(sc), dorvikUnreachable = function(e) e)
+  if (inherits(r, "dorvikUnreachable")) {
+    return(data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
+                      arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
+                      SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
+                      reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_))
+  }
+  start()
+  mine <- .caseMix(Pb, NULL, weights)$p0
+  own <- .runs(sc$k, mine, mine, 0L, sc$nRep, size = sc$n)
+  own$continue(r$h)
+  at <- own$at(r$h)
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
+             SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
+             capped = at$capped, nObs = r$nObs + own$nObs())
+}
+
+# The default number of refits with a risk model: every one is simulated.
+.riskBoot <- 200L

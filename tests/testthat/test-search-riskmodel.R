@@ -1,0 +1,165 @@
+# hSearch(model = riskModel()): the design of a risk-adjusted chart from a
+# model fitted to reference cases, against a plain-R reading of the method
+# (resample, refit, predict, the replicates' runs from one generator state),
+# and its argument checks.
+
+riskCase <- function(N = 60, M = 6, seed = 5) {
+  set.seed(seed)
+  ref <- data.frame(x = rnorm(N))
+  ref$y <- rbinom(N, 1, plogis(-0.5 + ref$x))
+  cases <- data.frame(x = seq(-1, 1, length.out = M))
+  list(ref = ref, cases = cases,
+       fit = function(d) suppressWarnings(glm(y ~ x, binomial, data = d)),
+       predict = function(f, cs) {
+         p <- predict(f, cs, type = "response")
+         cbind(alive = 1 - p, died = p)
+       })
+}
+
+test_that("the risk-model design follows its plain-R reading", {
+  rc <- riskCase()
+  model <- riskModel(rc$ref, rc$fit, rc$predict, cases = rc$cases)
+  k <- 0.3; arl0 <- 20; nRep <- 400; nBoot <- 50; nRepBoot <- 150
+  set.seed(31)
+  res <- hSearch(k = k, arl0 = arl0, model = model, nRep = nRep,
+                 nBoot = nBoot, nRepBoot = nRepBoot, progress = FALSE)
+
+  # The reading: the fit, then every resample refitted and predicted, then
+  # the plug-in search and each replicate's runs from the state after them.
+  set.seed(31)
+  P <- rc$predict(rc$fit(rc$ref), rc$cases)
+  Pb <- lapply(seq_len(nBoot), function(i) {
+    rows <- sample.int(nrow(rc$ref), nrow(rc$ref), replace = TRUE)
+    rc$predict(rc$fit(rc$ref[rows, ]), rc$cases)
+  })
+  state <- .Random.seed
+  expect_true(all(vapply(Pb, min, 0) > 0))
+
+  .Random.seed <<- state
+  plug <- hSearch(k = k, p0 = P, arl0 = arl0, nRep = nRep, progress = FALSE)
+  expect_equal(res$hPlugin, plug$h)
+  expect_equal(res$arl0Plugin, plug$arl0)
+  expect_equal(unname(res$profiles), unname(P))
+  expect_identical(colnames(res$p0$profiles), c("alive", "died"))
+
+  expect_true(all(res$boot$reached))
+  for (i in c(1L, 17L, nBoot)) {
+    # The replicate's chart judges against its own refit's profiles; the
+    # data follow the fit's (as shifted profiles, row by row) or its own.
+    # The replicate's limit comes from a climb (its runs continued level by
+    # level on the generator as it goes): against independent runs at it,
+    # within their SEs; the own runs go to the limit at once, as getARL's.
+    law <- getARL(h = res$boot$h[i], k = k, p0 = Pb[[i]], p1 = P, nRep = 4000)
+    expect_lt(abs(law$ARL - res$boot$arl0[i]),
+              4 * sqrt(law$SE^2 + res$boot$SE[i]^2))
+    expect_gte(res$boot$arl0[i], arl0)
+    .Random.seed <<- state
+    own <- getARL(h = res$boot$h[i], k = k, p0 = Pb[[i]], nRep = nRepBoot)
+    expect_equal(res$boot$arlOwn[i], own$ARL)
+    expect_equal(res$boot$ratio[i], own$ARL / arl0)
+  }
+  ratio <- sort(res$boot$ratio)[ceiling(0.9 * nBoot)]
+  expect_equal(res$ratio, ratio)
+  expect_true(ratio > 1)   # a short reference: the plug-in chart falls short
+
+  # The adjusted limit: the plug-in runs, continued after the replicates',
+  # inverted at the raised target; against independent runs there.
+  expect_gte(res$arl0, ratio * arl0)
+  expect_gt(res$h, res$hPlugin)
+  at <- getARL(h = res$h, k = k, p0 = P, nRep = 4000)
+  expect_lt(abs(at$ARL - res$arl0), 4 * sqrt(at$SE^2 + res$SE^2))
+  expect_equal(c(res$m, res$cases, res$nBoot, res$nRepBoot, res$coverage),
+               c(nrow(rc$ref), nrow(rc$cases), nBoot, nRepBoot, 0.9))
+  expect_output(print(res), "model fitted to 60 reference cases")
+})
+
+test_that("case weights enter the chart's case mix", {
+  rc <- riskCase(M = 3)
+  w <- c(1, 0, 3)
+  model <- riskModel(rc$ref, rc$fit, rc$predict, cases = rc$cases, weights = w)
+  # Two profiles: the limit may sit at a true step (a warning says so).
+  set.seed(8)
+  res <- suppressWarnings(hSearch(k = 0.3, arl0 = 25, model = model, nRep = 300,
+                                  nBoot = 50, nRepBoot = 100, progress = FALSE))
+  set.seed(8)
+  P <- rc$predict(rc$fit(rc$ref), rc$cases)
+  for (i in 1:50) {
+    rows <- sample.int(nrow(rc$ref), nrow(rc$ref), replace = TRUE)
+    rc$predict(rc$fit(rc$ref[rows, ]), rc$cases)
+  }
+  plug <- suppressWarnings(hSearch(k = 0.3, p0 = P, weights = w, arl0 = 25,
+                                   nRep = 300, progress = FALSE))
+  expect_equal(res$hPlugin, plug$h)
+  expect_equal(nrow(res$p0$profiles), 2L)
+})
+
+test_that("a multinomial risk model keeps its categories", {
+  skip_if_not_installed("nnet")
+  set.seed(3)
+  N <- 150
+  ref <- data.frame(x = rnorm(N))
+  eta <- cbind(0, 0.5 + ref$x, -0.5 - ref$x)
+  pr <- exp(eta) / rowSums(exp(eta))
+  ref$y <- factor(apply(pr, 1, function(p) sample(c("low", "mid", "high"), 1, prob = p)),
+                  levels = c("low", "mid", "high"))
+  model <- riskModel(ref, fit = function(d) nnet::multinom(y ~ x, d, trace = FALSE),
+                     predict = function(f, cs) predict(f, cs, type = "probs"),
+                     cases = data.frame(x = c(-1, 0, 1)))
+  set.seed(4)
+  res <- hSearch(k = 0.5, arl0 = 30, model = model, nRep = 300, nBoot = 50,
+                 nRepBoot = 100, progress = FALSE)
+  expect_identical(colnames(res$p0$profiles), c("low", "mid", "high"))
+  expect_equal(nrow(res$boot), 50L)
+  expect_gte(res$h, res$hPlugin)
+})
+
+test_that("the risk model's arguments are checked before anything is fitted", {
+  rc <- riskCase()
+  fitted <- 0
+  counting <- function(d) { fitted <<- fitted + 1; rc$fit(d) }
+  good <- riskModel(rc$ref, counting, rc$predict, cases = rc$cases)
+  cases <- list(
+    list(quote(riskModel(as.matrix(rc$ref), rc$fit, rc$predict)), "'data' must be a data frame"),
+    list(quote(riskModel(rc$ref[1, ], rc$fit, rc$predict)), "'data' must be a data frame of at least two"),
+    list(quote(riskModel(rc$ref, "glm", rc$predict)), "'fit' must be a function"),
+    list(quote(riskModel(rc$ref, rc$fit, NULL)), "'predict' must be a function"),
+    list(quote(riskModel(rc$ref, rc$fit, rc$predict, cases = 1:3)), "'cases' must be a data frame"),
+    list(quote(riskModel(rc$ref, rc$fit, rc$predict, cases = rc$cases, weights = 1:2)),
+         "'weights' must be 6 finite weights"),
+    list(quote(hSearch(k = 0.3, model = list())), "'model' must be a risk model"),
+    list(quote(hSearch(k = 0.3, model = good, p0 = c(0.5, 0.5))), "'p0' does not apply"),
+    list(quote(hSearch(k = 0.3, model = good, within = 10, alpha = 0.1)), "'within' does not apply"),
+    list(quote(hSearch(k = 0.3, model = good, weights = rep(1, 6))), "riskModel\\(\\)"),
+    list(quote(hSearch(k = 0.3, model = good, pseudo = 1)), "'pseudo' does not apply"),
+    list(quote(hSearch(k = 0.3, model = good, coverage = 1)), "'coverage'"),
+    list(quote(hSearch(k = 0.3, model = good, nBoot = 20)), "'nBoot' must be at least 50"),
+    list(quote(hSearch(k = 0.3, model = good, nRepBoot = 10)), "'nRepBoot'"),
+    list(quote(hSearch(k = -1, model = good)), "'k'")
+  )
+  for (cs in cases) {
+    expect_error(eval(cs[[1]]), cs[[2]], info = deparse(cs[[1]]))
+  }
+  expect_equal(fitted, 0)
+})
+
+test_that("what predict returns is checked, for the fit and for every refit", {
+  rc <- riskCase()
+  bad <- list(
+    list(function(f, cs) rc$predict(f, cs)[, 2], "must return a matrix of risk profiles"),
+    list(function(f, cs) rc$predict(f, cs)[-1, ], "a row for each of the 6 cases"),
+    list(function(f, cs) rc$predict(f, cs) * 2, "sum to 1 in every row"))
+  for (b in bad) {
+    model <- riskModel(rc$ref, rc$fit, b[[1]], cases = rc$cases)
+    expect_error(hSearch(k = 0.3, arl0 = 20, model = model, progress = FALSE),
+                 b[[2]])
+  }
+  calls <- 0
+  changing <- function(f, cs) {
+    calls <<- calls + 1
+    p <- rc$predict(f, cs)
+    if (calls > 1) cbind(p, other = 0) / 1 else p
+  }
+  model <- riskModel(rc$ref, rc$fit, changing, cases = rc$cases)
+  expect_error(hSearch(k = 0.3, arl0 = 20, model = model, progress = FALSE),
+               "returned 3 categories for a refit")
+})

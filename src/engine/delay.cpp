@@ -6,6 +6,8 @@
 // from its start, drawn as the longest continuation so far needs more. So
 // the continuations of one run from different change points share both the
 // in-control path and the post-change draws: their differences are precise.
+// Both parts are the shared simulated run (run.h): draw, chart step, limit
+// and cap as in every other run of the package.
 // All storage is R's (R_alloc, vectors): an error or interrupt loses
 // nothing, and the generator state is stored on every way out.
 #define R_NO_REMAP
@@ -56,7 +58,7 @@ SEXP delayBody(void* data)
         for (int j = 0; j < nTau; ++j) delay[static_cast<R_xlen_t>(j) * r.nRep] = NA_INTEGER;
         // In control up to the last change point, keeping the state at
         // each one the run survives (no signal in observations 1 .. tau):
-        // the shared run to the next change point, its cap.
+        // each stretch a shared run capped at the next change point.
         chart.restart();
         int m = 0, alive = 0;
         r.signal[i] = NA_INTEGER;
@@ -86,8 +88,8 @@ SEXP delayBody(void* data)
             const int from = r.tau[j];
             const int t = dorvik::continueRun(
                 from, r.maxRL, h, rng,
-                [&](int m) {
-                    return dorvik::FixedDraws::stepOn(chart, stream.at(rng, m - from), size);
+                [&](int at) {
+                    return dorvik::FixedDraws::stepOn(chart, stream.at(rng, at - from), size);
                 },
                 last);
             if (y <= h) ++r.capped[j];  // at maxRL without a signal

@@ -53,21 +53,33 @@ public:
 
     double observe(RngSession& rng, CategoryCusum& chart, int m, int* g) const
     {
-        drawInto(rng, m < tau_ ? before_ : after_, d_, size_, g);
-        return stepOn(chart, g, size_);
+        const CategoryDraw& from = m < tau_ ? before_ : after_;
+        if (size_ != 1) {
+            from.drawSize(rng, size_, g);
+            return chart.step(g, static_cast<double>(size_));
+        }
+        // A vector with an entry that is NaN, negative or above 1 draws
+        // through rmultinom, which marks that entry NA and returns without
+        // writing the counts after it: zeroed first, the chart reads NA
+        // there and 0 in every other category.
+        if (!from.planned() && d_ > 0) {
+            std::memset(g, 0, static_cast<std::size_t>(d_) * sizeof(int));
+        }
+        from.draw(rng, g);
+        return chart.step(g);
     }
 
-    // One observation of `from` (or its sample of size) into g, d counts.
+    // The draw of observe() alone, from `from`: one observation (zeroed
+    // first where it goes through rmultinom) or a sample of size, into g.
+    // observe() keeps its own copy of these lines, so that the machine code
+    // of the entry point's and the run sets' loops stays as it was (with
+    // this one inlined there the compiler lays them out differently).
     static void drawInto(RngSession& rng, const CategoryDraw& from, int d, int size, int* g)
     {
         if (size != 1) {
             from.drawSize(rng, size, g);
             return;
         }
-        // A vector with an entry that is NaN, negative or above 1 draws
-        // through rmultinom, which marks that entry NA and returns without
-        // writing the counts after it: zeroed first, the chart reads NA
-        // there and 0 in every other category.
         if (!from.planned() && d > 0) {
             std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
         }

@@ -65,8 +65,14 @@ runIn <- function(lib) {
 base <- this <- NULL
 same <- rep(TRUE, length(cases))
 for (r in seq_len(repeats)) {
-  b <- runIn(baseLib)
-  a <- runIn(thisLib)
+  # Which build runs first alternates, so that neither always runs second.
+  if (r %% 2L == 1L) {
+    b <- runIn(baseLib)
+    a <- runIn(thisLib)
+  } else {
+    a <- runIn(thisLib)
+    b <- runIn(baseLib)
+  }
   base <- rbind(base, vapply(b, `[[`, 0, "ns"))
   this <- rbind(this, vapply(a, `[[`, 0, "ns"))
   same <- same & mapply(function(x, y) identical(x$result, y$result), b, a)

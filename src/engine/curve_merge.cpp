@@ -233,9 +233,8 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
         INTEGER(cnt)[p] = static_cast<int>(s.n);
         INTEGER(capd)[p] = static_cast<int>(s.capped);
         if (s.n > 0) {
-            const double a = s.sum / s.n;
-            REAL(arl)[p] = a;
-            REAL(se)[p] = std::sqrt((s.sumsq / s.n - a * a) / s.n);
+            REAL(arl)[p] = s.arl();
+            REAL(se)[p] = s.se();
         } else {
             REAL(arl)[p] = NA_REAL;
             REAL(se)[p] = NA_REAL;

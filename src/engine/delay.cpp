@@ -6,6 +6,8 @@
 // from its start, drawn as the longest continuation so far needs more. So
 // the continuations of one run from different change points share both the
 // in-control path and the post-change draws: their differences are precise.
+// Both parts are the shared simulated run (run.h): draw, chart step, limit
+// and cap as in every other run of the package.
 // All storage is R's (R_alloc, vectors): an error or interrupt loses
 // nothing, and the generator state is stored on every way out.
 #define R_NO_REMAP
@@ -16,6 +18,7 @@
 
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
+#include "../simulation/run.h"
 #include "r_list.h"
 #include "routines.h"
 
@@ -25,14 +28,12 @@ struct DelayRuns {
     int d, nRep, nTau, size, maxRL;
     double h;
     const int* tau;                  // ascending, each in 0 .. maxRL - 1
-    const dorvik::CategoryDraw* before;
-    const dorvik::CategoryDraw* after;
+    const dorvik::FixedDraws* before;  // p0 before the last change point
+    dorvik::SharedStream* stream;    // each run's post-change observations
     dorvik::CategoryCusum* chart;
     double* E;                       // the states at the change points:
     double* O;                       // d doubles each per change point,
     double* Y;                       // and the statistic
-    int* stream;                     // post-change counts, d per time point
-    int capacity;                    // time points the stream holds
     int* delay;                      // nRep x nTau, NA where not alive
     int* signal;                     // in-control signal time, NA if none
     int* capped;                     // nTau
@@ -40,34 +41,24 @@ struct DelayRuns {
     dorvik::RngSession rng;
 };
 
-// The next observation of `from` into g.
-inline void drawInto(DelayRuns& r, const dorvik::CategoryDraw& from, int* g)
-{
-    if (r.size == 1) {
-        from.draw(r.rng, g);
-    } else {
-        from.drawSize(r.rng, r.size, g);
-    }
-    r.draws += 1.0;
-}
-
-inline double stepWith(DelayRuns& r, const int* g)
-{
-    return r.size == 1 ? r.chart->step(g) : r.chart->step(g, static_cast<double>(r.size));
-}
-
 SEXP delayBody(void* data)
 {
     DelayRuns& r = *static_cast<DelayRuns*>(data);
-    const int d = r.d, nTau = r.nTau;
+    const int d = r.d, nTau = r.nTau, size = r.size;
     const double h = r.h;
     int* g = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
     dorvik::CategoryCusum& chart = *r.chart;
+    const dorvik::FixedDraws& before = *r.before;
+    dorvik::SharedStream& stream = *r.stream;
+    dorvik::RngSession& rng = r.rng;
+    double y = 0.0;                  // the statistic after the last step
+    const auto last = [&y](int, double v) { y = v; };
     for (int i = 0; i < r.nRep; ++i) {
         int* delay = r.delay + i;    // column j at delay[j * nRep]
         for (int j = 0; j < nTau; ++j) delay[static_cast<R_xlen_t>(j) * r.nRep] = NA_INTEGER;
         // In control up to the last change point, keeping the state at
-        // each one the run survives (no signal in observations 1 .. tau).
+        // each one the run survives (no signal in observations 1 .. tau):
+        // each stretch a shared run capped at the next change point.
         chart.restart();
         int m = 0, alive = 0;
         r.signal[i] = NA_INTEGER;
@@ -79,49 +70,33 @@ SEXP delayBody(void* data)
                 ++alive;
             }
             if (alive == nTau) break;
-            drawInto(r, *r.before, g);
-            const double y = stepWith(r, g);
-            ++m;
-            r.rng.tick();
+            m = dorvik::continueRun(
+                m, r.tau[alive], h, rng,
+                [&](int t) { return before.observe(rng, chart, t, g); }, last);
             if (!(y <= h)) {
                 r.signal[i] = m;
                 break;
             }
         }
-        // Every surviving change point continued under p1 on the run's
-        // one post-change stream.
-        int drawn = 0;
+        r.draws += m;
+        // Every surviving change point continued under p1 from its saved
+        // state, on the run's one post-change stream, to a signal or maxRL.
+        stream.restart();
         for (int j = 0; j < alive; ++j) {
             chart.resume(r.E + static_cast<std::size_t>(j) * d,
                          r.O + static_cast<std::size_t>(j) * d, r.Y[j]);
-            int t = r.tau[j], pos = 0;
-            for (;;) {
-                if (pos == drawn) {
-                    if (drawn == r.capacity) {
-                        const int more = r.capacity <= INT_MAX / 2 ? 2 * r.capacity : INT_MAX;
-                        int* grown = reinterpret_cast<int*>(
-                            R_alloc(static_cast<std::size_t>(more) * d, sizeof(int)));
-                        std::memcpy(grown, r.stream,
-                                    static_cast<std::size_t>(r.capacity) * d * sizeof(int));
-                        r.stream = grown;
-                        r.capacity = more;
-                    }
-                    drawInto(r, *r.after, r.stream + static_cast<std::size_t>(drawn) * d);
-                    ++drawn;
-                }
-                const double y = stepWith(r, r.stream + static_cast<std::size_t>(pos) * d);
-                ++pos;
-                ++t;
-                r.rng.tick();
-                if (!(y <= h)) break;
-                if (t >= r.maxRL) {
-                    ++r.capped[j];
-                    break;
-                }
-            }
-            delay[static_cast<R_xlen_t>(j) * r.nRep] = t - r.tau[j];
+            const int from = r.tau[j];
+            const int t = dorvik::continueRun(
+                from, r.maxRL, h, rng,
+                [&](int at) {
+                    return dorvik::FixedDraws::stepOn(chart, stream.at(rng, at - from), size);
+                },
+                last);
+            if (y <= h) ++r.capped[j];  // at maxRL without a signal
+            delay[static_cast<R_xlen_t>(j) * r.nRep] = t - from;
         }
     }
+    r.draws += stream.total();
     return R_NilValue;
 }
 
@@ -173,15 +148,14 @@ extern "C" SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau,
     double* work = reinterpret_cast<double*>(
         R_alloc(dorvik::CategoryCusum::workspaceSize(d), sizeof(double)));
     dorvik::CategoryCusum chart(d, REAL(p0), REAL(k)[0], work);
-    const dorvik::CategoryDraw before(REAL(p0), d), after(REAL(p1), d);
-    const int capacity = 256;
-    DelayRuns r{d, N, nTau, INTEGER(size)[0], cap, REAL(h)[0], INTEGER(tau),
-                &before, &after, &chart,
+    const int n = INTEGER(size)[0];
+    const dorvik::FixedDraws before(REAL(p0), REAL(p1), d, INTEGER(tau)[nTau - 1], n);
+    dorvik::SharedStream stream(REAL(p1), d, n);
+    DelayRuns r{d, N, nTau, n, cap, REAL(h)[0], INTEGER(tau), &before, &stream, &chart,
                 reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(nTau) * d, sizeof(double))),
                 reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(nTau) * d, sizeof(double))),
                 reinterpret_cast<double*>(R_alloc(nTau, sizeof(double))),
-                reinterpret_cast<int*>(R_alloc(static_cast<std::size_t>(capacity) * d, sizeof(int))),
-                capacity, INTEGER(delay), INTEGER(signal), INTEGER(capped), 0.0, {}};
+                INTEGER(delay), INTEGER(signal), INTEGER(capped), 0.0, {}};
     SEXP cont = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(delayBody, &r, delayFinish, &r, cont);
 

@@ -1,14 +1,18 @@
 // A simulated run of the category CUSUM chart, the one implementation behind
-// the getARL entry point and the engine's run sets (both libraries compile
-// it from this header): the draw of observation m from p0 before the change
-// point tau and from p1 from it on, the chart's step, the limit and the cap;
-// and the ARL and its standard error from the run lengths.
+// the getARL entry point, the engine's run sets and its delay profile (both
+// libraries compile it from this header): the draw of observation m from p0
+// before the change point tau and from p1 from it on, the chart's step, the
+// limit and the cap; a run's post-change stream shared by its continuations
+// from several change points; and the ARL and its standard error from the
+// run lengths.
 #ifndef DORVIK_RUN_H
 #define DORVIK_RUN_H
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <R_ext/Memory.h>
 
 #include "../chart/category_cusum.h"
 #include "draws.h"
@@ -65,9 +69,83 @@ public:
         return chart.step(g);
     }
 
+    // The draw of observe() alone, from `from`: one observation (zeroed
+    // first where it goes through rmultinom) or a sample of size, into g.
+    // observe() keeps its own copy of these lines, so that the machine code
+    // of the entry point's and the run sets' loops stays as it was (with
+    // this one inlined there the compiler lays them out differently).
+    static void drawInto(RngSession& rng, const CategoryDraw& from, int d, int size, int* g)
+    {
+        if (size != 1) {
+            from.drawSize(rng, size, g);
+            return;
+        }
+        if (!from.planned() && d > 0) {
+            std::memset(g, 0, static_cast<std::size_t>(d) * sizeof(int));
+        }
+        from.draw(rng, g);
+    }
+    // The chart's step on an observation (the grouped step for a sample).
+    static double stepOn(CategoryCusum& chart, const int* g, int size)
+    {
+        return size != 1 ? chart.step(g, static_cast<double>(size)) : chart.step(g);
+    }
+
 private:
     CategoryDraw before_, after_;
     int d_, tau_, size_;
+};
+
+// One run's post-change observations, drawn once and read back: the
+// continuations of the run from several change points each read
+// observation i after their change from here, the first one to need it
+// drawing it from p1 (one observation or a sample of size). The storage is
+// R's (R_alloc), doubled as the longest continuation needs more, so an
+// error or interrupt loses nothing.
+class SharedStream {
+public:
+    SharedStream(const double* p1, int d, int size)
+        : from_(p1, d), d_(d), size_(size), capacity_(256),
+          counts_(allocate(capacity_, d))
+    {
+    }
+
+    // A new run: its stream starts empty.
+    void restart() { drawn_ = 0; }
+    // Observation i (0-based, at most the observations drawn so far).
+    const int* at(RngSession& rng, int i)
+    {
+        if (i == drawn_) {
+            if (drawn_ == capacity_) grow();
+            FixedDraws::drawInto(rng, from_, d_, size_, row(drawn_));
+            ++drawn_;
+            ++total_;
+        }
+        return row(i);
+    }
+    // Observations drawn over all runs.
+    double total() const { return total_; }
+
+private:
+    static int* allocate(int n, int d)
+    {
+        return reinterpret_cast<int*>(R_alloc(static_cast<std::size_t>(n) * d, sizeof(int)));
+    }
+    int* row(int i) { return counts_ + static_cast<std::size_t>(i) * d_; }
+    void grow()
+    {
+        const int more = capacity_ <= INT_MAX / 2 ? 2 * capacity_ : INT_MAX;
+        int* grown = allocate(more, d_);
+        std::memcpy(grown, counts_, static_cast<std::size_t>(capacity_) * d_ * sizeof(int));
+        counts_ = grown;
+        capacity_ = more;
+    }
+
+    CategoryDraw from_;
+    int d_, size_, capacity_;
+    int* counts_;
+    int drawn_ = 0;
+    double total_ = 0;
 };
 
 // Sums over accepted run lengths, and the estimate from them: ARL = sum / n,

@@ -2,7 +2,7 @@
 # the in-control probability of a signal within `within` time points,
 # P(RL <= within), is at most alpha, on one set of runs, as hSearch(...,
 # within =, alpha =) and kSearch(..., within =, alpha =) do it. The climb
-# of the runs is the ARL search's (.climb() in hSearch.R); only its target
+# of the runs is the ARL search's (.climb() in front-hSearch.R); only its target
 # differs (.climbTarget()), and the result is built here from the same
 # curve. P(RL <= m) is non-increasing in h: a run's length at h never
 # falls as h rises. Help page: man/hSearch.Rd.
@@ -140,7 +140,7 @@
       format(P(below), digits = 4), format(P(j), digits = 4))
   }
   probes <- c(climb$levels, inv$h)
-  pr <- predict.dorvikCurve(curve, probes)
+  pr <- .curveAt(curve, probes)
   history <- data.frame(h = probes, arl0 = pr$ARL, SE = pr$SE,
                         capped = pr$capped,
                         falseAlarm = .alarmHits(curve$paths, s$within, probes) / N)

@@ -1,5 +1,5 @@
 # The replicates of an adjusted hSearch() on a cluster, in tasks of a few
-# replicates each, about two tasks per worker (see cluster-tasks.R): a
+# replicates each, about two tasks per worker (see sim-cluster-tasks.R): a
 # replicate is short, and a task per replicate would cost more in
 # messages than in runs. Every replicate's runs start on the same
 # L'Ecuyer-CMRG stream, seed, in run sets of the worker's own, so the

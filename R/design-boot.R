@@ -345,7 +345,7 @@
   runs$continue(top)
   curve <- .newCurve(runs$curve(), runs, s$k, s$p0, s$p0, top, s$n)
   j <- .pieceAt(curve, h)
-  pr <- predict.dorvikCurve(curve, h)
+  pr <- .curveAt(curve, h)
   history <- rbind(plug$history,
                    data.frame(h = h, arl0 = pr$ARL, SE = pr$SE, capped = pr$capped))
 

@@ -1,44 +1,8 @@
 # The estimated ARL(h) of a run set as a step function of h, from the runs'
-# records (see engine.R): run i's length at h is the time of its first
+# records (see sim-engine.R): run i's length at h is the time of its first
 # record whose level exceeds h. Run lengths are whole numbers, so every sum
 # below is exact and the value on each piece is what getARL()'s formulas
 # give for the same run lengths.
-
-# Distinct runs whose record levels agree within this relative distance form
-# an atom of the chart's statistic (a true step of ARL(h)) once there are
-# .atomRuns of them; rounding can give one run two records a few ulp apart,
-# so runs are counted, not records.
-.atomTol <- 1e-12
-.atomRuns <- 3L
-
-# The curve from records list(level, time, run) of nRep runs with change
-# point tau and run cap maxRL, valid for h in [0, hEnd): hEnd is the least level of a record
-# that ends a run's simulation above the level the runs were continued to.
-# Returns list(h, upper, ARL, SE, runs, capped, atom, cluster, hEnd): piece j
-# is [h[j], upper[j]) with runs[j] accepted runs (length >= tau) whose mean
-# length counted from tau is ARL[j]; breakpoints within .atomTol of each
-# other share a cluster number, and atom[j] says the cluster of h[j] is a
-# true step of the chart's statistic. Computed by the engine (curve.cpp).
-.curveFromRecords <- function(rec, nRep, tau = 0L, maxRL = .runCap) {
-  .runsNamed(.Call(C_dorvik_curve$address, as.double(rec$level), as.integer(rec$time),
-                   as.integer(rec$run), as.integer(nRep), as.integer(tau), .atomTol,
-                   .atomRuns, as.integer(maxRL)))
-}
-
-# The same curve from parts of a run set (the chunks of a clustered one on
-# each worker), each part's events sorted where it lives: the parts are
-# merged rather than all records sorted here.
-.curveFromParts <- function(parts, nRep, tau = 0L, maxRL = .runCap) {
-  .runsNamed(.Call(C_dorvik_curve_merge$address, parts, as.integer(nRep),
-                   as.integer(tau), .atomTol, .atomRuns, as.integer(maxRL)))
-}
-
-# Index of the piece holding each h (NA outside [0, hEnd)).
-.pieceAt <- function(curve, h) {
-  i <- findInterval(h, curve$h)
-  i[!(h >= 0 & h < curve$hEnd)] <- NA_integer_
-  i
-}
 
 # Exact inversion: the first piece at or above h = from whose ARL is at or
 # above target, as list(piece, h, below, step, at, belowPiece), or NULL if
@@ -63,4 +27,52 @@
   list(piece = j, h = h, below = below,
        step = curve$atom[j] && !is.na(below), at = curve$h[start],
        belowPiece = if (is.na(below)) NA_integer_ else start - 1L)
+}
+
+# The classed curve, valid on [0, hMax].
+# n: observations per time point (the argument n of the design functions;
+# the curve's runs count the runs used on each piece); maxRL: the runs'
+# cap. paths: the runs' records, from which the run-length distribution at
+# any h is read (see front-runLengths.R).
+.newCurve <- function(cv, runs, k, p0, p1, hMax, n = 1L) {
+  structure(c(cv, list(hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau,
+                       nRep = runs$nRep, n = n, nObs = runs$nObs(),
+                       maxRL = if (is.null(runs$maxRL)) .runCap else runs$maxRL,
+                       paths = .curvePaths(runs$records(), runs$nRep))),
+            class = "dorvikCurve")
+}
+
+# A curve's run paths: every run's records in time order, runs one after
+# another, as list(level, time, start): run i's records are
+# start[i] .. start[i + 1] - 1. Within a run the levels never decrease
+# (each record is a new maximum of its statistic), which is what
+# .lengthsAt() relies on. 12 bytes per record.
+.curvePaths <- function(rec, nRep) {
+  o <- order(rec$run, method = "radix")     # stable: keeps time order
+  list(level = rec$level[o], time = rec$time[o],
+       start = c(1L, cumsum(tabulate(rec$run, nRep)) + 1L))
+}
+
+# Each run's length at h (its first record above h), NA for a run that has
+# not passed h. Vectorised over the records: the first record above h in
+# run i is start[i] plus the number of its records at or below h.
+.lengthsAt <- function(paths, h) {
+  below <- cumsum(c(0L, paths$level <= h))
+  first <- paths$start[-length(paths$start)]
+  end <- paths$start[-1L]
+  at <- first + (below[end] - below[first])
+  out <- rep(NA_integer_, length(first))
+  ok <- at < end
+  out[ok] <- paths$time[at[ok]]
+  out
+}
+
+# The curve's estimate at each h (NA outside it): data.frame(h, ARL, SE,
+# lower, upper, runs, capped), with normal limits at the given level.
+.curveAt <- function(curve, h, level = 0.95) {
+  i <- .pieceAt(curve, h)
+  z <- stats::qnorm(1 - (1 - level) / 2)
+  arl <- curve$ARL[i]; se <- curve$SE[i]
+  data.frame(h = h, ARL = arl, SE = se, lower = arl - z * se,
+             upper = arl + z * se, runs = curve$runs[i], capped = curve$capped[i])
 }

@@ -1,11 +1,11 @@
 # The delay runs of delayProfile() on a cluster: the nRep in-control runs
 # cut into chunks of chunkSize (the last one smaller), each chunk one call
 # of the engine's delay runs (.delayRuns) on a worker, on its own
-# L'Ecuyer-CMRG stream from the caller's generator (cluster-streams.R), or
+# L'Ecuyer-CMRG stream from the caller's generator (sim-cluster-streams.R), or
 # the streams `seeds` given (one per chunk: kSearch()'s common streams). The
 # chunks depend only on nRep and chunkSize, so set.seed() before the call
 # fixes the result for any cluster; the caller's .Random.seed advances by
-# runif(6) (not at all with seeds given). The chunks are handed out as independent tasks (cluster-tasks.R)
+# runif(6) (not at all with seeds given). The chunks are handed out as independent tasks (sim-cluster-tasks.R)
 # and put together in chunk order: the same list as one serial call.
 .delayCluster <- function(cl, h, k, p0, p1, tau, nRep, size = 1L,
                           maxRL = .runCap, seeds = NULL, chunkSize = .clusterChunk) {

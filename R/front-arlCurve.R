@@ -23,7 +23,7 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
   model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)
   if (!is.null(model$p1)) p1 <- model$p1
   if (.isCounts(p0)) {
-    # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
+    # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
     mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
     p0 <- mix$p0; p1 <- mix$p1; n <- mix$n
     checkAllowance(k, p0$profiles, "k", n = n)
@@ -54,17 +54,4 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
       format(hMax, digits = 7)), call. = FALSE)
   }
   curve
-}
-
-# The classed curve, valid on [0, hMax].
-# n: observations per time point (the argument n of the design functions;
-# the curve's runs count the runs used on each piece); maxRL: the runs'
-# cap. paths: the runs' records, from which the run-length distribution at
-# any h is read (see runLengths.R).
-.newCurve <- function(cv, runs, k, p0, p1, hMax, n = 1L) {
-  structure(c(cv, list(hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau,
-                       nRep = runs$nRep, n = n, nObs = runs$nObs(),
-                       maxRL = if (is.null(runs$maxRL)) .runCap else runs$maxRL,
-                       paths = .curvePaths(runs$records(), runs$nRep))),
-            class = "dorvikCurve")
 }

@@ -4,7 +4,7 @@
 # p0, p1[[j]], nRep, tau, cl, n, maxRL, weights) gives from that state, and
 # the differences between neighbouring shifts are not swamped by noise.
 # Afterwards the generator is where the last shift left it. Help page:
-# man/arlProfile.Rd; methods in R/arlProfile-methods.R.
+# man/arlProfile.Rd; methods in R/methods-arlProfile.R.
 arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
                        cl = NULL, n = 1, maxRL = 25001, weights = NULL) {
   shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
@@ -18,7 +18,7 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
   model <- .modelNames(p0, p1)    # named shifts in p0's order (model-names.R)
   p1 <- model$p1
   if (.isCounts(p0)) {
-    # A case mix of risk profiles (caseMix.R): each shift is a shift of
+    # A case mix of risk profiles (model-mix.R): each shift is a shift of
     # every profile, and makes the mix its runs draw from.
     inControl <- .mixDesign(p0, NULL, weights, n)$p0
     n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)

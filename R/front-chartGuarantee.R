@@ -3,7 +3,7 @@
 # confidence bound for its true in-control ARL (and a two-sided interval),
 # and with `within` an upper bound for its true P(RL <= within).
 #
-# The bootstrap of the adjusted design (R/hSearch-boot.R), turned around:
+# The bootstrap of the adjusted design (R/design-boot.R), turned around:
 # the target is the chart's own in-control ARL at the estimate, A^ (nRep
 # runs, chart and data at the estimate p^). With p^ standing in for the
 # truth, each replicate draws a reference from p^ and estimates it by the

@@ -1,10 +1,10 @@
 # delayProfile(): the conditional expected delay CED(tau) = E(T - tau | T >
 # tau) of one chart (h, k, p0) after a shift to p1 at each change point of
 # tau, from one set of nRep in-control runs continued under p1 from every
-# change point they survive (R/delay.R, src/engine/delay.cpp), and the
+# change point they survive (R/design-delay.R, src/engine/delay.cpp), and the
 # steady-state delay where CED has settled; on a cluster the runs go in
-# chunks on streams of their own (R/delay-cluster.R). Help page: man/delayProfile.Rd;
-# methods in R/delayProfile-methods.R.
+# chunks on streams of their own (R/design-delay-cluster.R). Help page: man/delayProfile.Rd;
+# methods in R/methods-delayProfile.R.
 delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
                          n = 1, maxRL = 25001, tol = 0.01, cl = NULL) {
   h <- checkNumber(h, "h", lower = 0)

@@ -43,23 +43,3 @@ eventsToSignal <- function(chart, at = NULL) {
   if (!nT || is.na(chart$statistic[nT])) return(NULL)
   list(point = nT, events = .eventsAt(chart, nT)[1L, ])
 }
-
-# The line summary() prints for .eventsLast().
-.eventsText <- function(chart, last) {
-  where <- .pointLabel(chart, last$point)
-  ev <- last$events
-  if (any(ev == 0)) {
-    return(sprintf("The chart signals at the last time point, %s.", where))
-  }
-  o <- order(ev)
-  shown <- vapply(o, function(i) {
-    if (is.finite(ev[i])) sprintf("%s more in %s", format(ev[i], scientific = FALSE),
-                                  sQuote(names(ev)[i], FALSE))
-    else sprintf("no number in %s", sQuote(names(ev)[i], FALSE))
-  }, "")
-  n <- length(shown)
-  either <- if (n > 1L) paste(paste(shown[-n], collapse = ", "), "or", shown[n]) else shown
-  paste0("Events to a signal at the last time point, ", where, ": ",
-         either, " (one category alone, added to that time point's ",
-         "sample) would have made it signal.")
-}

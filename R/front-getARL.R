@@ -14,7 +14,7 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
   model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)   # model-names.R
   if (!is.null(model$p1)) p1 <- model$p1
   if (.isCounts(p0)) {
-    # A case mix of risk profiles (caseMix.R); p1 shifts each profile.
+    # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
     mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
     p0 <- mix$p0; p1 <- mix$p1
     n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)

@@ -12,7 +12,7 @@
 # - the price of the guarantee for the exact reference: the adjusted
 #   limit's in-control ARL, and out-of-control ARL at p1, next to the
 #   plug-in limit's.
-# Help page: man/referenceSize.Rd; methods in R/referenceSize-methods.R.
+# Help page: man/referenceSize.Rd; methods in R/methods-referenceSize.R.
 
 referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
                           nSamples = 100, coverage = 0.9, nBoot = 200,

@@ -3,32 +3,7 @@
 # it as an object of class "dorvikRunLengths" (the accepted run lengths,
 # counted from tau); pRunLength() and quantile() read P(RL <= m) and
 # quantiles from it with Monte Carlo intervals. Help page:
-# man/runLengths.Rd; the plot is in R/runLengths-plot.R.
-
-# A curve's run paths: every run's records in time order, runs one after
-# another, as list(level, time, start): run i's records are
-# start[i] .. start[i + 1] - 1. Within a run the levels never decrease
-# (each record is a new maximum of its statistic), which is what
-# .lengthsAt() relies on. 12 bytes per record.
-.curvePaths <- function(rec, nRep) {
-  o <- order(rec$run, method = "radix")     # stable: keeps time order
-  list(level = rec$level[o], time = rec$time[o],
-       start = c(1L, cumsum(tabulate(rec$run, nRep)) + 1L))
-}
-
-# Each run's length at h (its first record above h), NA for a run that has
-# not passed h. Vectorised over the records: the first record above h in
-# run i is start[i] plus the number of its records at or below h.
-.lengthsAt <- function(paths, h) {
-  below <- cumsum(c(0L, paths$level <= h))
-  first <- paths$start[-length(paths$start)]
-  end <- paths$start[-1L]
-  at <- first + (below[end] - below[first])
-  out <- rep(NA_integer_, length(first))
-  ok <- at < end
-  out[ok] <- paths$time[at[ok]]
-  out
-}
+# man/runLengths.Rd; the plot is in R/methods-runLengths-plot.R.
 
 runLengths <- function(x, ...) UseMethod("runLengths")
 
@@ -181,7 +156,6 @@ pRunLength <- function(x, m, h = NULL, level = 0.95) {
               upperInclusive = FALSE)
   checkWhole(type, "type", lower = 1, upper = 9)
 }
-
 
 quantile.dorvikCurve <- function(x,
                                  probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),

@@ -1,5 +1,5 @@
 # print() and summary() for catCusum() results (plot() in
-# R/catCusum-plot.R); documented in man/print.dorvikCusum.Rd.
+# R/methods-catCusum-plot.R); documented in man/print.dorvikCusum.Rd.
 
 # "32" or, when the data carry their own time (a ts), "32 (1902)" or
 # "32 (Aug 2023)".
@@ -198,4 +198,24 @@ print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
     .writeNote(.eventsText(ch, x$events))
   }
   invisible(x)
+}
+
+# The line summary() prints for .eventsLast().
+.eventsText <- function(chart, last) {
+  where <- .pointLabel(chart, last$point)
+  ev <- last$events
+  if (any(ev == 0)) {
+    return(sprintf("The chart signals at the last time point, %s.", where))
+  }
+  o <- order(ev)
+  shown <- vapply(o, function(i) {
+    if (is.finite(ev[i])) sprintf("%s more in %s", format(ev[i], scientific = FALSE),
+                                  sQuote(names(ev)[i], FALSE))
+    else sprintf("no number in %s", sQuote(names(ev)[i], FALSE))
+  }, "")
+  n <- length(shown)
+  either <- if (n > 1L) paste(paste(shown[-n], collapse = ", "), "or", shown[n]) else shown
+  paste0("Events to a signal at the last time point, ", where, ": ",
+         either, " (one category alone, added to that time point's ",
+         "sample) would have made it signal.")
 }

@@ -11,12 +11,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
     .refuse("h", "be a numeric vector (NA gives NA)", h)
   }
   h <- as.double(h)
-  level <- checkLevel(level)
-  i <- .pieceAt(object, h)
-  z <- stats::qnorm(1 - (1 - level) / 2)
-  arl <- object$ARL[i]; se <- object$SE[i]
-  data.frame(h = h, ARL = arl, SE = se, lower = arl - z * se,
-             upper = arl + z * se, runs = object$runs[i], capped = object$capped[i])
+  .curveAt(object, h, checkLevel(level))
 }
 
 .curveHeader <- function(x) {

@@ -1,7 +1,7 @@
 # print() and plot() for hSearch() and kSearch() results. Their help page is
 # man/print.dorvikHSearch.Rd (written by hand; keep the two in step).
 
-# The reports are written through R's output (see R/report.R), from the
+# The reports are written through R's output (see R/sim-report.R), from the
 # result's fields.
 print.dorvikHSearch <- function(x, ...) {
   .hSearchReport(x)

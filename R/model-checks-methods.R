@@ -1,5 +1,5 @@
 # Checks of the methods' own arguments (print digits, confidence levels,
-# targets, plot limits, colours), in the manner of checks.R: each stops
+# targets, plot limits, colours), in the manner of model-checks.R: each stops
 # with a message naming the argument, and returns the value to use.
 
 checkDigits <- function(digits, name = "digits") {

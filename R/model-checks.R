@@ -27,7 +27,7 @@
 #       checked already; data = TRUE says n is the largest sample of data);
 #       index = TRUE names the first entry refused. Returns k.
 #
-# The constants they check against (.runCap, .maxTau) are in constants.R.
+# The constants they check against (.runCap, .maxTau) are in model-constants.R.
 
 # The length of the blocks in which a long vector is checked (so that a
 # check takes a few MB, not several copies of the data).

@@ -1,6 +1,6 @@
 # The texts of messages given by more than one function, each written once.
 
-# The give-up of an estimate with a change point (see constants.R); shift:
+# The give-up of an estimate with a change point (see model-constants.R); shift:
 # the shift of a profile it happened at, or NULL.
 .msgGaveUp <- function(tau, shift = NULL) {
   sprintf(paste0(

@@ -21,3 +21,20 @@
 
 # The exported, documented form of that default (man/dorvikProgress.Rd).
 dorvikProgress <- function() .progressDefault()
+
+# A progress bar over the climb, moving with the work done: a search has
+# simulated about nRep x ARL(level) observations, so the share of the work
+# is the ARL reached over the target. Or nothing.
+.searchBar <- function(progress, target, steps = 1L) {
+  if (!progress) return(list(update = NULL, close = function() invisible()))
+  pb <- utils::txtProgressBar(min = 0, max = 1, style = 3)
+  shown <- 0
+  list(update = function(A, step = 1L) {
+         frac <- min(1, max(A, 0) / target)
+         # Never backwards (a level's ARL can fall short of the work shown
+         # while it was reached).
+         shown <<- max(shown, (step - 1 + frac) / steps)
+         utils::setTxtProgressBar(pb, shown)
+       },
+       close = function() close(pb))
+}

@@ -1,7 +1,7 @@
 # Independent tasks on a cluster (the bootstrap replicates of an adjusted
 # hSearch(), the references of referenceSize()): one task per element of
 # tasks, each a list with its index, handed out to the next free worker in
-# one round that survives an interrupt (see cluster-rounds.R). Each task
+# one round that survives an interrupt (see sim-cluster-rounds.R). Each task
 # draws from a stream fixed by its caller, so its result does not depend on
 # the worker or the number of workers.
 

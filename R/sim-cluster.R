@@ -5,7 +5,7 @@
 #
 # - The chunk sizes depend only on nRep and chunkSize, never on the number of
 #   workers, and chunk i draws from its own L'Ecuyer-CMRG stream derived from
-#   the caller's generator (see cluster-streams.R). So set.seed() before the
+#   the caller's generator (see sim-cluster-streams.R). So set.seed() before the
 #   call fixes the result for any cluster, one worker or many; the result is
 #   not the serial one (other streams), and both are exact for their streams.
 # - The caller's .Random.seed advances by exactly runif(6); its RNG kind is
@@ -21,7 +21,7 @@
 # mix), nRep, tau, size (observations per time point) and maxRL (the cap)
 # as integer. Chunks are handed out as clusterApplyLB() does (.clusterRoundLB),
 # so faster workers take more chunks; the workers keep their chunks' run lengths and hand them over
-# in one reply each at the end (see cluster-worker.R), and they are put back
+# in one reply each at the end (see sim-cluster-worker.R), and they are put back
 # in chunk order.
 .arlCluster <- function(cl, h, k, p0, p1, nRep, tau, chunkSize = 1000L,
                         size = 1L, maxRL = .runCap) {

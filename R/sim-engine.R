@@ -6,7 +6,7 @@
 # until its statistic first exceeds a level hMax. .runsContinue() raises
 # hMax, continuing every run that has not yet passed it, on R's generator
 # (loaded once, stored on every way out). The records of the runs (level,
-# time, run) give every run's length at every h <= hMax (see curve.R).
+# time, run) give every run's length at every h <= hMax (see design-curve.R).
 #
 # The registered routines are called through their addresses: R CMD check
 # attributes native symbols to the first library NAMESPACE loads (dorvik),
@@ -15,7 +15,7 @@
 # size: observations per time point; a time point of size > 1 is one
 # rmultinom(1, size, p) sample and the chart's grouped step. maxRL: the
 # time points after which a run ends unsignalled (the cap).
-# A case mix (p0 and p1 "dorvikMix" objects, see caseMix.R) passes its
+# A case mix (p0 and p1 "dorvikMix" objects, see model-mix.R) passes its
 # profiles; the first one stands in for p0 and p1.
 # A schedule ("dorvikSchedule", see model-schedule.R) makes a fixed-p0 set on its
 # first row and then gives it the schedule's rows and sizes; its runs are

@@ -1,9 +1,9 @@
 # A getARL() estimate, serially in this R process, on the engine's run sets
-# (engine.R): nRep run lengths of the chart at h, with the rules of the
+# (sim-engine.R): nRep run lengths of the chart at h, with the rules of the
 # getARL entry point, whose results it reproduces bit for bit where that
 # covers the case (one observation per time point, the cap .runCap, a
 # fixed p0). The inputs are checked already: h, k as double, p0 and p1
-# probability vectors or a case mix ("dorvikMix", caseMix.R), nRep, tau,
+# probability vectors or a case mix ("dorvikMix", model-mix.R), nRep, tau,
 # size (observations per time point) and maxRL (the cap) as integer.
 #
 # The runs are taken in order, run after run, on the session's generator.

@@ -11,7 +11,7 @@
 # copied whole) and gathered once they are asked for; the estimate at a
 # level comes from the workers' own sums over their chunks, each run's
 # maximum is kept up to date from the new records, and the curve of all
-# runs is merged from the events each worker sorts (see curve.R).
+# runs is merged from the events each worker sorts (see design-curve.R).
 .clusterChunk <- 1000L
 
 .runsOnCluster <- function(cl, k, p0, p1, tau, nRep, seeds = NULL, size = 1L,
@@ -144,7 +144,7 @@
     nRep = nRep, tau = tau, maxRL = maxRL)
 }
 
-# Worker side (called through .workerStub, see cluster-worker.R). A worker
+# Worker side (called through .workerStub, see sim-cluster-worker.R). A worker
 # keeps one run set at a time: its chunks' engine run sets and the state of
 # each chunk's stream between continuations.
 .workerRuns <- new.env(parent = emptyenv())

@@ -6,7 +6,7 @@
 # +Inf once capped), nObs() the time points simulated in all; size is the
 # number of observations per time point and maxRL the time points after
 # which a run ends unsignalled (the cap). On a cluster the runs live on the
-# workers in chunks (see runs-cluster.R); serially in one engine run set on
+# workers in chunks (see sim-runs-cluster.R); serially in one engine run set on
 # the session's generator.
 .runs <- function(k, p0, p1, tau, nRep, cl = NULL, seeds = NULL, size = 1L,
                   maxRL = .runCap) {

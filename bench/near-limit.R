@@ -1,4 +1,4 @@
-# The near-level check of getARL() (R/near-limit.R) against the R loop over
+# The near-level check of getARL() (R/model-near-limit.R) against the R loop over
 # its d + d^2 paths it replaced (bench/old-near-limit.R), in one run: the
 # check's time, its share of a getARL(nRep = 1000) call at d = 100 (equal
 # p0, k = 10, h = 89.5, in-control ARL near 700; every run starts at 89), and

@@ -1,5 +1,5 @@
-% Written by hand in roxygen2's style; keep in step with R/arlCurve.R and
-% R/curve-methods.R.
+% Written by hand in roxygen2's style; keep in step with R/front-arlCurve.R and
+% R/methods-curve.R.
 \name{arlCurve}
 \alias{arlCurve}
 \alias{print.dorvikCurve}

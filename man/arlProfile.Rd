@@ -1,5 +1,5 @@
-% Written by hand in roxygen2's style; keep in step with R/arlProfile.R and
-% R/arlProfile-methods.R.
+% Written by hand in roxygen2's style; keep in step with R/front-arlProfile.R and
+% R/methods-arlProfile.R.
 \name{arlProfile}
 \alias{arlProfile}
 \alias{print.dorvikProfile}

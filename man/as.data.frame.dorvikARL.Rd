@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/results-data.R.
+% Written by hand in roxygen2's style; keep in step with R/methods-data.R.
 \name{as.data.frame.dorvikARL}
 \alias{as.data.frame.dorvikARL}
 \alias{as.data.frame.dorvikCurve}

@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/catBreaks.R.
+% Written by hand in roxygen2's style; keep in step with R/model-breaks.R.
 \name{catBreaks}
 \alias{catBreaks}
 \alias{catCut}

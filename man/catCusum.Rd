@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/catCusum.R.
+% Written by hand in roxygen2's style; keep in step with R/front-catCusum.R.
 \name{catCusum}
 \alias{catCusum}
 \title{Run the category CUSUM chart on data}

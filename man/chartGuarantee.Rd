@@ -1,5 +1,5 @@
-% Written by hand in roxygen2's style; keep in step with R/chartGuarantee.R
-% and R/chartGuarantee-methods.R.
+% Written by hand in roxygen2's style; keep in step with R/front-chartGuarantee.R
+% and R/methods-chartGuarantee.R.
 \name{chartGuarantee}
 \alias{chartGuarantee}
 \alias{print.dorvikGuarantee}

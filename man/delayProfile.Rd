@@ -1,5 +1,5 @@
-% Written by hand in roxygen2's style; keep in step with R/delayProfile.R,
-% R/delay.R and R/delayProfile-methods.R.
+% Written by hand in roxygen2's style; keep in step with R/front-delayProfile.R,
+% R/design-delay.R and R/methods-delayProfile.R.
 \name{delayProfile}
 \alias{delayProfile}
 \alias{print.dorvikDelay}

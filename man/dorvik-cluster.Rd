@@ -1,5 +1,5 @@
-% Written by hand in roxygen2's style; keep in step with R/cluster.R,
-% R/cluster-streams.R and R/cluster-worker.R.
+% Written by hand in roxygen2's style; keep in step with R/sim-cluster.R,
+% R/sim-cluster-streams.R and R/sim-cluster-worker.R.
 \name{dorvik-cluster}
 \alias{dorvik-cluster}
 \title{Run-length estimates on a cluster of R processes}

@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/reference.R.
+% Written by hand in roxygen2's style; keep in step with R/model-reference.R.
 \name{estimateP0}
 \alias{estimateP0}
 \title{In-control probabilities estimated from a reference sample}

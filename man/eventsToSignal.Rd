@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/catCusum-events.R.
+% Written by hand in roxygen2's style; keep in step with R/front-eventsToSignal.R.
 \name{eventsToSignal}
 \alias{eventsToSignal}
 \title{How many more observations would have made a chart signal}

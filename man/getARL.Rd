@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/getARL.R.
+% Written by hand in roxygen2's style; keep in step with R/front-getARL.R.
 \name{getARL}
 \alias{getARL}
 \title{Average run length of the category CUSUM chart}

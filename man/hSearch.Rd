@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/hSearch.R.
+% Written by hand in roxygen2's style; keep in step with R/front-hSearch.R.
 \name{hSearch}
 \alias{hSearch}
 \title{Control limit for a target in-control average run length}

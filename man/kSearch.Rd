@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/kSearch.R.
+% Written by hand in roxygen2's style; keep in step with R/front-kSearch.R.
 \name{kSearch}
 \alias{kSearch}
 \title{Allowance with the quickest detection of a shift}

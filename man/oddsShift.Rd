@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/caseMix.R.
+% Written by hand in roxygen2's style; keep in step with R/model-mix.R.
 \name{oddsShift}
 \alias{oddsShift}
 \alias{print.dorvikOddsShift}

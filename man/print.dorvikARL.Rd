@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/getARL-methods.R.
+% Written by hand in roxygen2's style; keep in step with R/methods-getARL.R.
 \name{print.dorvikARL}
 \alias{print.dorvikARL}
 \alias{summary.dorvikARL}

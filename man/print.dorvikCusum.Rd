@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/catCusum-methods.R.
+% Written by hand in roxygen2's style; keep in step with R/methods-catCusum.R.
 \name{print.dorvikCusum}
 \alias{print.dorvikCusum}
 \alias{summary.dorvikCusum}

@@ -1,5 +1,5 @@
-% Written by hand in roxygen2's style; keep in step with R/referenceSize.R
-% and R/referenceSize-methods.R.
+% Written by hand in roxygen2's style; keep in step with R/front-referenceSize.R
+% and R/methods-referenceSize.R.
 \name{referenceSize}
 \alias{referenceSize}
 \alias{print.dorvikReferenceSize}

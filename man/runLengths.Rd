@@ -1,5 +1,5 @@
-% Written by hand in roxygen2's style; keep in step with R/runLengths.R and
-% R/runLengths-plot.R.
+% Written by hand in roxygen2's style; keep in step with R/front-runLengths.R and
+% R/methods-runLengths-plot.R.
 \name{runLengths}
 \alias{runLengths}
 \alias{runLengths.default}

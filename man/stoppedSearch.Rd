@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/search-stopped.R.
+% Written by hand in roxygen2's style; keep in step with R/model-stopped.R.
 \name{stoppedSearch}
 \alias{stoppedSearch}
 \title{The partial result of the last search stopped half-way}

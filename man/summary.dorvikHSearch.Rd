@@ -1,5 +1,5 @@
-% Written by hand in roxygen2's style; keep in step with R/search-summary.R
-% and R/hSearch-alarm-plot.R.
+% Written by hand in roxygen2's style; keep in step with R/methods-search-summary.R
+% and R/methods-alarm-plot.R.
 \name{summary.dorvikHSearch}
 \alias{summary.dorvikHSearch}
 \alias{print.summary.dorvikHSearch}

@@ -1,4 +1,4 @@
-% Written by hand in roxygen2's style; keep in step with R/catCusum-update.R.
+% Written by hand in roxygen2's style; keep in step with R/methods-catCusum-update.R.
 \name{update.dorvikCusum}
 \alias{update.dorvikCusum}
 \title{Continue a category CUSUM chart with new data}

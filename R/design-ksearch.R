@@ -1,0 +1,272 @@
+# The machinery of kSearch(): the streams of common random numbers, one row
+# of the grid (h from the in-control runs, arl1 from the out-of-control runs
+# at h), the result, and the fresh runs of the allowance picked.
+
+# Streams of a kSearch: start() puts the generator where every allowance
+# begins (serially); inControl/outOfControl are the chunk seeds on a
+# cluster. fresh() gives the streams of the fresh runs of the allowance
+# picked, apart from all others: list(inControl, outOfControl, run), where
+# run(i, expr) evaluates expr on the fresh in-control (i = 1) or
+# out-of-control (i = 2) stream. Serially these are two L'Ecuyer-CMRG
+# streams from a base of runif(6) on the session's generator after the
+# grid (see sim-cluster-streams.R), used in this process with the session's
+# .Random.seed put back afterwards; on a cluster two more sets of chunk
+# streams after those of the grid.
+.kStreams <- function(nRep, cl) {
+  if (!is.null(cl)) {
+    nChunks <- length(.chunkSizes(nRep, .clusterChunk))
+    seeds <- .chunkSeeds(4L * nChunks)
+    set <- function(i) seeds[(i - 1L) * nChunks + seq_len(nChunks)]
+    return(list(start = function() invisible(),
+                inControl = set(1L), outOfControl = set(2L),
+                fresh = function() list(inControl = set(3L),
+                                        outOfControl = set(4L),
+                                        run = function(i, expr) expr)))
+  }
+  env <- globalenv()
+  if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
+  seed <- get(".Random.seed", envir = env, inherits = FALSE)
+  list(start = function() assign(".Random.seed", seed, envir = env),
+       inControl = NULL, outOfControl = NULL,
+       fresh = function() {
+         seeds <- .chunkSeeds(2L)
+         list(inControl = NULL, outOfControl = NULL,
+              run = function(i, expr) .onStream(seeds[[i]], expr))
+       })
+}
+
+# Evaluates expr with the session's generator at the state `seed` (of any
+# kind) and puts the session's own .Random.seed back on every way out.
+.onStream <- function(seed, expr) {
+  restore <- .keepSeed()
+  on.exit(restore())
+  assign(".Random.seed", seed, envir = globalenv())
+  expr
+}
+
+# One row of the history: the search's h and arl0, and arl1 at that h from
+# nRep out-of-control runs (delay = "steady": the steady-state delay of a
+# delay profile at the change points tau from nRep in-control runs, and
+# whether that profile settled). A failed search (its error message
+# instead of a result) gives a row flagged as not reaching the target.
+.kRow <- function(k, search, p0, p1, tau, nRep, cl, seeds, n = 1L,
+                  maxRL = .runCap, delay = "zero") {
+  steady <- identical(delay, "steady")
+  if (is.character(search)) {
+    row <- data.frame(k = k, h = NA_real_, arl0 = NA_real_, SE0 = NA_real_,
+                      arl1 = NA_real_, SE1 = NA_real_, reached = FALSE,
+                      exact = FALSE, capped1 = NA_integer_, nObs = 0)
+    if (steady) row$settled <- NA
+    return(row)
+  }
+  if (steady) {
+    sim <- if (is.null(cl)) {
+      .delayRuns(search$h, k, p0, p1, tau, nRep, n, maxRL)
+    } else {
+      .delayCluster(cl, search$h, k, p0, p1, tau, nRep, n, maxRL, seeds = seeds)
+    }
+    s <- .delayEstimates(sim, tau)
+    return(data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
+                      arl1 = s$steady$delay, SE1 = s$steady$SE, reached = TRUE,
+                      exact = search$exact, capped1 = sum(s$profile$capped),
+                      nObs = search$nObs + sim$draws, settled = s$steady$settled))
+  }
+  runs <- .runs(k, p0, p1, tau, nRep, cl = cl, seeds = seeds, size = n,
+                maxRL = maxRL)
+  runs$continue(search$h)
+  at <- runs$at(search$h)          # the one value needed, without the curve
+  data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
+             arl1 = at$ARL, SE1 = at$SE, reached = TRUE,
+             exact = search$exact, capped1 = at$capped,
+             nObs = search$nObs + runs$nObs())
+}
+
+# The result of the grid: the history, the allowance picked (the least
+# arl1 among those that reach the target and detect the shift sooner than
+# their own false alarms come) and the warning's text, not yet given. A
+# partial result (the grid stopped half-way, see stoppedSearch()) may pick
+# none.
+.kResult <- function(kValues, rows, searches, done, arl0, p0, p1, nRep, tau,
+                     n, partial = FALSE, within = NULL, alpha = NULL,
+                     maxRL = .runCap, delay = "zero") {
+  goal <- .goalText(arl0, within, alpha)
+  fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
+  fmt <- function(x) format(x, digits = 4)
+  history <- do.call(rbind, rows[seq_len(done)])
+  searches <- searches[seq_len(done)]
+  if (!is.null(within)) {
+    history$falseAlarm <- vapply(searches, function(x) if (is.list(x)) x$falseAlarm else NA_real_, 0)
+  }
+  failed <- !history$reached
+  reasons <- vapply(searches[failed], identity, "")
+  # A chart that is slower after the shift than between its false alarms
+  # does not detect the shift at all; such a row is flagged and never picked.
+  # A false-alarm design's runs stop after the window, so its arl0 is only a
+  # lower bound; the spacing of its false alarms is read instead as the ARL
+  # of a geometric run length with its P(RL <= within).
+  spacing <- if (is.null(within)) history$arl0 else -within / log1p(-history$falseAlarm)
+  history$slower <- history$reached & !is.na(history$arl1) &
+    history$arl1 >= spacing
+  spacingName <- if (is.null(within)) "arl0" else
+    sprintf("geometric ARL at P(RL <= %s)", format(within))
+  usable <- which(history$reached & !is.na(history$arl1) & !history$slower)
+  if (length(usable) == 0L && !partial) {
+    slow <- which(history$slower)
+    .noAllowance(sprintf(paste0(
+      "no allowance of 'kValues' gives a chart with the target in-control ",
+      "%s and an estimate of arl1 below its own arl0: %s. Change 'kValues' ",
+      "or '%s' (or 'tau', where every out-of-control run signals before it; ",
+      "or 'p1', for a shift that the chart cannot tell from noise)"),
+      goal$full, paste(c(
+        if (any(failed)) sprintf("for k = %s, %s", fmt(history$k[failed]), reasons),
+        if (any(history$reached & is.na(history$arl1)))
+          sprintf("for k = %s every %s run signalled before tau = %d",
+                  fmtK(history$k[history$reached & is.na(history$arl1)]),
+                  if (delay == "steady") "in-control" else "out-of-control",
+                  tau[length(tau)]),
+        if (length(slow))
+          sprintf(paste0("for k = %s the chart is slower after the shift than ",
+                         "in control (arl1 %s, %s %s)"), fmtK(history$k[slow]),
+                  fmtK(history$arl1[slow]), spacingName, fmtK(spacing[slow]))),
+        collapse = "; "), goal$arg))
+  }
+  best <- if (length(usable)) usable[which.min(history$arl1[usable])] else NA_integer_
+  # Only the chosen allowance keeps its runs' paths (12 bytes a record).
+  for (i in setdiff(which(history$reached), best)) searches[[i]]$curve$paths <- NULL
+
+  message <- character(0)
+  if (partial) {
+    message <- c(message, sprintf(
+      "stopped after %s (k = %s); the result is partial",
+      .count(nrow(history), "allowance"), .andList(format(history$k, digits = 4))))
+  }
+  if (any(failed)) {
+    message <- c(message, paste0(paste0(sprintf(paste0(
+      "for k = %s the in-control %s cannot be brought to the target %s (%s)"),
+      fmt(history$k[failed]), goal$what, goal$target, reasons),
+      collapse = "; "), if (sum(failed) == 1L) ": never chosen"
+      else ": these allowances are never chosen"))
+  }
+  early <- history$reached & is.na(history$arl1)
+  if (any(early)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s every %s run signalled %s the change ",
+      "point tau = %d, so arl1 is not estimated there; choose a smaller ",
+      "'tau' or a larger 'arl0'"), fmtK(history$k[early]),
+      if (delay == "steady") "in-control" else "out-of-control",
+      if (delay == "steady") "at or before the last" else "before",
+      tau[length(tau)]))
+  }
+  settled <- if (is.null(history$settled)) rep(NA, nrow(history)) else history$settled
+  unsettled <- history$reached & !is.na(history$arl1) & !is.na(settled) & !settled
+  if (any(unsettled)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the delay profile has not settled by the last change point, ",
+      "tau = %d: its steady-state delay may be off; give later change points ",
+      "in 'tau'"), fmtK(history$k[unsettled]), tau[length(tau)]))
+  }
+  if (any(history$slower)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the chart is slower after the shift than in control ",
+      "(arl1 not below its own %s): never chosen"),
+      fmtK(history$k[history$slower]), spacingName))
+  }
+  steps <- history$reached & !history$exact
+  if (any(steps)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the in-control %s jumps across the target by a true step; ",
+      "the smallest h %s is used (%s)"),
+      fmtK(history$k[steps]), goal$what,
+      if (is.null(within)) "above it" else "that meets it",
+      if (is.null(within)) "arl0 above the target" else sprintf("%s below alpha", goal$what)))
+  }
+  if (any(history$capped1 > 0L, na.rm = TRUE)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s some out-of-control runs reached the cap of %d ",
+      "observations; their arl1 is underestimated"),
+      fmtK(history$k[which(history$capped1 > 0L)]), maxRL))
+  }
+  # k = 0 is the least allowance there is: nothing lies beyond it.
+  if (!partial && length(kValues) > 1L &&
+      ((best == 1L && kValues[1L] > 0) || best == length(kValues))) {
+    # What to do next: at the lower end the grid can run on down to k = 0;
+    # where the neighbour's arl1 is within the noise, the choice hardly matters.
+    nb <- if (best == 1L) 2L else length(kValues) - 1L
+    gap <- abs(history$arl1[best] - history$arl1[nb])
+    close <- is.finite(gap) && history$reached[nb] &&
+      gap < 2 * sqrt(history$SE1[best]^2 + history$SE1[nb]^2)
+    message <- c(message, sprintf(paste0(
+      "the least arl1 lies at the %s end of the grid, k = %s: the best ",
+      "allowance may lie beyond it; extend 'kValues'%s%s"),
+      if (best == 1L) "lower" else "upper", format(history$k[best], digits = 4),
+      if (best == 1L) " with smaller allowances, down to k = 0 (the least there is)" else "",
+      if (close) sprintf(paste0(
+        " (its arl1 %.4g and the %.4g of k = %s differ by less than twice their ",
+        "combined SE: allowances near this end detect the shift about equally ",
+        "soon, and any of them will do)"), history$arl1[best], history$arl1[nb],
+        format(history$k[nb], digits = 4)) else ""))
+  }
+
+  pick <- function(col) if (is.na(best)) NA_real_ else history[[col]][best]
+  structure(list(
+    k = pick("k"), h = pick("h"), arl0 = pick("arl0"), SE0 = pick("SE0"),
+    arl1 = pick("arl1"), SE1 = pick("SE1"),
+    history = history[, names(history) != "nObs"],
+    searches = searches, search = NULL, fresh = FALSE,
+    target = if (is.null(within)) arl0 else NA_real_, within = within,
+    alpha = alpha, p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n,
+    maxRL = maxRL, delay = delay, messages = message,
+    status = if (partial) "interrupted" else "done",
+    nObs = sum(history$nObs),
+    kept = if (partial) sprintf(paste0(
+      "the %s k = %s done so far %s kept (the last one's search was ",
+      "not finished)"), if (nrow(history) == 1L) "allowance" else "allowances",
+      fmtK(history$k), if (nrow(history) == 1L) "is" else "are")),
+    class = c("dorvikKSearch", "dorvikSearch"))
+}
+
+# The picked allowance's h and arl0 from a fresh hSearch (setup: the
+# allowance's checked arguments) and its arl1 from fresh out-of-control
+# runs at that h, on streams that took no part in the choice. Should the
+# fresh search not reach the target, the choice's values stay, and the
+# warning says so. Then the warning about a shift that the grid cannot
+# detect in time, from the values reported.
+.kFresh <- function(res, setup, streams, cl, onLevel = NULL, est = NULL,
+                    boot = NULL) {
+  fresh <- streams$fresh()
+  search <- fresh$run(1L, tryCatch(
+    if (is.null(est)) {
+      .hSearchRun(setup, cl = cl, seeds = fresh$inControl, onLevel = onLevel)
+    } else .adjustedSearch(setup, est, boot, cl = cl),
+    dorvikUnreachable = function(e) conditionMessage(e)))
+  message <- res$messages
+  if (is.character(search)) {
+    message <- c(message, sprintf(paste0(
+      "the fresh runs for the allowance picked, k = %s, did not reach the ",
+      "target (%s): its h, arl0 and arl1 are those of the choice (biased ",
+      "low by the selection)"), format(res$k, digits = 4), search))
+  } else {
+    row <- fresh$run(2L, .kRow(res$k, search, res$p0, res$p1, res$tau,
+                               res$nRep, cl, fresh$outOfControl, res$n,
+                               res$maxRL, res$delay))
+    res[c("h", "arl0", "SE0", "arl1", "SE1")] <-
+      list(search$h, search$arl0, search$SE, row$arl1, row$SE1)
+    res$search <- search
+    res$fresh <- TRUE
+    res$nObs <- res$nObs + row$nObs
+    if (length(search$messages)) {
+      message <- c(message, sprintf("the fresh search for k = %s: %s",
+                                    format(res$k, digits = 4),
+                                    .joinMessages(search$messages)))
+    }
+  }
+  if (!is.na(res$arl1) && !is.na(res$target) && res$arl1 >= res$target) {
+    message <- c(message, sprintf(paste0(
+      "no allowance of the grid detects this shift sooner than the ",
+      "false-alarm spacing asked for: the least arl1, %s at k = %s, is not ",
+      "below the target arl0 = %s"), format(res$arl1, digits = 5),
+      format(res$k, digits = 4), format(res$target)))
+  }
+  res$messages <- message
+  res
+}

@@ -134,32 +134,9 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
     for (R_xlen_t i = 0; i < nEvents; ++i)
         if (i == nEvents - 1 || L[from[order[i + 1]]] != L[from[order[i]]]) ++nPieces;
 
-    const char* names[] = {"h", "upper", "ARL", "SE", "n", "capped", "atom",
-                           "cluster", "hEnd"};
-    SEXP out = PROTECT(dorvik::namedList(names, 9));
-    SEXP h = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 0, h);
-    SEXP up = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 1, up);
-    SEXP arl = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 2, arl);
-    SEXP se = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 3, se);
-    SEXP cnt = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 4, cnt);
-    SEXP cap = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 5, cap);
-    SEXP atom = Rf_allocVector(LGLSXP, nPieces); SET_VECTOR_ELT(out, 6, atom);
-    SEXP cl = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 7, cl);
-    SET_VECTOR_ELT(out, 8, Rf_ScalarReal(hEnd));
-
+    CurvePieces pieces(nPieces);
     auto write = [&](R_xlen_t p, double lo, const dorvik::RunLengthSums& s, int c) {
-        REAL(h)[p] = lo;
-        INTEGER(cnt)[p] = static_cast<int>(s.n);
-        INTEGER(cap)[p] = static_cast<int>(s.capped);
-        if (s.n > 0) {
-            REAL(arl)[p] = s.arl();
-            REAL(se)[p] = s.se();
-        } else {
-            REAL(arl)[p] = NA_REAL;
-            REAL(se)[p] = NA_REAL;
-        }
-        INTEGER(cl)[p] = c;
-        LOGICAL(atom)[p] = c > 0 && distinct[c] >= minRuns;
+        pieces.write(p, lo, s, c, c > 0 && distinct[c] >= minRuns);
     };
     dorvik::RunLengthSums s = base;
     write(0, 0.0, s, 0);
@@ -170,13 +147,43 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
         s.add(t[to[ev]], T, 1.0);
         if (i == nEvents - 1 || L[from[order[i + 1]]] != L[from[ev]]) {
             write(p, L[from[ev]], s, cluster[i]);
-            REAL(up)[p - 1] = L[from[ev]];
+            pieces.upper(p - 1, L[from[ev]]);
             ++p;
         }
     }
-    REAL(up)[nPieces - 1] = hEnd;
+    return pieces.finish(hEnd);
+}
+
+CurvePieces::CurvePieces(R_xlen_t nPieces) : nPieces_(nPieces) {
+    const char* names[] = {"h", "upper", "ARL", "SE", "n", "capped", "atom",
+                           "cluster", "hEnd"};
+    out_ = PROTECT(namedList(names, 9));
+    h_ = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out_, 0, h_);
+    up_ = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out_, 1, up_);
+    arl_ = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out_, 2, arl_);
+    se_ = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out_, 3, se_);
+    cnt_ = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out_, 4, cnt_);
+    capped_ = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out_, 5, capped_);
+    atom_ = Rf_allocVector(LGLSXP, nPieces); SET_VECTOR_ELT(out_, 6, atom_);
+    cluster_ = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out_, 7, cluster_);
+}
+
+void CurvePieces::write(R_xlen_t p, double lo, const RunLengthSums& s, int cluster,
+                        bool atom) {
+    REAL(h_)[p] = lo;
+    INTEGER(cnt_)[p] = static_cast<int>(s.n);
+    INTEGER(capped_)[p] = static_cast<int>(s.capped);
+    REAL(arl_)[p] = s.n > 0 ? s.arl() : NA_REAL;
+    REAL(se_)[p] = s.n > 0 ? s.se() : NA_REAL;
+    INTEGER(cluster_)[p] = cluster;
+    LOGICAL(atom_)[p] = atom;
+}
+
+SEXP CurvePieces::finish(double hEnd) {
+    REAL(up_)[nPieces_ - 1] = hEnd;
+    SET_VECTOR_ELT(out_, 8, Rf_ScalarReal(hEnd));
     UNPROTECT(1);
-    return out;
+    return out_;
 }
 
 }  // namespace dorvik

@@ -15,6 +15,23 @@ namespace dorvik {
 SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
              int T, double tol, int minRuns, int cap = kDefaultRunCap);
 
+// The list a curve is returned as, piece by piece: the constructor
+// allocates it (protected until finish()), write() fills piece p from its
+// lower level, the sums of its runs and its cluster, upper() sets a piece's
+// upper end, finish() ends the last piece at hEnd and returns the list.
+// Holds only R's vectors, so an R error may unwind past it.
+class CurvePieces {
+public:
+    explicit CurvePieces(R_xlen_t nPieces);
+    void write(R_xlen_t p, double lo, const RunLengthSums& s, int cluster, bool atom);
+    void upper(R_xlen_t p, double level) { REAL(up_)[p] = level; }
+    SEXP finish(double hEnd);
+
+private:
+    R_xlen_t nPieces_;
+    SEXP out_, h_, up_, arl_, se_, cnt_, capped_, atom_, cluster_;
+};
+
 }  // namespace dorvik
 
 #endif

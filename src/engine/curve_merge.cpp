@@ -215,32 +215,9 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
     for (R_xlen_t i = 0; i < nEvents; ++i)
         if (i == nEvents - 1 || L[i + 1] != L[i]) ++nPieces;
 
-    const char* names[] = {"h", "upper", "ARL", "SE", "n", "capped", "atom",
-                           "cluster", "hEnd"};
-    SEXP out = PROTECT(dorvik::namedList(names, 9));
-    SEXP h = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 0, h);
-    SEXP up = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 1, up);
-    SEXP arl = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 2, arl);
-    SEXP se = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out, 3, se);
-    SEXP cnt = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 4, cnt);
-    SEXP capd = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 5, capd);
-    SEXP atom = Rf_allocVector(LGLSXP, nPieces); SET_VECTOR_ELT(out, 6, atom);
-    SEXP cl = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out, 7, cl);
-    SET_VECTOR_ELT(out, 8, Rf_ScalarReal(hEnd));
-
+    dorvik::CurvePieces pieces(nPieces);
     auto write = [&](R_xlen_t p, double lo, const dorvik::RunLengthSums& s, int c) {
-        REAL(h)[p] = lo;
-        INTEGER(cnt)[p] = static_cast<int>(s.n);
-        INTEGER(capd)[p] = static_cast<int>(s.capped);
-        if (s.n > 0) {
-            REAL(arl)[p] = s.arl();
-            REAL(se)[p] = s.se();
-        } else {
-            REAL(arl)[p] = NA_REAL;
-            REAL(se)[p] = NA_REAL;
-        }
-        INTEGER(cl)[p] = c;
-        LOGICAL(atom)[p] = c > 0 && distinct[c] >= minRuns;
+        pieces.write(p, lo, s, c, c > 0 && distinct[c] >= minRuns);
     };
     dorvik::RunLengthSums s = base;
     write(0, 0.0, s, 0);
@@ -250,11 +227,9 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
         s.add(tTo[i], T, 1.0);
         if (i == nEvents - 1 || L[i + 1] != L[i]) {
             write(p, L[i], s, cluster[i]);
-            REAL(up)[p - 1] = L[i];
+            pieces.upper(p - 1, L[i]);
             ++p;
         }
     }
-    REAL(up)[nPieces - 1] = hEnd;
-    UNPROTECT(1);
-    return out;
+    return pieces.finish(hEnd);
 }

@@ -231,6 +231,16 @@
                   q, sum(empty))
 }
 
+# The row of a replicate whose search for h was unreachable (r, the
+# condition): a target reached already at the lowest h needs no raise
+# (ratio 0), one that cannot be reached every raise (Inf).
+.bootUnreached <- function(r, s) {
+  data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
+             arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
+             SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
+             reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_)
+}
+
 # One replicate, the chart at `chart`: its limit h for the target when the
 # data follow the estimate s$p0 (arl0, SE: the ARL there), and the
 # in-control ARL it shows there when
@@ -244,12 +254,7 @@
   sc$law <- s$p0
   start()
   r <- tryCatch(.hSearchRun(sc), dorvikUnreachable = function(e) e)
-  if (inherits(r, "dorvikUnreachable")) {
-    return(data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
-                      arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
-                      SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
-                      reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_))
-  }
+  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
   start()
   if (!is.null(s$within)) {
     # On a false alarm the chart's own runs need only their first `within`

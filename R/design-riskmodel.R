@@ -130,12 +130,7 @@
   sc$law <- judged$p1
   start()
   r <- tryCatch(.hSearchRun(sc), dorvikUnreachable = function(e) e)
-  if (inherits(r, "dorvikUnreachable")) {
-    return(data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
-                      arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
-                      SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
-                      reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_))
-  }
+  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
   start()
   mine <- .caseMix(Pb, NULL, weights)$p0
   own <- .runs(sc$k, mine, mine, 0L, sc$nRep, size = sc$n)

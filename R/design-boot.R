@@ -368,15 +368,7 @@
       "in %d of %d bootstrap replicates some runs reached the cap of %d ",
       "observations: their ratios are underestimated"), capped, nBoot, .runCap))
   }
-  if (isTRUE(q$fit$misfit > .bootMisfitMax)) {
-    notes <- c(notes, sprintf(paste0(
-      "the replicates' log ratios are not close to a quadratic in their ",
-      "estimate: the fit leaves a residual SD of %s against their Monte ",
-      "Carlo noise of about %s (%s%% of their variance beyond both), taken ",
-      "as noise in the quantile; a larger 'nFit' checks it"),
-      format(q$fit$residualSD, digits = 3), format(q$fit$noiseSD, digits = 3),
-      format(100 * q$fit$misfit, digits = 2)))
-  }
+  notes <- c(notes, .misfitNote(q$fit))
   res <- plug
   res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
         "curve")] <- list(
@@ -435,15 +427,7 @@
       "in %d of %d bootstrap replicates the target cannot be reached; they ",
       "count as needing a limit above every other"), failed, b$nFit))
   }
-  if (isTRUE(q$fit$misfit > .bootMisfitMax)) {
-    notes <- c(notes, sprintf(paste0(
-      "the replicates' log ratios are not close to a quadratic in their ",
-      "estimate: the fit leaves a residual SD of %s against their Monte ",
-      "Carlo noise of about %s (%s%% of their variance beyond both), taken ",
-      "as noise in the quantile; a larger 'nFit' checks it"),
-      format(q$fit$residualSD, digits = 3), format(q$fit$noiseSD, digits = 3),
-      format(100 * q$fit$misfit, digits = 2)))
-  }
+  notes <- c(notes, .misfitNote(q$fit))
   res$alpha <- s$alpha
   res$messages <- notes
   res$nObs <- runs$nObs() + sum(boot$nObs, na.rm = TRUE)
@@ -460,4 +444,16 @@
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
     messagesPlugin = plug$messages)),
     class = c("dorvikAdjustedSearch", class(plug)))
+}
+
+# The finding of a fit that misses the shape of the ratio (none otherwise).
+.misfitNote <- function(fit) {
+  if (!isTRUE(fit$misfit > .bootMisfitMax)) return(character(0))
+  sprintf(paste0(
+    "the replicates' log ratios are not close to a quadratic in their ",
+    "estimate: the fit leaves a residual SD of %s against their Monte ",
+    "Carlo noise of about %s (%s%% of their variance beyond both), taken ",
+    "as noise in the quantile; a larger 'nFit' checks it"),
+    format(fit$residualSD, digits = 3), format(fit$noiseSD, digits = 3),
+    format(100 * fit$misfit, digits = 2))
 }

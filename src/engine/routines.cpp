@@ -213,6 +213,23 @@ extern "C" SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol,
                            Rf_asInteger(atomRuns), rs->maxRL);
 }
 
+// The sums of the run lengths at level hq, each run's from its first record
+// above hq (a walk along its records, no sort); *known is false where some
+// run has not passed hq yet (or hq is negative or not a number).
+static dorvik::RunLengthSums sumsAt(const dorvik::RunSet* rs, double hq, bool* known)
+{
+    dorvik::RunLengthSums sums;
+    sums.cap = rs->maxRL;
+    *known = hq >= 0;
+    for (int i = 0; i < rs->nRep && *known; ++i) {
+        int j = rs->first[i];
+        while (j >= 0 && !(rs->level[j] > hq)) j = rs->next[j];
+        if (j < 0) *known = false;
+        else sums.add(rs->time[j], rs->tau);
+    }
+    return sums;
+}
+
 // The estimate at each h (at most the level every run has passed): ARL, SE,
 // runs used and capped, from each run's first record above h (getARL's
 // formulas; runs shorter than tau left out). NA where some run has not
@@ -226,18 +243,10 @@ extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
     SEXP out = PROTECT(dorvik::namedList(names, 4));
     for (int i = 0; i < 4; ++i)
         SET_VECTOR_ELT(out, i, Rf_allocVector(i < 2 ? REALSXP : INTSXP, nh));
-    const int tau = rs->tau;
     for (R_xlen_t q = 0; q < nh; ++q) {
         const double hq = REAL(h)[q];
-        dorvik::RunLengthSums sums;
-        sums.cap = rs->maxRL;
-        bool known = hq >= 0;
-        for (int i = 0; i < rs->nRep && known; ++i) {
-            int j = rs->first[i];
-            while (j >= 0 && !(rs->level[j] > hq)) j = rs->next[j];
-            if (j < 0) known = false;
-            else sums.add(rs->time[j], tau);
-        }
+        bool known = false;
+        const dorvik::RunLengthSums sums = sumsAt(rs, hq, &known);
         const double n = sums.n;
         REAL(VECTOR_ELT(out, 0))[q] = known && n > 0 ? sums.arl() : NA_REAL;
         REAL(VECTOR_ELT(out, 1))[q] = known && n > 0 ? sums.se() : NA_REAL;
@@ -263,15 +272,8 @@ extern "C" SEXP dorvik_runs_sums(SEXP ptr, SEXP h)
     for (int i = 0; i < 4; ++i) SET_VECTOR_ELT(out, i, Rf_allocVector(REALSXP, nh));
     for (R_xlen_t q = 0; q < nh; ++q) {
         const double hq = REAL(h)[q];
-        dorvik::RunLengthSums sums;
-        sums.cap = rs->maxRL;
-        bool known = hq >= 0;
-        for (int i = 0; i < rs->nRep && known; ++i) {
-            int j = rs->first[i];
-            while (j >= 0 && !(rs->level[j] > hq)) j = rs->next[j];
-            if (j < 0) known = false;
-            else sums.add(rs->time[j], rs->tau);
-        }
+        bool known = false;
+        const dorvik::RunLengthSums sums = sumsAt(rs, hq, &known);
         REAL(VECTOR_ELT(out, 0))[q] = known ? sums.n : NA_REAL;
         REAL(VECTOR_ELT(out, 1))[q] = known ? sums.sum : NA_REAL;
         REAL(VECTOR_ELT(out, 2))[q] = known ? sums.sumsq : NA_REAL;

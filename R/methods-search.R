@@ -213,7 +213,8 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
   points(x$k, x$arl1, pch = 1, cex = 2.2, col = "blue", lwd = 1.5)
   # The circle is at the pick's own arl1, from fresh runs where it has them.
   labels <- c(sprintf("best k = %.4g (%sh = %.4g, %s = %.2f)", x$k,
-                      if (isTRUE(x$fresh)) "fresh runs: " else "", x$h, what, x$arl1),
+                      if (isTRUE(x$fresh)) "fresh runs: " else "", x$h,
+                      if (steady) "delay" else "arl1", x$arl1),
               sprintf("%s with 95%% error bar", what),
               if (alarm) {
                 sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))

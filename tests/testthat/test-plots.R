@@ -200,6 +200,7 @@ test_that("a kSearch plot names what its points are: arl1, or the steady-state d
     expect_identical(any(grepl("steady-state delay", drawn$main)), steady)
     expect_identical(any(grepl("out-of-control ARL", drawn$main)), !steady)
     expect_identical(any(grepl("^arl1|, arl1 =", drawn$legend)), !steady)
+    expect_identical(any(grepl(", delay =", drawn$legend)), steady)
     expect_identical(any(grepl("steady-state delay", drawn$legend)), steady)
   }
 })

@@ -58,7 +58,7 @@
 
 # The share of the runs that signal within `within` at h.
 .alarmAt <- function(s, runs, h) {
-  .alarmHits(.curvePaths(runs$records(), runs$nRep), s$within, h) / runs$nRep
+  .alarmHits(runs$paths(), s$within, h) / runs$nRep
 }
 
 # What the progress bar is shown after a level, on the scale of s$arl0: the

@@ -265,7 +265,7 @@
     N <- .bootAlarmRuns * sc$nRep
     own <- .runs(sc$k, chart, chart, 0L, N, size = sc$n, maxRL = s$within + 1L)
     own$continue(r$h)
-    P <- .alarmHits(.curvePaths(own$records(), N), s$within, r$h) / N
+    P <- .alarmHits(own$paths(), s$within, r$h) / N
     P <- min(max(P, 0.5 / N), 1 - 0.5 / N)
     eq <- function(P) s$within / -log1p(-P)
     se <- function(P, n) eq(P) * sqrt(P / ((1 - P) * n)) / -log1p(-P)

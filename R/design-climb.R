@@ -14,22 +14,30 @@
   curve <- if (length(levels) && !is.null(state$runs)) {
     .newCurve(state$runs$curve(), state$runs, s$k, s$p0, s$p0, state$hMax, s$n)
   }
-  pr <- if (is.null(curve)) NULL else .curveAt(curve, levels)
+  # Without the curve (a cluster interrupted while its workers continued
+  # the runs keeps them) the estimates the climb took at its levels.
+  pr <- if (!is.null(curve)) .curveAt(curve, levels) else if (length(levels)) state$at
   history <- data.frame(h = levels, arl0 = if (is.null(pr)) numeric(0L) else pr$ARL,
                         SE = if (is.null(pr)) numeric(0L) else pr$SE,
                         capped = if (is.null(pr)) integer(0L) else pr$capped)
+  onCluster <- length(levels) && !is.null(state$runs) && is.null(curve)
   structure(list(
     h = NA_real_, arl0 = NA_real_, SE = NA_real_, target = s$arl0,
     Lh = s$Lh, Uh = if (length(levels)) max(levels) else s$Lh,
     history = history, exact = FALSE, status = "interrupted",
     messages = character(0),
     kept = sprintf(paste0(
-      "no h was found; the %d levels so far (up to h = %s, ARL %s) and the ",
-      "curve of the runs are kept"), length(levels),
+      "no h was found; the %d levels so far (up to h = %s, ARL %s) %s"),
+      length(levels),
       format(if (length(levels)) max(levels) else s$Lh, digits = 6),
-      format(if (nrow(history)) history$arl0[nrow(history)] else NA, digits = 6)),
+      format(if (nrow(history)) history$arl0[nrow(history)] else NA, digits = 6),
+      if (onCluster) paste0("are kept; the curve of the runs is not (the ",
+                            "runs stay on the cluster's workers, busy when ",
+                            "the search stopped)") else
+        "and the curve of the runs are kept"),
     arlBelow = NA_real_, stepAt = NA_real_, nProbes = nrow(history),
-    nObs = if (is.null(curve)) 0 else curve$nObs, k = s$k, p0 = s$p0,
+    nObs = if (!is.null(curve)) curve$nObs else if (onCluster) state$runs$nObs() else 0,
+    k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
     curve = curve),
     class = .hSearchClass(s))
@@ -139,12 +147,14 @@
     }
     .continueShown(runs, hMax, s, onLevel)
     tops <- runs$tops()
-    A <- runs$at(hMax)$ARL
+    est <- runs$at(hMax)
+    A <- est$ARL
     levels <- c(levels, hMax)
     arls <- c(arls, A)
     if (!is.null(state)) {
       state$levels <- levels
       state$hMax <- hMax
+      state$at <- rbind(state$at, data.frame(ARL = A, SE = est$SE, capped = est$capped))
     }
     if (!is.null(onLevel)) onLevel(.levelShown(s, runs, hMax, A))
     target <- .climbTarget(s, runs, hMax, A)    # s$arl0 unless on a false alarm

@@ -33,12 +33,14 @@
 # n: observations per time point (the argument n of the design functions;
 # the curve's runs count the runs used on each piece); maxRL: the runs'
 # cap. paths: the runs' records, from which the run-length distribution at
-# any h is read (see front-runLengths.R).
+# any h is read (see front-runLengths.R). NULL without cv (the runs of a
+# cluster that owes replies cannot be asked for it).
 .newCurve <- function(cv, runs, k, p0, p1, hMax, n = 1L) {
+  if (is.null(cv)) return(NULL)
   structure(c(cv, list(hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau,
                        nRep = runs$nRep, n = n, nObs = runs$nObs(),
                        maxRL = if (is.null(runs$maxRL)) .runCap else runs$maxRL,
-                       paths = .curvePaths(runs$records(), runs$nRep))),
+                       paths = runs$paths())),
             class = "dorvikCurve")
 }
 

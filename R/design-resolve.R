@@ -62,7 +62,7 @@
       # The piece below reaches the target: invert the curve of all runs.
       curve <- .newCurve(comb, list(tau = 0L, nRep = as.integer(N),
                                     nObs = function() nObs, maxRL = .maxRL(s),
-                                    records = function() all),
+                                    paths = function() .curvePaths(all, N)),
                          s$k, s$p0, s$p0, hb, s$n)
       return(list(curve = curve, inv = .invertCurve(curve, s$arl0, from = s$Lh),
                   extra = as.integer(extra), note = NA_character_))

@@ -153,7 +153,7 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   at <- runs$at(h)
   out <- list(ARL = at$ARL, SE = at$SE, capped = at$capped, nObs = runs$nObs())
   if (!is.null(within)) {
-    P <- .guaranteeClamp(.alarmHits(.curvePaths(runs$records(), nRep), within, h) / nRep, nRep)
+    P <- .guaranteeClamp(.alarmHits(runs$paths(), within, h) / nRep, nRep)
     out$P <- P
     out$SEP <- sqrt(P * (1 - P) / nRep)
   }

@@ -170,10 +170,16 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
 # best allowance marked, allowances whose in-control ARL jumps past the
 # target (true steps) drawn hollow, and those that cannot reach it marked
 # along the bottom. The legend sits above the plotting region.
-plot.dorvikKSearch <- function(x,
-                               main = "kSearch: out-of-control ARL against k",
-                               xlab = "k", ylab = "ARL (log scale)",
-                               ...) {
+plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
+                               ylab = "ARL (log scale)", ...) {
+  # With delay = "steady" the detection column is the steady-state delay
+  # of a delay profile, not the ARL after a shift at tau.
+  steady <- identical(x$delay, "steady")
+  what <- if (steady) "steady-state delay" else "arl1"
+  if (is.null(main)) {
+    main <- if (steady) "kSearch: steady-state delay against k" else
+      "kSearch: out-of-control ARL against k"
+  }
   hist <- x$history
   ok <- hist$reached & !is.na(hist$arl1)
   lo <- hist$arl1 - 1.96 * hist$SE1
@@ -206,9 +212,10 @@ plot.dorvikKSearch <- function(x,
          col = "grey20")
   points(x$k, x$arl1, pch = 1, cex = 2.2, col = "blue", lwd = 1.5)
   # The circle is at the pick's own arl1, from fresh runs where it has them.
-  labels <- c(sprintf("best k = %.4g (%sh = %.4g, arl1 = %.2f)", x$k,
-                      if (isTRUE(x$fresh)) "fresh runs: " else "", x$h, x$arl1),
-              "arl1 with 95% error bar",
+  labels <- c(sprintf("best k = %.4g (%sh = %.4g, %s = %.2f)", x$k,
+                      if (isTRUE(x$fresh)) "fresh runs: " else "", x$h,
+                      if (steady) "delay" else "arl1", x$arl1),
+              sprintf("%s with 95%% error bar", what),
               if (alarm) {
                 sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))
               } else sprintf("target arl0 = %s", format(x$target)),
@@ -217,7 +224,7 @@ plot.dorvikKSearch <- function(x,
   pch <- c(1, 19, NA, 2)
   cex <- c(1.6, 1, 1, 0.9); lty <- c(NA, NA, if (alarm) NA else 2, NA)
   if (any(ok & !hist$exact)) {
-    labels <- c(labels, "arl1 where arl0 is above the target (true step)")
+    labels <- c(labels, sprintf("%s where arl0 is above the target (true step)", what))
     col <- c(col, "grey20"); pch <- c(pch, 1); cex <- c(cex, 1); lty <- c(lty, NA)
   }
   if (any(!ok)) {

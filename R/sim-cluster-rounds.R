@@ -27,7 +27,16 @@
 # The transport is parallel's sendCall() and recvResult(), the functions
 # clusterCall() is made of (not exported), and its checkForRemoteErrors().
 
-.parallelInternal <- function(name) utils::getFromNamespace(name, "parallel")
+# (looked up once per session: every message of a round goes through them).
+.parallelFunctions <- new.env(parent = emptyenv())
+.parallelInternal <- function(name) {
+  f <- .parallelFunctions[[name]]
+  if (is.null(f)) {
+    f <- utils::getFromNamespace(name, "parallel")
+    assign(name, f, envir = .parallelFunctions)
+  }
+  f
+}
 
 # A check point for the session: a pending interrupt, or a time limit that
 # expired while R waited in a socket wait, is raised here.

@@ -68,6 +68,16 @@
   x
 }
 
+# The runs' paths (see .curvePaths in design-curve.R) from the runs' chains
+# of records: list(level, time, start).
+.runsPaths <- function(ptr) .pathsFromCounts(.Call(C_dorvik_runs_paths$address, ptr))
+
+# Paths from each run's records in time order, runs one after another, and
+# the number of records of each run.
+.pathsFromCounts <- function(x) {
+  list(level = x$level, time = x$time, start = c(1L, cumsum(x$count) + 1L))
+}
+
 # Each run's running maximum (its last record's level; +Inf once capped).
 .runsTops <- function(ptr) {
   .Call(C_dorvik_runs_tops$address, ptr)

@@ -6,12 +6,15 @@
 # runif(6) when the seeds are made here), so the records, and every result
 # built on them, are the same for any number of workers.
 #
-# The session does little while the workers simulate: each continuation
-# hands over only the new records, kept as they come (per chunk, never
-# copied whole) and gathered once they are asked for; the estimate at a
-# level comes from the workers' own sums over their chunks, each run's
-# maximum is kept up to date from the new records, and the curve of all
-# runs is merged from the events each worker sorts (see design-curve.R).
+# The runs and their records stay on the workers: a continuation hands
+# back only each continued chunk's running maxima (for the climb), the time
+# points simulated and, for a continuation of all runs, the sums behind the
+# estimate at its level. The estimate at other levels comes from the
+# workers' sums, a curve from the events each worker sorts (merged here, see
+# sim-curve.R), and the records or the runs' paths are fetched once asked
+# for, each chunk's made on its worker. The large replies travel in R's
+# native binary form where both ends share it (.packed()), which reads
+# several times faster than the portable one.
 .clusterChunk <- 1000L
 
 .runsOnCluster <- function(cl, k, p0, p1, tau, nRep, seeds = NULL, size = 1L,
@@ -33,28 +36,27 @@
   onCluster <- function(expr) .onCluster(cl, expr)
   ready <- onCluster(.clusterRound(cl, stub, perWorker, extra = list(
     token = token, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
-    maxRL = maxRL, .version = version, .op = ".workerRunsSetup")))
+    maxRL = maxRL, endian = .Platform$endian, .version = version,
+    .op = ".workerRunsSetup")))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
+  # One round of op on every worker; the replies' values, unpacked.
+  ask <- function(op, ...) {
+    replies <- onCluster(.clusterRound(cl, stub, extra = list(
+      token = token, ..., .version = version, .op = op)))
+    .checkReplies(replies, token)
+    lapply(replies, function(r) .unpacked(r$value))
+  }
+  # Per-chunk values from every worker (list(chunks, values)), in chunk order.
+  inChunkOrder <- function(replies) {
+    into <- unlist(lapply(replies, `[[`, "chunks"), use.names = FALSE)
+    values <- unlist(lapply(replies, `[[`, "values"), recursive = FALSE,
+                     use.names = FALSE)
+    values[order(into)]
+  }
 
-  # The records as they come, each chunk's pieces in the order made (a list
-  # per chunk, appended to, never copied whole), and each run's running
-  # maximum, kept up to date from the new records: a run's records come in
-  # time order, so its latest one is its maximum.
-  pieces <- lapply(sizes, function(size) list())
-  tops <- numeric(nRep)
-  whole <- NULL                     # all records in chunk order, once asked for
+  tops <- numeric(nRep)             # each run's running maximum
   nObs <- 0
-  # The records of chunks `which`, in chunk order.
-  gather <- function(which) {
-    ps <- unlist(pieces[which], recursive = FALSE, use.names = FALSE)
-    list(level = as.double(unlist(lapply(ps, `[[`, "level"), use.names = FALSE)),
-         time = as.integer(unlist(lapply(ps, `[[`, "time"), use.names = FALSE)),
-         run = as.integer(unlist(lapply(ps, `[[`, "run"), use.names = FALSE)))
-  }
-  records <- function() {
-    if (is.null(whole)) whole <<- gather(seq_along(sizes))
-    whole
-  }
+  changes <- 0                      # continuations that ran on the workers
   # The estimate at each h from the workers' sums over their chunks (see
   # .workerRunsSums): whole numbers, so pooled exactly in any order, and
   # ARL and SE by the formulas of the curve. The sums at the level of the
@@ -63,14 +65,8 @@
   last <- NULL
   at <- function(h) {
     h <- as.double(h)
-    if (!is.null(last) && identical(h, last$h)) {
-      sums <- last$sums
-    } else {
-      replies <- onCluster(.clusterRound(cl, stub, extra = list(
-        token = token, h = h, .version = version, .op = ".workerRunsSums")))
-      .checkReplies(replies, token)
-      sums <- lapply(replies, `[[`, "sums")
-    }
+    sums <- if (!is.null(last) && identical(h, last$h)) last$sums else
+      lapply(ask(".workerRunsSums", h = h), `[[`, "sums")
     tot <- Reduce(function(a, b) Map(`+`, a, b), sums)
     n <- tot$n
     arl <- tot$sum / n
@@ -80,23 +76,48 @@
     se[none] <- NA_real_
     list(ARL = arl, SE = se, runs = as.integer(n), capped = as.integer(tot$capped))
   }
-  # The curve of the first n runs: of all from each worker's events sorted
-  # there and merged here (after an interrupt, while the cluster owes
-  # replies, from the records kept here: the same curve); of the first ones
-  # from the records of the chunks that hold them.
-  changes <- 0                      # continuations that ran on the workers
-  memo <- NULL
-  curveOf <- function(n) {
-    if (n >= nRep) {
-      if (.owesReplies(cl)) return(.curveFromRecords(records(), nRep, tau, maxRL))
-      replies <- onCluster(.clusterRound(cl, stub, extra = list(
-        token = token, .version = version, .op = ".workerRunsEvents")))
-      .checkReplies(replies, token)
-      return(.curveFromParts(lapply(replies, `[[`, "part"), nRep, tau, maxRL))
+  # What the workers hand over of the runs so far, fetched once per
+  # continuation: the records (list(level, time, run)) and the runs' paths
+  # (see .curvePaths).
+  kept <- new.env(parent = emptyenv())
+  fetched <- function(what, op, build) {
+    if (!identical(kept[[paste0(what, "At")]], changes)) {
+      kept[[what]] <- build(inChunkOrder(ask(op)))
+      kept[[paste0(what, "At")]] <- changes
     }
-    rec <- gather(which(offsets < n))
-    keep <- rec$run <= n
-    .curveFromRecords(lapply(rec, `[`, keep), n, tau, maxRL)
+    kept[[what]]
+  }
+  records <- function() {
+    fetched("records", ".workerRunsRecords", function(parts) {
+      list(level = as.double(unlist(lapply(parts, `[[`, "level"), use.names = FALSE)),
+           time = as.integer(unlist(lapply(parts, `[[`, "time"), use.names = FALSE)),
+           run = as.integer(unlist(lapply(parts, `[[`, "run"), use.names = FALSE)))
+    })
+  }
+  paths <- function() {
+    fetched("paths", ".workerRunsPaths", function(parts) {
+      .pathsFromCounts(list(
+        level = as.double(unlist(lapply(parts, `[[`, "level"), use.names = FALSE)),
+        time = as.integer(unlist(lapply(parts, `[[`, "time"), use.names = FALSE)),
+        count = as.integer(unlist(lapply(parts, `[[`, "count"), use.names = FALSE))))
+    })
+  }
+  # The curve of the first n runs, merged from the events of the chunks
+  # that hold them. A cluster that owes replies (the session was
+  # interrupted while the workers continued the runs) cannot be asked: NULL.
+  memo <- NULL
+  curve <- function(nRuns = NULL) {
+    # The last curve again while no continuation has run since (the climb
+    # asks for the pilot's curve twice between its continuations).
+    n <- if (is.null(nRuns)) nRep else min(nRuns, nRep)
+    if (!is.null(memo) && memo$changes == changes && memo$n == n) return(memo$curve)
+    if (.owesReplies(cl)) return(NULL)
+    cv <- curveFrom(ask(".workerRunsEvents", nRuns = if (n >= nRep) NA_integer_ else n), n)
+    memo <<- list(changes = changes, n = n, curve = cv)
+    cv
+  }
+  curveFrom <- function(parts, n) {
+    .curveFromParts(parts[!vapply(parts, is.null, NA)], n, tau, maxRL)
   }
   list(
     continue = function(hMax, nRuns = NA_integer_) {
@@ -106,76 +127,88 @@
       # one's is +Inf): when none does, the workers would do nothing.
       if (!any(tops[seq_len(if (all) nRep else min(nRuns, nRep))] <= hMax)) return(0)
       changes <<- changes + 1
-      replies <- onCluster(.clusterRound(cl, stub, extra = list(
-        token = token, hMax = hMax, nRuns = nRuns,
-        sumsAt = if (all) as.double(hMax), .version = version,
-        .op = ".workerRunsContinue")))
-      .checkReplies(replies, token)
+      # The first runs only (the climb's pilot): their curve comes with
+      # the replies, as the climb asks for it next.
+      replies <- ask(".workerRunsContinue", hMax = hMax, nRuns = nRuns,
+                     sumsAt = if (all) as.double(hMax), events = !all)
       if (all) last <<- list(h = as.double(hMax), sums = lapply(replies, `[[`, "sums"))
-      whole <<- NULL
-      new <- unlist(lapply(replies, `[[`, "records"), recursive = FALSE,
-                    use.names = FALSE)
-      into <- unlist(lapply(replies, `[[`, "chunks"), use.names = FALSE)
-      for (j in seq_along(new)) {
-        i <- into[[j]]
-        pieces[[i]][[length(pieces[[i]]) + 1L]] <<- new[[j]]
+      if (!all) {
+        n <- min(nRuns, nRep)
+        memo <<- list(changes = changes, n = n,
+                      curve = curveFrom(lapply(replies, `[[`, "events"), n))
       }
-      # Each chunk's records are in time order per run and runs are in one
-      # chunk only, so the last record of a run assigned is its latest.
-      tops[unlist(lapply(new, `[[`, "run"), use.names = FALSE)] <<-
-        unlist(lapply(new, `[[`, "level"), use.names = FALSE)
+      into <- unlist(lapply(replies, `[[`, "chunks"), use.names = FALSE)
+      new <- unlist(lapply(replies, `[[`, "tops"), recursive = FALSE, use.names = FALSE)
+      for (j in seq_along(into)) {
+        i <- into[[j]]
+        tops[offsets[[i]] + seq_len(sizes[[i]])] <<- new[[j]]
+      }
       added <- sum(vapply(replies, `[[`, 0, "nObs"))
       nObs <<- nObs + added
       added
     },
     records = records,
-    curve = function(nRuns = NULL) {
-      # The last curve again while no continuation has run since (the
-      # climb asks for the pilot's curve twice between its continuations).
-      n <- if (is.null(nRuns)) nRep else min(nRuns, nRep)
-      if (!is.null(memo) && memo$changes == changes && memo$n == n) return(memo$curve)
-      cv <- curveOf(n)
-      memo <<- list(changes = changes, n = n, curve = cv)
-      cv
-    },
+    paths = paths,
+    curve = curve,
     at = at,
     tops = function() tops,
     nObs = function() nObs,
     nRep = nRep, tau = tau, maxRL = maxRL)
 }
 
+# A worker's reply value in R's native serialization when the session's
+# byte order is the worker's own (raw bytes travel through the cluster's
+# portable serialization at once), else as it is.
+.packed <- function(x, native) {
+  if (isTRUE(native)) serialize(x, NULL, xdr = FALSE) else x
+}
+.unpacked <- function(x) if (is.raw(x)) unserialize(x) else x
+
 # Worker side (called through .workerStub, see sim-cluster-worker.R). A worker
 # keeps one run set at a time: its chunks' engine run sets and the state of
-# each chunk's stream between continuations.
+# each chunk's stream between continuations, and whether its replies may be
+# packed natively (.packed). Every reply is list(token, value).
 .workerRuns <- new.env(parent = emptyenv())
 
 .workerRunsSetup <- function(chunks, token, k, p0, p1, tau, size, maxRL,
-                             where) {
+                             endian = NULL, where) {
   rm(list = ls(.workerRuns, all.names = TRUE), envir = .workerRuns)
   sets <- lapply(chunks, function(ch) {
     list(ptr = .runsNew(k, p0, p1, tau, ch$size, size, maxRL), seed = ch$seed,
-         index = ch$index, offset = ch$offset, sent = 0L)
+         index = ch$index, offset = ch$offset)
   })
-  assign(token, sets, envir = .workerRuns)
+  assign(token, list(sets = sets, native = identical(endian, .Platform$endian)),
+         envir = .workerRuns)
   token
+}
+
+# This worker's run set for token (list(sets, native)).
+.workerRunSet <- function(token, where) {
+  if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
+    stop(sprintf("%s has no run set for this search", where), call. = FALSE)
+  }
+  get(token, envir = .workerRuns, inherits = FALSE)
+}
+
+.workerReply <- function(token, ws, value) {
+  list(token = token, value = .packed(value, ws$native))
 }
 
 # Continues every chunk of this worker to hMax on its own stream (the
 # worker's own .Random.seed is put back afterwards), only the runs among
-# the first nRuns of all chunks unless nRuns is NA, and returns the new
-# records of each chunk continued (chunks: their indices), runs numbered
-# across all chunks, the time points simulated and, unless sumsAt is NULL,
-# the sums at sumsAt (as .workerRunsSums).
-.workerRunsContinue <- function(token, hMax, nRuns, sumsAt = NULL, where) {
-  if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
-    stop(sprintf("%s has no run set for this search", where), call. = FALSE)
-  }
-  sets <- get(token, envir = .workerRuns, inherits = FALSE)
+# the first nRuns of all chunks unless nRuns is NA, and returns the running
+# maxima of each chunk continued (chunks: their indices), the time points
+# simulated, unless sumsAt is NULL the sums at sumsAt (as .workerRunsSums)
+# and with events the events of the runs continued (as .workerRunsEvents).
+.workerRunsContinue <- function(token, hMax, nRuns, sumsAt = NULL,
+                                events = FALSE, where) {
+  ws <- .workerRunSet(token, where)
+  sets <- ws$sets
   env <- globalenv()
   restore <- .keepSeed()
   on.exit(restore())
   chunks <- integer(0L)
-  records <- list()
+  tops <- list()
   nObs <- 0
   for (i in seq_along(sets)) {
     s <- sets[[i]]
@@ -190,35 +223,59 @@
         stop(sprintf("the run set was interrupted on %s", where), call. = FALSE)
       })
     sets[[i]]$seed <- get(".Random.seed", envir = env, inherits = FALSE)
-    rec <- .runsRecords(s$ptr, s$sent)
-    sets[[i]]$sent <- s$sent + length(rec$level)
-    rec$run <- rec$run + s$offset
     chunks <- c(chunks, s$index)
-    records[[length(records) + 1L]] <- rec
+    tops[[length(tops) + 1L]] <- .runsTops(s$ptr)
   }
-  assign(token, sets, envir = .workerRuns)
-  list(token = token, nObs = nObs, chunks = chunks, records = records,
-       sums = if (!is.null(sumsAt)) .chunkSums(sets, sumsAt))
+  ws$sets <- sets
+  assign(token, ws, envir = .workerRuns)
+  .workerReply(token, ws, list(nObs = nObs, chunks = chunks, tops = tops,
+    sums = if (!is.null(sumsAt)) .chunkSums(sets, sumsAt),
+    events = if (isTRUE(events)) .chunkEvents(sets, nRuns)))
 }
 
-# The events of this worker's chunks, sorted (see .curveFromParts).
-.workerRunsEvents <- function(token, where) {
-  if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
-    stop(sprintf("%s has no run set for this search", where), call. = FALSE)
+# The events of this worker's chunks, sorted (see .curveFromParts): of the
+# runs among the first nRuns of all chunks (all for NA); NULL if it holds
+# none of them.
+.workerRunsEvents <- function(token, nRuns = NA_integer_, where) {
+  ws <- .workerRunSet(token, where)
+  .workerReply(token, ws, .chunkEvents(ws$sets, nRuns))
+}
+
+.chunkEvents <- function(sets, nRuns) {
+  offsets <- as.integer(vapply(sets, `[[`, 0, "offset"))
+  counts <- if (is.na(nRuns)) rep(NA_integer_, length(offsets)) else
+    as.integer(pmax(0L, nRuns - offsets))
+  use <- is.na(counts) | counts > 0L
+  if (any(use)) {
+    .Call(C_dorvik_runs_events$address, lapply(sets[use], `[[`, "ptr"),
+          offsets[use], counts[use])
   }
-  sets <- get(token, envir = .workerRuns, inherits = FALSE)
-  list(token = token, part = .Call(C_dorvik_runs_events$address,
-    lapply(sets, `[[`, "ptr"), as.integer(vapply(sets, `[[`, 0, "offset"))))
+}
+
+# Per chunk of this worker (chunks: their indices): its records, runs
+# numbered across all chunks, or its runs' paths (see .runsPaths).
+.workerRunsRecords <- function(token, where) {
+  ws <- .workerRunSet(token, where)
+  .workerReply(token, ws, list(
+    chunks = vapply(ws$sets, `[[`, 0L, "index"),
+    values = lapply(ws$sets, function(s) {
+      rec <- .runsRecords(s$ptr)
+      rec$run <- rec$run + s$offset
+      rec
+    })))
+}
+.workerRunsPaths <- function(token, where) {
+  ws <- .workerRunSet(token, where)
+  .workerReply(token, ws, list(
+    chunks = vapply(ws$sets, `[[`, 0L, "index"),
+    values = lapply(ws$sets, function(s) .Call(C_dorvik_runs_paths$address, s$ptr))))
 }
 
 # The sums behind the estimate at each h over this worker's chunks (see
 # .runsSums): list(n, sum, sumsq, capped), NA where some run has not passed h.
 .workerRunsSums <- function(token, h, where) {
-  if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
-    stop(sprintf("%s has no run set for this search", where), call. = FALSE)
-  }
-  list(token = token,
-       sums = .chunkSums(get(token, envir = .workerRuns, inherits = FALSE), h))
+  ws <- .workerRunSet(token, where)
+  .workerReply(token, ws, list(sums = .chunkSums(ws$sets, h)))
 }
 
 .chunkSums <- function(sets, h) {

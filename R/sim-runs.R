@@ -1,7 +1,7 @@
 # A run set as the searches use it, serial or on a cluster: continue(hMax,
 # nRuns) raises the level of the first nRuns runs (all for NA; returns the
 # time points it simulated), records() gives every record so far as
-# list(level, time, run), curve(nRuns) the curve of the first nRuns runs (all
+# list(level, time, run), paths() the runs' paths (see .curvePaths), curve(nRuns) the curve of the first nRuns runs (all
 # for NULL), at(h) the estimate at each h (list(ARL, SE, runs, capped)), tops() each run's running maximum (the level where it paused;
 # +Inf once capped), nObs() the time points simulated in all; size is the
 # number of observations per time point and maxRL the time points after
@@ -16,6 +16,7 @@
   ptr <- .runsNew(k, p0, p1, tau, nRep, size, maxRL)
   list(continue = function(hMax, nRuns = NA_integer_) .runsContinue(ptr, hMax, nRuns),
        records = function() .runsRecords(ptr),
+       paths = function() .runsPaths(ptr),
        curve = function(nRuns = NULL) {
          .runsCurveOf(ptr, if (is.null(nRuns)) NA_integer_ else nRuns)
        },

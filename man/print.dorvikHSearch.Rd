@@ -25,12 +25,15 @@ draws the search.
 
 \method{print}{dorvikKSearch}(x, ...)
 
-\method{plot}{dorvikKSearch}(x, main = "kSearch: out-of-control ARL against k",
-     xlab = "k", ylab = "ARL (log scale)", ...)
+\method{plot}{dorvikKSearch}(x, main = NULL, xlab = "k",
+     ylab = "ARL (log scale)", ...)
 }
 \arguments{
   \item{x}{a result of \code{\link{hSearch}} or \code{\link{kSearch}}.}
-  \item{main, xlab, ylab}{title and axis labels.}
+  \item{main, xlab, ylab}{title and axis labels. The kSearch plot's
+    default title names what its points are: the out-of-control ARL, or
+    with \code{delay = "steady"} the steady-state delay (so do its
+    legend's entries).}
   \item{\dots}{passed to \code{\link[graphics]{plot.default}} by
     \code{plot}; ignored by \code{print}.}
 }

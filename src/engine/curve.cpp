@@ -158,29 +158,39 @@ CurvePieces::CurvePieces(R_xlen_t nPieces) : nPieces_(nPieces) {
     const char* names[] = {"h", "upper", "ARL", "SE", "n", "capped", "atom",
                            "cluster", "hEnd"};
     out_ = PROTECT(namedList(names, 9));
-    h_ = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out_, 0, h_);
-    up_ = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out_, 1, up_);
-    arl_ = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out_, 2, arl_);
-    se_ = Rf_allocVector(REALSXP, nPieces); SET_VECTOR_ELT(out_, 3, se_);
-    cnt_ = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out_, 4, cnt_);
-    capped_ = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out_, 5, capped_);
-    atom_ = Rf_allocVector(LGLSXP, nPieces); SET_VECTOR_ELT(out_, 6, atom_);
-    cluster_ = Rf_allocVector(INTSXP, nPieces); SET_VECTOR_ELT(out_, 7, cluster_);
+    const auto real = [&](int i) {
+        SEXP v = Rf_allocVector(REALSXP, nPieces);
+        SET_VECTOR_ELT(out_, i, v);
+        return REAL(v);
+    };
+    const auto ints = [&](int i, SEXPTYPE type) {
+        SEXP v = Rf_allocVector(type, nPieces);
+        SET_VECTOR_ELT(out_, i, v);
+        return type == LGLSXP ? LOGICAL(v) : INTEGER(v);
+    };
+    h_ = real(0);
+    up_ = real(1);
+    arl_ = real(2);
+    se_ = real(3);
+    cnt_ = ints(4, INTSXP);
+    capped_ = ints(5, INTSXP);
+    atom_ = ints(6, LGLSXP);
+    cluster_ = ints(7, INTSXP);
 }
 
 void CurvePieces::write(R_xlen_t p, double lo, const RunLengthSums& s, int cluster,
                         bool atom) {
-    REAL(h_)[p] = lo;
-    INTEGER(cnt_)[p] = static_cast<int>(s.n);
-    INTEGER(capped_)[p] = static_cast<int>(s.capped);
-    REAL(arl_)[p] = s.n > 0 ? s.arl() : NA_REAL;
-    REAL(se_)[p] = s.n > 0 ? s.se() : NA_REAL;
-    INTEGER(cluster_)[p] = cluster;
-    LOGICAL(atom_)[p] = atom;
+    h_[p] = lo;
+    cnt_[p] = static_cast<int>(s.n);
+    capped_[p] = static_cast<int>(s.capped);
+    arl_[p] = s.n > 0 ? s.arl() : NA_REAL;
+    se_[p] = s.n > 0 ? s.se() : NA_REAL;
+    cluster_[p] = cluster;
+    atom_[p] = atom;
 }
 
 SEXP CurvePieces::finish(double hEnd) {
-    REAL(up_)[nPieces_ - 1] = hEnd;
+    up_[nPieces_ - 1] = hEnd;
     SET_VECTOR_ELT(out_, 8, Rf_ScalarReal(hEnd));
     UNPROTECT(1);
     return out_;

@@ -24,12 +24,15 @@ class CurvePieces {
 public:
     explicit CurvePieces(R_xlen_t nPieces);
     void write(R_xlen_t p, double lo, const RunLengthSums& s, int cluster, bool atom);
-    void upper(R_xlen_t p, double level) { REAL(up_)[p] = level; }
+    void upper(R_xlen_t p, double level) { up_[p] = level; }
     SEXP finish(double hEnd);
 
 private:
     R_xlen_t nPieces_;
-    SEXP out_, h_, up_, arl_, se_, cnt_, capped_, atom_, cluster_;
+    SEXP out_;
+    // The vectors' data, written piece by piece.
+    double *h_, *up_, *arl_, *se_;
+    int *cnt_, *capped_, *atom_, *cluster_;
 };
 
 }  // namespace dorvik

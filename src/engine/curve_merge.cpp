@@ -7,10 +7,7 @@
 #define R_NO_REMAP
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <queue>
 #include <utility>
-#include <vector>
 #include <R.h>
 #include <Rinternals.h>
 
@@ -40,14 +37,20 @@ dorvik::RunSet* eventsRunSet(SEXP ptr)
 // by run (a run's records have distinct levels, so this is the order of
 // the events of the whole set). With them the sums of the runs' first
 // records (n, sum, sumsq, capped: see RunLengthSums, change point and cap
-// those of the sets), hEnd and the number of runs.
-extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets)
+// those of the sets), hEnd and the number of runs. counts: how many of each
+// set's first runs are taken (NA: all of them), for the curve of the first
+// runs of a whole set.
+extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts)
 {
     if (TYPEOF(sets) != VECSXP || TYPEOF(offsets) != INTSXP ||
-        XLENGTH(offsets) != XLENGTH(sets))
-        Rf_error("'sets' must be a list of run sets and 'offsets' integers, one each");
+        XLENGTH(offsets) != XLENGTH(sets) || TYPEOF(counts) != INTSXP ||
+        XLENGTH(counts) != XLENGTH(sets))
+        Rf_error("'sets' must be a list of run sets, 'offsets' and 'counts' integers, one each");
     const R_xlen_t nSets = XLENGTH(sets);
-    std::vector<dorvik::RunSet*> rs(nSets);
+    // R_alloc scratch: the checks below may raise an R error.
+    dorvik::RunSet** rs = reinterpret_cast<dorvik::RunSet**>(
+        R_alloc(nSets > 0 ? nSets : 1, sizeof(dorvik::RunSet*)));
+    int* take = reinterpret_cast<int*>(R_alloc(nSets > 0 ? nSets : 1, sizeof(int)));
     double hEnd = R_PosInf;
     dorvik::RunLengthSums base;
     int nRuns = 0;
@@ -55,17 +58,20 @@ extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets)
         rs[k] = eventsRunSet(VECTOR_ELT(sets, k));
         const int off = INTEGER(offsets)[k];
         if (off == NA_INTEGER || off < 0) Rf_error("'offsets' must be integers >= 0");
+        const int c = INTEGER(counts)[k];
+        if (c != NA_INTEGER && c < 0) Rf_error("'counts' must be integers >= 0 or NA");
+        take[k] = c == NA_INTEGER || c > rs[k]->nRep ? rs[k]->nRep : c;
         base.cap = rs[k]->maxRL;
-        for (int i = 0; i < rs[k]->nRep; ++i) {
+        for (int i = 0; i < take[k]; ++i) {
             if (rs[k]->first[i] < 0) Rf_error("run %d has no record", off + i + 1);
             hEnd = std::min(hEnd, rs[k]->level[rs[k]->last[i]]);
             base.add(rs[k]->time[rs[k]->first[i]], rs[k]->tau);
         }
-        nRuns += rs[k]->nRep;
+        nRuns += take[k];
     }
     R_xlen_t n = 0;
     for (R_xlen_t k = 0; k < nSets; ++k)
-        for (int i = 0; i < rs[k]->nRep; ++i)
+        for (int i = 0; i < take[k]; ++i)
             for (int j = rs[k]->first[i]; rs[k]->next[j] >= 0; j = rs[k]->next[j])
                 n += rs[k]->level[j] < hEnd;
     struct Event {
@@ -77,7 +83,7 @@ extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets)
     for (R_xlen_t k = 0; k < nSets; ++k) {
         const dorvik::RunSet& r = *rs[k];
         const int off = INTEGER(offsets)[k];
-        for (int i = 0; i < r.nRep; ++i)
+        for (int i = 0; i < take[k]; ++i)
             for (int j = r.first[i]; r.next[j] >= 0; j = r.next[j])
                 if (r.level[j] < hEnd)
                     ev[e++] = Event{r.level[j], off + i + 1, r.time[j], r.time[r.next[j]]};
@@ -146,50 +152,51 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
 
     // Merge: the least level first, ties by run; within a part the events
     // are in that order already. Only events below the whole set's hEnd.
+    // The parts are copied one after another and merged pairwise, a pass
+    // per doubling (two buffers, no heap): linear passes over few parts.
+    // Scratch from R_alloc only, so an error here leaks nothing.
+    struct Event {
+        double level;
+        int run, from, to;
+    };
     R_xlen_t nEvents = 0;
-    std::vector<R_xlen_t> len(nParts), at(nParts, 0);
+    R_xlen_t* bound = reinterpret_cast<R_xlen_t*>(R_alloc(nParts + 1, sizeof(R_xlen_t)));
+    bound[0] = 0;
     for (R_xlen_t k = 0; k < nParts; ++k) {
-        const double* L = REAL(VECTOR_ELT(VECTOR_ELT(parts, k), 0));
+        const double* Lk = REAL(VECTOR_ELT(VECTOR_ELT(parts, k), 0));
         const R_xlen_t m = XLENGTH(VECTOR_ELT(VECTOR_ELT(parts, k), 0));
-        len[k] = std::lower_bound(L, L + m, hEnd) - L;
-        nEvents += len[k];
+        nEvents += std::lower_bound(Lk, Lk + m, hEnd) - Lk;
+        bound[k + 1] = nEvents;
     }
     const R_xlen_t nAlloc = nEvents > 0 ? nEvents : 1;
-    double* L = reinterpret_cast<double*>(R_alloc(nAlloc, sizeof(double)));
-    int* tFrom = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
-    int* tTo = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
-    int* run = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
-    std::vector<const double*> pL(nParts);
-    std::vector<const int*> pF(nParts), pT(nParts), pR(nParts);
+    Event* ev = reinterpret_cast<Event*>(R_alloc(nAlloc, sizeof(Event)));
+    Event* spare = reinterpret_cast<Event*>(R_alloc(nAlloc, sizeof(Event)));
     for (R_xlen_t k = 0; k < nParts; ++k) {
         SEXP q = VECTOR_ELT(parts, k);
-        pL[k] = REAL(VECTOR_ELT(q, 0));
-        pF[k] = INTEGER(VECTOR_ELT(q, 1));
-        pT[k] = INTEGER(VECTOR_ELT(q, 2));
-        pR[k] = INTEGER(VECTOR_ELT(q, 3));
-    }
-    struct Head {
-        double level;
-        int run;
-        R_xlen_t part;
-        bool operator>(const Head& o) const
-        {
-            return level > o.level || (level == o.level && run > o.run);
+        const double* pL = REAL(VECTOR_ELT(q, 0));
+        const int* pF = INTEGER(VECTOR_ELT(q, 1));
+        const int* pT = INTEGER(VECTOR_ELT(q, 2));
+        const int* pR = INTEGER(VECTOR_ELT(q, 3));
+        for (R_xlen_t j = 0, i = bound[k]; i < bound[k + 1]; ++i, ++j) {
+            if (pR[j] < 1 || pR[j] > N) Rf_error("an event names run %d of %d", pR[j], N);
+            ev[i] = Event{pL[j], pR[j], pF[j], pT[j]};
         }
+    }
+    const auto before = [](const Event& x, const Event& y) {
+        return x.level < y.level || (x.level == y.level && x.run < y.run);
     };
-    std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heap;
-    for (R_xlen_t k = 0; k < nParts; ++k)
-        if (len[k] > 0) heap.push(Head{pL[k][0], pR[k][0], k});
-    for (R_xlen_t i = 0; i < nEvents; ++i) {
-        const R_xlen_t k = heap.top().part;
-        heap.pop();
-        const R_xlen_t j = at[k]++;
-        L[i] = pL[k][j];
-        tFrom[i] = pF[k][j];
-        tTo[i] = pT[k][j];
-        run[i] = pR[k][j];
-        if (run[i] < 1 || run[i] > N) Rf_error("an event names run %d of %d", run[i], N);
-        if (at[k] < len[k]) heap.push(Head{pL[k][at[k]], pR[k][at[k]], k});
+    R_xlen_t nRuns = nParts;
+    while (nRuns > 1) {
+        R_xlen_t kept = 0;
+        for (R_xlen_t k = 0; k < nRuns; k += 2, ++kept) {
+            const R_xlen_t lo = bound[k], mid = bound[k + 1];
+            const R_xlen_t hi = k + 2 <= nRuns ? bound[k + 2] : mid;
+            std::merge(ev + lo, ev + mid, ev + mid, ev + hi, spare + lo, before);
+            bound[kept] = lo;
+        }
+        bound[kept] = bound[nRuns];
+        nRuns = kept;
+        std::swap(ev, spare);
     }
 
     // Clusters of nearly equal levels, and the distinct runs in each.
@@ -199,21 +206,21 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
     int* distinct = reinterpret_cast<int*>(R_alloc(nEvents + 1, sizeof(int)));
     int nClusters = 0;
     for (R_xlen_t i = 0; i < nEvents; ++i) {
-        const double lv = L[i];
-        if (i == 0 || lv - L[i - 1] > tol * std::max(std::fabs(lv), 1.0)) {
+        const double lv = ev[i].level;
+        if (i == 0 || lv - ev[i - 1].level > tol * std::max(std::fabs(lv), 1.0)) {
             ++nClusters;
             distinct[nClusters] = 0;
         }
         cluster[i] = nClusters;
-        if (seen[run[i]] != nClusters) {
-            seen[run[i]] = nClusters;
+        if (seen[ev[i].run] != nClusters) {
+            seen[ev[i].run] = nClusters;
             ++distinct[nClusters];
         }
     }
 
     R_xlen_t nPieces = 1;
     for (R_xlen_t i = 0; i < nEvents; ++i)
-        if (i == nEvents - 1 || L[i + 1] != L[i]) ++nPieces;
+        if (i == nEvents - 1 || ev[i + 1].level != ev[i].level) ++nPieces;
 
     dorvik::CurvePieces pieces(nPieces);
     auto write = [&](R_xlen_t p, double lo, const dorvik::RunLengthSums& s, int c) {
@@ -223,11 +230,11 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
     write(0, 0.0, s, 0);
     R_xlen_t p = 1;
     for (R_xlen_t i = 0; i < nEvents; ++i) {
-        s.add(tFrom[i], T, -1.0);
-        s.add(tTo[i], T, 1.0);
-        if (i == nEvents - 1 || L[i + 1] != L[i]) {
-            write(p, L[i], s, cluster[i]);
-            pieces.upper(p - 1, L[i]);
+        s.add(ev[i].from, T, -1.0);
+        s.add(ev[i].to, T, 1.0);
+        if (i == nEvents - 1 || ev[i + 1].level != ev[i].level) {
+            write(p, ev[i].level, s, cluster[i]);
+            pieces.upper(p - 1, ev[i].level);
             ++p;
         }
     }

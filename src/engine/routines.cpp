@@ -186,6 +186,34 @@ extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
     return out;
 }
 
+// Every run's records in time order, runs one after another, from the
+// runs' chains: list(level, time, count), count[i] the records of run i
+// (what design-curve.R's run paths are made of, without sorting records).
+extern "C" SEXP dorvik_runs_paths(SEXP ptr)
+{
+    dorvik::RunSet* rs = runSet(ptr);
+    const R_xlen_t n = static_cast<R_xlen_t>(rs->level.size());
+    SEXP level = PROTECT(Rf_allocVector(REALSXP, n));
+    SEXP time = PROTECT(Rf_allocVector(INTSXP, n));
+    SEXP count = PROTECT(Rf_allocVector(INTSXP, rs->nRep));
+    R_xlen_t at = 0;
+    for (int i = 0; i < rs->nRep; ++i) {
+        int c = 0;
+        for (int j = rs->first[i]; j >= 0; j = rs->next[j], ++c, ++at) {
+            REAL(level)[at] = rs->level[j];
+            INTEGER(time)[at] = rs->time[j];
+        }
+        INTEGER(count)[i] = c;
+    }
+    const char* names[] = {"level", "time", "count"};
+    SEXP out = PROTECT(dorvik::namedList(names, 3));
+    SET_VECTOR_ELT(out, 0, level);
+    SET_VECTOR_ELT(out, 1, time);
+    SET_VECTOR_ELT(out, 2, count);
+    UNPROTECT(4);
+    return out;
+}
+
 // The curve of the first nRuns runs (all for NA), from the set's records
 // without copying them to R; the arguments after nRuns as for dorvik_curve.
 extern "C" SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol,

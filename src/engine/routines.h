@@ -13,6 +13,7 @@ SEXP dorvik_runs_records(SEXP ptr, SEXP from);
 SEXP dorvik_runs_observations(SEXP ptr);
 SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol, SEXP atomRuns);
 SEXP dorvik_runs_tops(SEXP ptr);
+SEXP dorvik_runs_paths(SEXP ptr);
 SEXP dorvik_runs_at(SEXP ptr, SEXP h);
 SEXP dorvik_runs_sums(SEXP ptr, SEXP h);
 SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep, SEXP tau,
@@ -27,7 +28,7 @@ SEXP dorvik_events_to_signal(SEXP x, SEXP p0, SEXP k, SEXP h,
 SEXP dorvik_check_interrupt(void);
 SEXP dorvik_hold_interrupts(SEXP hold);
 SEXP dorvik_socket_no_delay(SEXP port, SEXP local);
-SEXP dorvik_runs_events(SEXP ptr, SEXP offset);
+SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts);
 SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol,
                         SEXP atomRuns, SEXP cap);
 }

@@ -365,6 +365,7 @@ test_that("an interrupt of a clustered search leaves the cluster usable", {
     "caught <- tryCatch(hSearch(1, p5, arl0 = 5000, nRep = 40000, cl = cl,",
     "                           progress = FALSE), interrupt = function(e) 'caught')",
     "cat('END1', caught, stoppedSearch()$status, '\n')",
+    "cat('KEPT', is.null(stoppedSearch()$curve), nrow(stoppedSearch()$history) >= 1, '\n')",
     "set.seed(2)",
     "a <- hSearch(1, p5, arl0 = 40, nRep = 1500, cl = cl, progress = FALSE)",
     "fresh <- parallel::makeCluster(2)",
@@ -376,6 +377,8 @@ test_that("an interrupt of a clustered search leaves the cluster usable", {
   out <- res$out
   expect_null(res$status)
   expect_true("END1 caught interrupted " %in% out)
+  # The runs were on the busy workers: the levels are kept, not the curve.
+  expect_true("KEPT TRUE TRUE " %in% out)
   expect_true(any(grepl("collecting the late results of an interrupted call from 2 workers", out)))
   expect_true("END2 TRUE " %in% out)
 })
@@ -530,12 +533,23 @@ test_that("a clustered run set's curve, estimates and maxima are those of its re
       set.seed(33)
       runs <- ns$.runsOnCluster(workers(n), cs$k, p5, cs$p1, cs$tau, cs$nRep,
                                 maxRL = cs$maxRL)
+      # The first runs first (as the climb's pilot), into the second
+      # chunk: their curve comes with the continuation.
+      firstOf <- function(rec, m) lapply(rec, `[`, rec$run <= m)
+      runs$continue(cs$h[1L], 1500L)
+      expect_identical(runs$curve(1500L),
+                       ns$.curveFromRecords(firstOf(runs$records(), 1500L), 1500L,
+                                            cs$tau, cs$maxRL))
       for (h in cs$h) runs$continue(h)
       rec <- runs$records()
       # The curve merged from the workers' sorted events is the one of
-      # all records.
+      # all records, and so is the curve of the first runs, and the runs'
+      # paths made on the workers are those of the records.
       curve <- runs$curve()
       expect_identical(curve, ns$.curveFromRecords(rec, cs$nRep, cs$tau, cs$maxRL))
+      expect_identical(runs$curve(1234L),
+                       ns$.curveFromRecords(firstOf(rec, 1234L), 1234L, cs$tau, cs$maxRL))
+      expect_identical(runs$paths(), ns$.curvePaths(rec, cs$nRep))
       # The estimate at the level just reached (its sums came with the
       # continuation) and at other levels (a round of their own) is the
       # curve's there.
@@ -564,16 +578,51 @@ test_that("a clustered run set's curve, estimates and maxima are those of its re
   }
 })
 
-test_that("a cluster that owes replies gives the curve from the records kept here", {
+test_that("a cluster that owes replies is not asked for a curve", {
   set.seed(34)
   runs <- ns$.runsOnCluster(workers(2), 1, p5, p5, 0L, 2500L)
   runs$continue(4)
   merged <- runs$curve()
+  runs$continue(5)
   ns$.noteOwed(workers(2))
-  expect_identical(runs$curve(), merged)
+  # The runs and their records are on the workers, which would answer
+  # with the interrupted call's replies first: no curve (the curve asked
+  # before the last continuation is not the one of the runs now).
+  expect_null(runs$curve())
+  expect_null(ns$.newCurve(runs$curve(), runs, 1, p5, p5, 5))
   # The next clustered call collects what is owed first (nothing here).
   expect_message(ns$.drainCluster(workers(2)), "late results")
   expect_false(ns$.owesReplies(workers(2)))
+  expect_identical(runs$curve(), ns$.curveFromRecords(runs$records(), 2500L))
+  expect_false(identical(runs$curve(), merged))
+})
+
+test_that("a search stopped while its cluster owes replies keeps the levels it took", {
+  # The state an interrupted climb leaves: its levels and the estimates
+  # there; the runs' curve cannot be asked for.
+  set.seed(35)
+  s <- ns$.hSearchSetup(k = 1, p0 = p5, arl0 = 40, nRep = 2500)
+  runs <- ns$.runsOnCluster(workers(2), 1, p5, p5, 0L, 2500L)
+  state <- new.env()
+  state$runs <- runs
+  for (h in c(1, 2.5)) {
+    runs$continue(h)
+    est <- runs$at(h)
+    state$levels <- c(state$levels, h)
+    state$hMax <- h
+    state$at <- rbind(state$at, data.frame(ARL = est$ARL, SE = est$SE,
+                                           capped = est$capped))
+  }
+  ns$.noteOwed(workers(2))
+  owed <- ns$.hSearchInterrupted(s, state)
+  expect_message(ns$.drainCluster(workers(2)), "late results")
+  whole <- ns$.hSearchInterrupted(s, state)
+  expect_null(owed$curve)
+  expect_s3_class(whole$curve, "dorvikCurve")
+  expect_identical(owed$history, whole$history)
+  expect_identical(owed$nObs, whole$nObs)
+  expect_match(owed$kept, "the curve of the runs is not")
+  expect_match(whole$kept, "and the curve of the runs are kept")
 })
 
 test_that("the connections of a cluster send at once (TCP_NODELAY at both ends)", {

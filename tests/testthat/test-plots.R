@@ -174,3 +174,33 @@ test_that("the run-length plot's title names the chart and the change point", {
   on.exit(dev.off())
   expect_invisible(plot(res))
 })
+
+test_that("a kSearch plot names what its points are: arl1, or the steady-state delay", {
+  pdf(NULL)
+  on.exit(dev.off())
+  ns <- asNamespace("dorvik")
+  drawn <- new.env()
+  trace("title", where = ns, print = FALSE, tracer = bquote(
+    if (!missing(main)) assign("main", c(get("main", .(drawn)), main), envir = .(drawn))))
+  trace(".legendAbove", where = ns, print = FALSE,
+        tracer = bquote(assign("legend", list(...)$legend, envir = .(drawn))))
+  on.exit(untrace(".legendAbove", where = ns), add = TRUE)
+  on.exit(untrace("title", where = ns), add = TRUE)
+  p0 <- rep(0.25, 4)
+  p1 <- c(0.45, 0.2, 0.2, 0.15)
+  for (delay in c("zero", "steady")) {
+    set.seed(5)
+    ks <- suppressWarnings(kSearch(p0, p1, arl0 = 40, kValues = c(0.3, 0.9),
+                                   nRep = 200, progress = FALSE,
+                                   tau = if (delay == "steady") c(0, 10) else 0,
+                                   delay = delay))
+    assign("main", character(0), envir = drawn)
+    plot(ks)
+    steady <- delay == "steady"
+    expect_identical(any(grepl("steady-state delay", drawn$main)), steady)
+    expect_identical(any(grepl("out-of-control ARL", drawn$main)), !steady)
+    expect_identical(any(grepl("^arl1|, arl1 =", drawn$legend)), !steady)
+    expect_identical(any(grepl(", delay =", drawn$legend)), steady)
+    expect_identical(any(grepl("steady-state delay", drawn$legend)), steady)
+  }
+})

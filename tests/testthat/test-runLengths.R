@@ -31,6 +31,9 @@ test_that("run lengths at every h follow a run-by-run reading of the records", {
                    levels = c(1, 4, 8))
   rec <- ns$.runsRecords(rs)
   paths <- ns$.curvePaths(rec, 300L)
+  # The paths the engine reads off its runs' chains are those of the
+  # records (levels interleaved across runs by the three continuations).
+  expect_identical(ns$.runsPaths(rs), paths)
   for (h in c(0, 0.5, 2, 3.99, 5, 7.9)) {
     plain <- vapply(split(seq_along(rec$run), rec$run), function(i) {
       rec$time[i][which(rec$level[i] > h)[1L]]

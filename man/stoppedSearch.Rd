@@ -16,7 +16,11 @@ stoppedSearch()
 Either keeps the class of its search (see \code{\link{hSearch}} and
 \code{\link{kSearch}}). For \code{hSearch}: the levels the runs were continued to and the curve of
 the runs as the stop left them, with \code{status = "interrupted"} and no
-\code{h}. For \code{kSearch}: the allowances done so far (their searches and
+\code{h}. A search on a cluster that was stopped while its workers
+continued the runs keeps the levels and their estimates but no curve
+(\code{curve} is \code{NULL}): the runs live on the workers, which are
+still busy with the stopped call (the next call on the cluster collects
+their late replies first). For \code{kSearch}: the allowances done so far (their searches and
 history rows), with \code{status = "interrupted"}; nothing is kept when the
 first allowance was not done. Either has the component \code{stoppedBy}
 (\code{"interrupted"} or the error's message) and \code{kept} (what was

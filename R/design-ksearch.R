@@ -92,24 +92,15 @@
   goal <- .goalText(arl0, within, alpha)
   fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
   fmt <- function(x) format(x, digits = 4)
-  history <- do.call(rbind, rows[seq_len(done)])
+  picked <- .kPick(rows, searches, done, within)
+  history <- picked$history
+  spacing <- picked$spacing
+  usable <- picked$usable
   searches <- searches[seq_len(done)]
-  if (!is.null(within)) {
-    history$falseAlarm <- vapply(searches, function(x) if (is.list(x)) x$falseAlarm else NA_real_, 0)
-  }
   failed <- !history$reached
   reasons <- vapply(searches[failed], identity, "")
-  # A chart that is slower after the shift than between its false alarms
-  # does not detect the shift at all; such a row is flagged and never picked.
-  # A false-alarm design's runs stop after the window, so its arl0 is only a
-  # lower bound; the spacing of its false alarms is read instead as the ARL
-  # of a geometric run length with its P(RL <= within).
-  spacing <- if (is.null(within)) history$arl0 else -within / log1p(-history$falseAlarm)
-  history$slower <- history$reached & !is.na(history$arl1) &
-    history$arl1 >= spacing
   spacingName <- if (is.null(within)) "arl0" else
     sprintf("geometric ARL at P(RL <= %s)", format(within))
-  usable <- which(history$reached & !is.na(history$arl1) & !history$slower)
   if (length(usable) == 0L && !partial) {
     slow <- which(history$slower)
     .noAllowance(sprintf(paste0(
@@ -130,9 +121,8 @@
                   fmtK(history$arl1[slow]), spacingName, fmtK(spacing[slow]))),
         collapse = "; "), goal$arg))
   }
-  best <- if (length(usable)) usable[which.min(history$arl1[usable])] else NA_integer_
-  # Only the chosen allowance keeps its runs' paths (12 bytes a record).
-  for (i in setdiff(which(history$reached), best)) searches[[i]]$curve$paths <- NULL
+  best <- picked$best
+  searches <- .kKeepPaths(searches, rows, done, within)
 
   message <- character(0)
   if (partial) {
@@ -223,6 +213,44 @@
       "not finished)"), if (nrow(history) == 1L) "allowance" else "allowances",
       fmtK(history$k), if (nrow(history) == 1L) "is" else "are")),
     class = c("dorvikKSearch", "dorvikSearch"))
+}
+
+# The rows done so far as the history (with falseAlarm for a false-alarm
+# design, and slower), the spacing of each row's false alarms, the usable
+# rows and the best of them (NA for none): the least arl1 among the rows
+# that reach the target and detect the shift sooner than their own false
+# alarms come. Each row's standing is its own, so a row that is not the
+# best of the first rows is never the best of more.
+.kPick <- function(rows, searches, done, within = NULL) {
+  history <- do.call(rbind, rows[seq_len(done)])
+  if (!is.null(within)) {
+    history$falseAlarm <- vapply(searches[seq_len(done)], function(x) {
+      if (is.list(x)) x$falseAlarm else NA_real_
+    }, 0)
+  }
+  # A chart that is slower after the shift than between its false alarms
+  # does not detect the shift at all; such a row is flagged and never picked.
+  # A false-alarm design's runs stop after the window, so its arl0 is only a
+  # lower bound; the spacing of its false alarms is read instead as the ARL
+  # of a geometric run length with its P(RL <= within).
+  spacing <- if (is.null(within)) history$arl0 else -within / log1p(-history$falseAlarm)
+  history$slower <- history$reached & !is.na(history$arl1) &
+    history$arl1 >= spacing
+  usable <- which(history$reached & !is.na(history$arl1) & !history$slower)
+  best <- if (length(usable)) usable[which.min(history$arl1[usable])] else NA_integer_
+  list(history = history, spacing = spacing, usable = usable, best = best)
+}
+
+# Only the best allowance so far keeps its runs' paths (12 bytes a record):
+# called after every row, the grid holds at most two sets of them.
+.kKeepPaths <- function(searches, rows, done, within = NULL) {
+  best <- .kPick(rows, searches, done, within)$best
+  for (i in setdiff(seq_len(done), best)) {
+    if (is.list(searches[[i]]) && !is.null(searches[[i]]$curve$paths)) {
+      searches[[i]]$curve$paths <- NULL
+    }
+  }
+  searches
 }
 
 # The picked allowance's h and arl0 from a fresh hSearch (setup: the

@@ -149,6 +149,7 @@ kSearch <- function(p0, p1, arl0 = 370,
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
                          streams$outOfControl, n, maxRL, delay)
       done <- i
+      searches <- .kKeepPaths(searches, rows, done, setups[[1L]]$within)
     }
     res <- .kResult(kValues, rows, searches, done, arl0, p0, p1, nRep, tau, n,
                     within = setups[[1L]]$within, alpha = setups[[1L]]$alpha,

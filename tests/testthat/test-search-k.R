@@ -152,3 +152,36 @@ test_that("a best allowance at the lower end points down to k = 0", {
   close <- abs(h$arl1[1] - h$arl1[2]) < 2 * sqrt(h$SE1[1]^2 + h$SE1[2]^2)
   expect_identical(any(grepl("any of them will do", ks$messages)), close)
 })
+
+test_that("the grid keeps the runs' paths of its best allowance so far only", {
+  ns <- asNamespace("dorvik")
+  row <- function(k, arl1, reached = TRUE, arl0 = 100) {
+    data.frame(k = k, h = 1, arl0 = arl0, SE0 = 1, arl1 = arl1, SE1 = 1,
+               reached = reached, exact = TRUE, capped1 = 0L, nObs = 1)
+  }
+  search <- function() list(curve = list(ARL = 1, paths = list(level = 1)))
+  # arl1 by allowance: the best moves from 1 to 3; row 2 cannot reach the
+  # target, row 4 is slower after the shift than in control, row 5 ties
+  # with the best (the first one stays).
+  rows <- list(row(1, 40), row(2, NA, reached = FALSE), row(3, 20),
+               row(4, 150), row(5, 20))
+  searches <- list(search(), "unreachable", search(), search(), search())
+  kept <- lapply(seq_along(rows), function(done) {
+    searches <<- ns$.kKeepPaths(searches, rows, done)
+    vapply(searches, function(s) is.list(s) && !is.null(s$curve$paths), NA)
+  })
+  expect_identical(kept[[1]], c(TRUE, FALSE, TRUE, TRUE, TRUE))
+  expect_identical(kept[[3]], c(FALSE, FALSE, TRUE, TRUE, TRUE))
+  expect_identical(kept[[5]], c(FALSE, FALSE, TRUE, FALSE, FALSE))
+  # As many sets as the best so far and the row just done, at most.
+  expect_true(all(vapply(seq_along(kept), function(i) sum(kept[[i]][seq_len(i)]), 0) <= 2))
+  # The pick is the one the result reports.
+  expect_identical(ns$.kPick(rows, searches, 5L)$best, 3L)
+  # A real grid: only the allowance picked keeps its paths.
+  set.seed(3)
+  res <- suppressWarnings(kSearch(rep(0.25, 4), c(0.4, 0.2, 0.2, 0.2), arl0 = 40,
+                                  kValues = c(0.2, 0.5, 1), nRep = 300,
+                                  progress = FALSE))
+  hasPaths <- vapply(res$searches, function(s) !is.null(s$curve$paths), NA)
+  expect_identical(which(hasPaths), match(res$k, res$history$k))
+})

@@ -2,9 +2,10 @@
 # to a baseline library (the package built from another checkout, its
 # sources beside its library as `make install` leaves them): ns per uniform
 # of the session's uniforms alone, ns per size-1 draw at d = 5 equally
-# likely categories (about 2.8 uniforms a draw), and serial getARL(h = 9.6,
-# k = 1, p0 = rep(.2, 5), nRep) seconds, each under Mersenne-Twister and
-# under L'Ecuyer-CMRG. Prints each library's figures, L'Ecuyer-CMRG's cost
+# likely categories (about 2.8 uniforms a draw), and the seconds of serial
+# getARL(h = 9.6, k = 1, p0 = rep(.2, 5), nRep) and of getARL(h = 26.1,
+# k = 4, p0 = rep(.05, 20), nRep / 20) (about 10 uniforms an observation),
+# each under Mersenne-Twister and under L'Ecuyer-CMRG. Prints each library's figures, L'Ecuyer-CMRG's cost
 # over Mersenne-Twister's in each library, and this library's figures as
 # ratios to the baseline's; then checks that the uniforms' sums, the draws'
 # counts, getARL's results and every .Random.seed left behind are identical
@@ -59,8 +60,10 @@ if (length(args) >= 1L && args[1] == "--child") {
                              PACKAGE = "lecuyer_probe")$sum,
     draws = function() .C("lecuyer_probe_draws", nDraw, p0, 5L,
                           counts = integer(5), PACKAGE = "lecuyer_probe")$counts,
-    getARL = function() unclass(getARL(h = 9.6, k = 1, p0 = p0, nRep = nRep)))
-  per <- c(uniforms = nUnif, draws = nDraw, getARL = 1)
+    getARL = function() unclass(getARL(h = 9.6, k = 1, p0 = p0, nRep = nRep)),
+    getARL20 = function() unclass(getARL(h = 26.1, k = 4, p0 = rep(0.05, 20),
+                                         nRep = nRep %/% 20L)))
+  per <- c(uniforms = nUnif, draws = nDraw, getARL = 1, getARL20 = 1)
   res <- list()
   for (kind in c("Mersenne-Twister", "L'Ecuyer-CMRG")) {
     RNGkind(kind)
@@ -111,8 +114,8 @@ tab <- function(res) {
 tb <- tab(base)
 tt <- tab(this)
 units <- c(uniforms = "ns per uniform", draws = "ns per draw (d = 5)",
-           getARL = "getARL seconds")
-scale <- c(uniforms = 1e9, draws = 1e9, getARL = 1)
+           getARL = "getARL s (d = 5)", getARL20 = "getARL s (d = 20)")
+scale <- c(uniforms = 1e9, draws = 1e9, getARL = 1, getARL20 = 1)
 short <- c("Mersenne-Twister" = "MT", "L'Ecuyer-CMRG" = "L'Ecuyer")
 cat(sprintf("%-21s %-9s %9s %9s %12s\n", "", "kind", "base", "this", "base / this"))
 for (what in names(units)) {

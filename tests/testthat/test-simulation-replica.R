@@ -313,3 +313,35 @@ test_that("a user's interrupt at the session's check leaves R's state after the 
     expect_identical(r$seed, probeUniforms(4000, FALSE)$seed, label = name)
   })
 })
+
+test_that("draws through the plan under L'Ecuyer-CMRG end on rmultinom's state after any number of draws", {
+  useReplicaProbe()
+  # n size-1 draws between one load and one store, through the plan or
+  # rmultinom; the counts and the .Random.seed left.
+  draws <- function(prob, n, viaPlan) {
+    d <- length(prob)
+    r <- .C("draw_probe_draws", as.double(prob), d, as.integer(n),
+            as.integer(viaPlan), g = integer(d * n), used = integer(n),
+            planned = 0L, PACKAGE = "draw_probe")
+    list(planned = r$planned, g = r$g, seed = get(".Random.seed", envir = globalenv()))
+  }
+  vectors <- list("d = 5, equal" = rep(.2, 5),             # about 2.8 uniforms a draw
+                  "d = 3, dyadic" = c(.5, .25, .25),
+                  "d = 12, one likely last" = c(rep(.01, 11), .89))
+  withKinds("L'Ecuyer-CMRG", {
+    set.seed(404)
+    start <- .Random.seed
+    for (name in names(vectors)) {
+      for (n in c(1:150, 999L)) {       # every number of draws over a few batches
+        assign(".Random.seed", start, envir = globalenv())
+        plan <- draws(vectors[[name]], n, TRUE)
+        assign(".Random.seed", start, envir = globalenv())
+        ref <- draws(vectors[[name]], n, FALSE)
+        label <- sprintf("%s, %d draws", name, n)
+        expect_identical(plan$planned, 1L, label = label)
+        expect_identical(plan$g, ref$g, label = label)
+        expect_identical(plan$seed, ref$seed, label = label)
+      }
+    }
+  })
+})

@@ -207,8 +207,8 @@ int RngSession::twisterRefill(int mti)
 
 namespace {
 
-// v mod m for m = 2^32 - c, in part: a value below 2^32 c + 2^32 with v's
-// remainder (2^32 = c mod m).
+// A step of v mod m for m = 2^32 - c: (v / 2^32) c + v mod 2^32, which
+// has v's remainder (2^32 = c mod m) and is below (v / 2^32 + 1) 2^32.
 template <std::uint64_t c>
 inline std::uint64_t fold(std::uint64_t v)
 {
@@ -229,13 +229,13 @@ inline std::uint64_t belowOnce(std::uint64_t t, std::uint64_t m)
 //   x_n = (1403580 x_{n-2} - 810728 x_{n-3}) mod m1,
 //   y_n = (527612 y_{n-1} - 1370589 y_{n-3}) mod m2,
 //   u_n = (x_n > y_n ? x_n - y_n : x_n - y_n + m1) 2.328306549295727688e-10,
-// each remainder in [0, m). Here the negative terms are taken as the
-// positive ones congruent to them (a (m - v)), so the arithmetic is unsigned
-// and without branches, and the uniforms come two at a time: y_{n+1} is
-// computed from y_{n-1}, y_{n-2}, y_{n-3} with the coefficients of the
-// recurrence applied twice (reduced mod m2), so that the two components'
-// values, not the step before, are what each pair waits on. Every remainder
-// is the exact one, so the values and the uniforms are R's.
+// each remainder in [0, m). Here a negative term -a v is taken as a (m - v),
+// congruent to it, so the arithmetic is unsigned and without branches, and
+// the uniforms come two at a time: y_{n+1} is computed from y_{n-1},
+// y_{n-2}, y_{n-3} with the coefficients of the recurrence applied twice
+// (reduced mod m2), so that each pair waits on the pair before it rather
+// than each uniform on the one before. Every remainder is the exact one, so
+// the values and the uniforms are R's.
 int RngSession::lecuyerRefill()
 {
     constexpr std::uint64_t m1 = kLecuyerM1, m2 = kLecuyerM2;

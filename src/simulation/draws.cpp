@@ -62,6 +62,8 @@ namespace {
 constexpr int kMersenneTwister = 3;  // R's kinds: .Random.seed[1] % 100
 constexpr int kLecuyer = 7;
 constexpr int kTwisterWords = 624;
+constexpr std::uint64_t kLecuyerM1 = 4294967087U;  // 2^32 - 209
+constexpr std::uint64_t kLecuyerM2 = 4294944443U;  // 2^32 - 22853
 
 SEXP seedSymbol()
 {
@@ -109,8 +111,18 @@ void RngSession::loadNow()
         }
         kind_ = Kind::MersenneTwister;
     } else if (kind == kLecuyer && XLENGTH(seeds) == 7) {
+        // The replica's arithmetic takes each seed below its modulus, as R
+        // keeps them (it reseeds a state outside); any other stays with R.
+        for (int j = 0; j < 6; ++j) {
+            const std::uint32_t s = static_cast<std::uint32_t>(is[1 + j]);
+            if (s >= (j < 3 ? kLecuyerM1 : kLecuyerM2)) return;
+        }
         header_ = is[0];
-        for (int j = 0; j < 6; ++j) state_[j] = static_cast<std::uint32_t>(is[1 + j]);
+        for (int j = 0; j < 3; ++j) {
+            lx_[kLecuyerBatch + j] = static_cast<std::uint32_t>(is[1 + j]);
+            ly_[kLecuyerBatch + j] = static_cast<std::uint32_t>(is[4 + j]);
+        }
+        lnext_ = kLecuyerBatch;
         kind_ = Kind::Lecuyer;
     }
 }
@@ -134,7 +146,10 @@ void RngSession::store()
         is[1] = mti_;
         for (int j = 0; j < kTwisterWords; ++j) is[2 + j] = static_cast<int>(state_[j]);
     } else {
-        for (int j = 0; j < 6; ++j) is[1 + j] = static_cast<int>(state_[j]);
+        for (int j = 0; j < 3; ++j) {
+            is[1 + j] = static_cast<int>(lx_[lnext_ + j]);
+            is[4 + j] = static_cast<int>(ly_[lnext_ + j]);
+        }
     }
     Rf_defineVar(seedSymbol(), seeds, R_GlobalEnv);
     UNPROTECT(1);
@@ -187,6 +202,80 @@ int RngSession::twisterRefill(int mti)
     }
     y = (mt[N - 1] & upper) | (mt[0] & lower);
     mt[N - 1] = mt[M - 1] ^ (y >> 1) ^ mag01[y & 0x1U];
+    return 0;
+}
+
+namespace {
+
+// A step of v mod m for m = 2^32 - c: (v / 2^32) c + v mod 2^32, which
+// has v's remainder (2^32 = c mod m) and is below (v / 2^32 + 1) 2^32.
+template <std::uint64_t c>
+inline std::uint64_t fold(std::uint64_t v)
+{
+    return (v >> 32) * c + (v & 0xffffffffU);
+}
+
+// t mod m for t < 2m.
+inline std::uint64_t belowOnce(std::uint64_t t, std::uint64_t m)
+{
+    return t >= m ? t - m : t;
+}
+
+}  // namespace
+
+// The next kLecuyerBatch uniforms of R's L'Ecuyer-CMRG from the state in the
+// last three entries of lx_ and ly_; returns 0, the batch's uniforms taken.
+// R's step, on seeds below the moduli, is
+//   x_n = (1403580 x_{n-2} - 810728 x_{n-3}) mod m1,
+//   y_n = (527612 y_{n-1} - 1370589 y_{n-3}) mod m2,
+//   u_n = (x_n > y_n ? x_n - y_n : x_n - y_n + m1) 2.328306549295727688e-10,
+// each remainder in [0, m). Here a negative term -a v is taken as a (m - v),
+// congruent to it, so the arithmetic is unsigned and without branches, and
+// the uniforms come two at a time: y_{n+1} is computed from y_{n-1},
+// y_{n-2}, y_{n-3} with the coefficients of the recurrence applied twice
+// (reduced mod m2), so that each pair waits on the pair before it rather
+// than each uniform on the one before. Every remainder is the exact one, so
+// the values and the uniforms are R's.
+int RngSession::lecuyerRefill()
+{
+    constexpr std::uint64_t m1 = kLecuyerM1, m2 = kLecuyerM2;
+    constexpr std::uint64_t a12 = 1403580, a13n = 810728, a21 = 527612,
+                            a23n = 1370589;
+    // y_{n+1} = b1 y_{n-1} + b2 y_{n-2} + b3 y_{n-3} (mod m2).
+    constexpr std::uint64_t b1 = a21 * a21 % m2, b2 = m2 - a23n,
+                            b3 = m2 - a21 * a23n % m2;
+    constexpr double norm = 2.328306549295727688e-10;
+    static_assert(kLecuyerBatch % 2 == 0, "uniforms come in pairs");
+    std::uint32_t* x = lx_;
+    std::uint32_t* y = ly_;
+    for (int j = 0; j < 3; ++j) {
+        x[j] = x[kLecuyerBatch + j];
+        y[j] = y[kLecuyerBatch + j];
+    }
+    // x - y + (m1 if x <= y), the uniform's integer, in (0, m1].
+    auto uniform = [](std::uint64_t xn, std::uint64_t yn) {
+        std::int64_t d = static_cast<std::int64_t>(xn) - static_cast<std::int64_t>(yn);
+        d += static_cast<std::int64_t>(m1) & ((d - 1) >> 63);
+        return static_cast<double>(d) * norm;
+    };
+    for (int i = 0; i < kLecuyerBatch; i += 2) {
+        // Below 2^54: one fold leaves less than 2 m1.
+        const std::uint64_t x3 =
+            belowOnce(fold<209>(a12 * x[i + 1] + a13n * (m1 - x[i])), m1);
+        const std::uint64_t x4 =
+            belowOnce(fold<209>(a12 * x[i + 2] + a13n * (m1 - x[i + 1])), m1);
+        x[i + 3] = static_cast<std::uint32_t>(x3);
+        x[i + 4] = static_cast<std::uint32_t>(x4);
+        const std::uint64_t y0 = y[i], y1 = y[i + 1], y2 = y[i + 2];
+        // Each product below 2^64; each folded below 2^46.5.
+        const std::uint64_t y3 = (a21 * y2 + a23n * (m2 - y0)) % m2;
+        const std::uint64_t y4 =
+            (fold<22853>(b1 * y2) + fold<22853>(b2 * y1) + fold<22853>(b3 * y0)) % m2;
+        y[i + 3] = static_cast<std::uint32_t>(y3);
+        y[i + 4] = static_cast<std::uint32_t>(y4);
+        lu_[i] = uniform(x3, y3);
+        lu_[i + 1] = uniform(x4, y4);
+    }
     return 0;
 }
 

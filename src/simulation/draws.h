@@ -23,7 +23,7 @@ class RngSession {
 public:
     RngSession() : loaded_(false), rOnly_(false), versionChecked_(false),
                    versionFits_(false), kind_(Kind::R), mti_(0), header_(0),
-                   work_(0) {}
+                   work_(0), lnext_(kLecuyerBatch) {}
 
     // Before a draw: load R's state unless it is loaded already.
     void load()
@@ -94,45 +94,22 @@ private:
         if (y == 0) return 0.5 * 2.328306437080797e-10;
         return static_cast<double>(y) * 2.3283064365386963e-10;
     }
-    // R's L'Ecuyer-CMRG step on its six seeds, in R's types (no fixup).
-    struct Lecuyer {
-        std::uint32_t s[6];
-        explicit Lecuyer(const std::uint32_t* from)
-            : s{from[0], from[1], from[2], from[3], from[4], from[5]} {}
-        void save(std::uint32_t* to) const
-        {
-            for (int j = 0; j < 6; ++j) to[j] = s[j];
-        }
-        double next()
-        {
-            constexpr std::int_least64_t m1 = 4294967087LL, m2 = 4294944443LL;
-            std::int_least64_t p1 = std::int_least64_t(1403580) * s[1] -
-                                    std::int_least64_t(810728) * s[0];
-            int k = static_cast<int>(p1 / m1);
-            p1 -= k * m1;
-            if (p1 < 0) p1 += m1;
-            s[0] = s[1];
-            s[1] = s[2];
-            s[2] = static_cast<std::uint32_t>(p1);
-            std::int_least64_t p2 = std::int_least64_t(527612) * s[5] -
-                                    std::int_least64_t(1370589) * s[3];
-            k = static_cast<int>(p2 / m2);
-            p2 -= k * m2;
-            if (p2 < 0) p2 += m2;
-            s[3] = s[4];
-            s[4] = s[5];
-            s[5] = static_cast<std::uint32_t>(p2);
-            return static_cast<double>(p1 > p2 ? p1 - p2 : p1 - p2 + m1) *
-                   2.328306549295727688e-10;
-        }
-    };
-    double lecuyer()
+    // R's L'Ecuyer-CMRG uniforms, made kLecuyerBatch at a time. The two
+    // components' values are kept in order: lx_[i], ly_[i] for i < 3 are
+    // the state the batch started from (R's seeds 0-2 and 3-5), entries
+    // i + 3 are those of the batch's uniform i, lu_[i]. After j uniforms of
+    // the batch are taken the state R would hold is entries j .. j + 2,
+    // so the session can store it exactly at any point; uniforms made but
+    // not taken are dropped. lnext_: uniforms of the batch taken
+    // (kLecuyerBatch: none left, the state in the last three entries).
+    static constexpr int kLecuyerBatch = 128;
+    int lecuyerRefill();
+    double lecuyer(int& i)
     {
-        Lecuyer l(state_);
-        const double u = l.next();
-        l.save(state_);
-        return u;
+        if (i == kLecuyerBatch) i = lecuyerRefill();
+        return lu_[i++];
     }
+    double lecuyer() { return lecuyer(lnext_); }
     // take(uniform) with uniform() the loaded session's generator, the
     // replica's position held in locals for the call (so that the uniforms
     // of one draw do not wait on stores of the state).
@@ -147,9 +124,9 @@ private:
             return c;
         }
         case Kind::Lecuyer: {
-            Lecuyer l(state_);
-            const int c = take([&l] { return l.next(); });
-            l.save(state_);
+            int i = lnext_;
+            const int c = take([this, &i] { return lecuyer(i); });
+            lnext_ = i;
             return c;
         }
         default:
@@ -166,6 +143,9 @@ private:
     int header_;           // the first entry of .Random.seed (the kinds)
     long long work_;
     std::uint32_t state_[624];
+    int lnext_;
+    std::uint32_t lx_[kLecuyerBatch + 3], ly_[kLecuyerBatch + 3];
+    double lu_[kLecuyerBatch];
 };
 
 // A draw of size 1 takes the same uniforms and gives the same category as

@@ -1,8 +1,11 @@
 // Test-only build of the draws: a scripted uniform generator for R's
 // "user-supplied" kind (R finds user_unif_rand in this library) and .C entry
 // points that draw through CategoryDraw or through R's rmultinom, so the
-// tests can compare the two draw by draw and uniform by uniform. Never part
-// of the package library.
+// tests can compare the two draw by draw and uniform by uniform, and entry
+// points that take uniforms through a session (stored and loaded again, sent
+// over to unif_rand(), stopped by an error or a user's interrupt) or through
+// unif_rand() alone. Never part of the package library.
+#include <csignal>
 #include <cstddef>
 #include <vector>
 
@@ -130,5 +133,49 @@ extern "C" void draw_probe_uniforms(int* n, int* viaSession, int* every,
     UniformRun r{*n, *every, *useRAt, *errorAt, u, source, {}};
     SEXP cont = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(takeUniforms, &r, storeUniforms, &r, cont);
+    UNPROTECT(1);
+}
+
+namespace {
+
+struct InterruptedRun {
+    int n, at;
+    double* u;
+    dorvik::RngSession rng;
+};
+
+SEXP takeUntilInterrupt(void* data)
+{
+    InterruptedRun* r = static_cast<InterruptedRun*>(data);
+    for (int i = 0; i < r->n; ++i) {
+        if (i == r->at) {
+            // A user's interrupt pending at the session's check: the state
+            // stored, then R's check, which jumps.
+            std::raise(SIGINT);
+            r->rng.store();
+            R_CheckUserInterrupt();
+        }
+        r->rng.load();
+        r->u[i] = r->rng.uniform();
+    }
+    return R_NilValue;
+}
+
+void storeInterrupted(void* data, Rboolean /*jump*/)
+{
+    static_cast<InterruptedRun*>(data)->rng.store();
+}
+
+}  // namespace
+
+// n uniforms of R's stream through a session into u, interrupted by the user
+// before uniform `at` (0-based) as the session's interrupt check meets it:
+// R's interrupt condition then ends the call, with .Random.seed as stored.
+// at outside 0 .. n - 1: no interrupt.
+extern "C" void draw_probe_interrupted(int* n, int* at, double* u)
+{
+    InterruptedRun r{*n, *at, u, {}};
+    SEXP cont = PROTECT(R_MakeUnwindCont());
+    R_UnwindProtect(takeUntilInterrupt, &r, storeInterrupted, &r, cont);
     UNPROTECT(1);
 }

@@ -211,3 +211,137 @@ test_that("getARL under both replicas reproduces the plain-R run over many draws
     }
   })
 })
+
+# L'Ecuyer-CMRG's replica makes its uniforms in batches of 128: the state it
+# stores at any point, and so every uniform after a reload, must be R's
+# whatever the point's place in a batch.
+lecuyerBatch <- 128L
+lecuyerStates <- function() {
+  m1 <- 4294967087; m2 <- 4294944443
+  asSeed <- function(x) as.integer(ifelse(x > 2^31 - 1, x - 2^32, x))
+  withKinds("L'Ecuyer-CMRG", {
+    set.seed(1)
+    one <- .Random.seed
+    set.seed(2026)
+    list("seed 1" = one, "seed 2026" = .Random.seed,
+         "seeds near the moduli" = c(10407L, asSeed(c(m1 - 1, m1 - 2, m1 - 3, m2 - 1, m2 - 2, m2 - 3))),
+         "the second set zero"   = c(10407L, asSeed(c(5, 0, 7, 0, 0, 0))))
+  })
+}
+
+test_that("L'Ecuyer-CMRG's replica stores R's state at every place of a batch", {
+  useReplicaProbe()
+  b <- lecuyerBatch
+  states <- lecuyerStates()
+  withKinds("L'Ecuyer-CMRG", {
+    for (name in names(states)) {
+      # Stored and loaded again every `every` uniforms: 1 stores at every
+      # uniform; the odd ones meet each place of a batch over the stream.
+      for (every in c(1L, 2L, 3L, b - 1L, b, b + 1L, 2L * b - 1L, 2L * b + 1L, 1000L)) {
+        r <- bothWays(states[[name]], 40000, every = every)
+        label <- sprintf("%s, every %d", name, every)
+        expect_identical(r$replica$source, 2L, label = label)
+        expect_identical(r$replica$u, r$reference$u, label = label)
+        expect_identical(r$replica$seed, r$reference$seed, label = label)
+      }
+      # The state left after n uniforms, n on both sides of batch ends.
+      for (n in c(0L, 1L, 2L, b - 1L, b, b + 1L, 2L * b - 1L, 2L * b, 2L * b + 1L, 12345L)) {
+        r <- bothWays(states[[name]], n)
+        label <- sprintf("%s, %d uniforms", name, n)
+        expect_identical(r$replica$u, r$reference$u, label = label)
+        expect_identical(r$replica$seed, r$reference$seed, label = label)
+      }
+    }
+  })
+})
+
+test_that("L'Ecuyer-CMRG's replica hands over to unif_rand() and stops on an error anywhere in a batch", {
+  useReplicaProbe()
+  b <- lecuyerBatch
+  states <- lecuyerStates()[1:3]
+  places <- c(0L, 1L, b - 1L, b, b + 1L, 2L * b - 1L, 2L * b, 2L * b + 1L, 5000L)
+  withKinds("L'Ecuyer-CMRG", {
+    for (name in names(states)) {
+      start <- states[[name]]
+      for (at in places) {
+        for (every in c(0L, 100L)) {
+          r <- bothWays(start, 6000, every = every, useRAt = at)
+          label <- sprintf("%s, over to unif_rand() at %d, every %d", name, at, every)
+          expect_identical(r$replica$u, r$reference$u, label = label)
+          expect_identical(r$replica$seed, r$reference$seed, label = label)
+        }
+        assign(".Random.seed", start, envir = globalenv())
+        expect_error(probeUniforms(6000, TRUE, every = 77L, errorAt = at), "probe error")
+        after <- get(".Random.seed", envir = globalenv())
+        assign(".Random.seed", start, envir = globalenv())
+        expect_identical(after, probeUniforms(at, FALSE)$seed,
+                         label = sprintf("%s, error at %d", name, at))
+      }
+    }
+  })
+})
+
+test_that("a user's interrupt at the session's check leaves R's state after the uniforms taken", {
+  useReplicaProbe()
+  b <- lecuyerBatch
+  # The uniforms through a session, interrupted before uniform `at`; whether
+  # the interrupt ended the call, and the .Random.seed it left.
+  interrupted <- function(n, at) {
+    r <- tryCatch(.C("draw_probe_interrupted", as.integer(n), as.integer(at),
+                     u = double(n), PACKAGE = "draw_probe"),
+                  interrupt = function(e) "interrupted")
+    list(stopped = identical(r, "interrupted"),
+         seed = get(".Random.seed", envir = globalenv()))
+  }
+  kinds <- c(replicaKinds[c(1, 3)], list("Wichmann-Hill" = list("Wichmann-Hill", 0L)))
+  for (name in names(kinds)) withKinds(kinds[[name]][[1]], {
+    set.seed(99)
+    start <- .Random.seed
+    for (at in c(0L, 1L, b - 1L, b, b + 1L, 2L * b - 1L, 2L * b, 2L * b + 1L, 623L, 624L, 625L, 3000L)) {
+      assign(".Random.seed", start, envir = globalenv())
+      r <- interrupted(4000, at)
+      assign(".Random.seed", start, envir = globalenv())
+      label <- sprintf("%s, interrupted at %d", name, at)
+      expect_true(r$stopped, label = label)
+      expect_identical(r$seed, probeUniforms(at, FALSE)$seed, label = label)
+    }
+    # Without an interrupt the call runs to its end, on R's stream.
+    assign(".Random.seed", start, envir = globalenv())
+    r <- interrupted(4000, -1L)
+    assign(".Random.seed", start, envir = globalenv())
+    expect_false(r$stopped, label = name)
+    expect_identical(r$seed, probeUniforms(4000, FALSE)$seed, label = name)
+  })
+})
+
+test_that("draws through the plan under L'Ecuyer-CMRG end on rmultinom's state after any number of draws", {
+  useReplicaProbe()
+  # n size-1 draws between one load and one store, through the plan or
+  # rmultinom; the counts and the .Random.seed left.
+  draws <- function(prob, n, viaPlan) {
+    d <- length(prob)
+    r <- .C("draw_probe_draws", as.double(prob), d, as.integer(n),
+            as.integer(viaPlan), g = integer(d * n), used = integer(n),
+            planned = 0L, PACKAGE = "draw_probe")
+    list(planned = r$planned, g = r$g, seed = get(".Random.seed", envir = globalenv()))
+  }
+  vectors <- list("d = 5, equal" = rep(.2, 5),             # about 2.8 uniforms a draw
+                  "d = 3, dyadic" = c(.5, .25, .25),
+                  "d = 12, one likely last" = c(rep(.01, 11), .89))
+  withKinds("L'Ecuyer-CMRG", {
+    set.seed(404)
+    start <- .Random.seed
+    for (name in names(vectors)) {
+      for (n in c(1:150, 999L)) {       # every number of draws over a few batches
+        assign(".Random.seed", start, envir = globalenv())
+        plan <- draws(vectors[[name]], n, TRUE)
+        assign(".Random.seed", start, envir = globalenv())
+        ref <- draws(vectors[[name]], n, FALSE)
+        label <- sprintf("%s, %d draws", name, n)
+        expect_identical(plan$planned, 1L, label = label)
+        expect_identical(plan$g, ref$g, label = label)
+        expect_identical(plan$seed, ref$seed, label = label)
+      }
+    }
+  })
+})

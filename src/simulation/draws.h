@@ -46,11 +46,13 @@ public:
     // the check comes about as often in time for any number of categories.
     void tick()
     {
-        if (work_ >= kCheckWork) {
+        if (checkDue()) {
             work_ = 0;
             checkInterrupt();
         }
     }
+    // Whether the next tick() checks for an interrupt.
+    bool checkDue() const { return work_ >= kCheckWork; }
 
     // One uniform of R's stream, the state loaded: the one unif_rand() would
     // give, from the replica or from unif_rand() itself. Code that draws in

@@ -105,9 +105,13 @@ public:
                     done += (m - from) * work;
                     if (m >= cap) ended = true;
                 })) {
-                const double y = observe(rng, chart, m, g);
-                ++m;
-                ended = m >= cap || !(y <= limit);
+                // Any other source: observations one by one up to the end
+                // or the next interrupt check, as continueRun takes them.
+                do {
+                    const double y = observe(rng, chart, m, g);
+                    ++m;
+                    ended = m >= cap || !(y <= limit);
+                } while (!ended && !rng.checkDue());
             }
             rng.tick();
             if (ended) return m;

@@ -17,6 +17,14 @@
 #include <cstring>
 #include <R_ext/Random.h>
 
+// Inlined into its caller whatever the compiler's estimate (GCC and clang):
+// for the few functions of a draw loop whose locals must stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define DORVIK_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define DORVIK_ALWAYS_INLINE
+#endif
+
 namespace dorvik {
 
 class RngSession {
@@ -38,11 +46,13 @@ public:
     // the check comes about as often in time for any number of categories.
     void tick()
     {
-        if (work_ >= kCheckWork) {
+        if (checkDue()) {
             work_ = 0;
             checkInterrupt();
         }
     }
+    // Whether the next tick() checks for an interrupt.
+    bool checkDue() const { return work_ >= kCheckWork; }
 
     // One uniform of R's stream, the state loaded: the one unif_rand() would
     // give, from the replica or from unif_rand() itself. Code that draws in
@@ -62,6 +72,26 @@ public:
     void useR()
     {
         if (!rOnly_) leaveReplica();
+    }
+
+    // A stretch of draws from the Mersenne-Twister replica, its position and
+    // the work count held in locals (registers) for the stretch instead of
+    // in the session. The state is loaded first; unless it is the replica's,
+    // returns false and runs nothing. Else runs body(uniform, work), with
+    // uniform() the replica's next uniform and work the count tick() reads,
+    // which body advances as draws do (each by its d) and leaves for tick()
+    // to check after the stretch; stores both back and returns true.
+    template <class Body>
+    DORVIK_ALWAYS_INLINE bool twisterStretch(Body body)
+    {
+        load();
+        if (kind_ != Kind::MersenneTwister) return false;
+        int i = mti_;
+        long long work = work_;
+        body([this, &i] { return twister(i); }, work);
+        mti_ = i;
+        work_ = work;
+        return true;
     }
 
     // Which generator the loaded session draws from: 0 unif_rand(), 1 the
@@ -245,6 +275,16 @@ public:
     // always through rmultinom, so the session leaves its replica for good
     // (RngSession::useR).
     void drawSize(RngSession& rng, int n, int* g) const;
+
+    // The category of a draw of size 1 with a plan (planned()), from the
+    // uniforms uniform() gives: draw()'s, for a caller holding the generator
+    // (RngSession::twisterStretch), which also counts the draw's work (d,
+    // at least 1).
+    template <class Uniform>
+    int plannedCategory(Uniform uniform) const
+    {
+        return category(uniform);
+    }
 
     // Whether size-1 draws use the plan (false: they call rmultinom), and
     // the plan's tests in category order.

@@ -62,10 +62,7 @@ SEXP simulate(void* data)
         chart.restart();
         int m = 0;
         if (0 <= h) {  // fails for a negative h and for NaN
-            m = dorvik::continueRun(
-                0, dorvik::kDefaultRunCap, h, rng,
-                [&](int t) { return draws.observe(rng, chart, t, g); },
-                [](int, double) {});
+            m = draws.continueRun(0, dorvik::kDefaultRunCap, h, rng, chart, g);
         }
         if (m < tau) {
             if (discarded < INT_MAX) ++discarded;

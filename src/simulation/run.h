@@ -69,6 +69,55 @@ public:
         return chart.step(g);
     }
 
+    // The run continued from m observations as continueRun(m, cap, limit,
+    // rng, observe(rng, chart, m, g), nothing seen) continues it: the same
+    // draws, steps, interrupt checks and end; returns m. Where the session
+    // draws from its Mersenne-Twister replica and every draw has a plan,
+    // the observations between two interrupt checks run as one stretch of
+    // the replica (RngSession::twisterStretch), with neither the generator's
+    // position nor the choice of its source loaded or stored per draw.
+    int continueRun(int m, int cap, double limit, RngSession& rng, CategoryCusum& chart,
+                    int* g) const
+    {
+        const bool planned = size_ == 1 && before_.planned() && after_.planned();
+        const long long work = d_ > 1 ? d_ : 1;  // a draw's, as draw() counts it
+        for (;;) {
+            bool ended = false;
+            if (!planned || !rng.twisterStretch([&](auto uniform, long long& done)
+                                                         DORVIK_ALWAYS_INLINE {
+                    // The draws up to the next interrupt check (the first
+                    // that brings done to kCheckWork), or to the cap.
+                    long long due = (RngSession::kCheckWork - done + work - 1) / work;
+                    if (due < 1) due = 1;
+                    int left = cap - m < due ? cap - m : static_cast<int>(due);
+                    const int from = m;
+                    for (;;) {
+                        const CategoryDraw& p = m < tau_ ? before_ : after_;
+                        CategoryDraw::oneHot(g, d_, p.plannedCategory(uniform));
+                        const double y = chart.step(g);
+                        ++m;
+                        if (!(y <= limit)) {
+                            ended = true;
+                            break;
+                        }
+                        if (--left <= 0) break;
+                    }
+                    done += (m - from) * work;
+                    if (m >= cap) ended = true;
+                })) {
+                // Any other source: observations one by one up to the end
+                // or the next interrupt check, as continueRun takes them.
+                do {
+                    const double y = observe(rng, chart, m, g);
+                    ++m;
+                    ended = m >= cap || !(y <= limit);
+                } while (!ended && !rng.checkDue());
+            }
+            rng.tick();
+            if (ended) return m;
+        }
+    }
+
     // The draw of observe() alone, from `from`: one observation (zeroed
     // first where it goes through rmultinom) or a sample of size, into g.
     // observe() keeps its own copy of these lines, so that the machine code

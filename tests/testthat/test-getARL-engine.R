@@ -23,6 +23,11 @@ engineCases <- list(
   # More runs than one batch holds (65536), a few of them discarded.
   "more runs than a batch" = list(h = 2, k = 0.5, p0 = c(.5, .5), p1 = c(.5, .5),
                                   nRep = 70000, tau = 1),
+  # Runs that never signal, each capped: at d = 2 an interrupt check comes
+  # every 500000 observations, inside the 20th and the 40th run, after
+  # their change point.
+  "capped across checks"  = list(h = 1e9, k = 0.5, p0 = c(.5, .5),
+                                 p1 = c(.25, .75), nRep = 45, tau = 7),
   # Every run signals at observation 1, before tau = 2.
   "give-up, none stored"  = list(h = 0, k = 0, p0 = p0Equal(5), p1 = p0Equal(5),
                                  nRep = 10, tau = 2),
@@ -42,6 +47,9 @@ test_that("the estimate is the entry point's, the generator left where it leaves
     }
     if (name == "capped runs, tau = 50") {
       expect_gt(sum(direct$value$runLengths == 25001 - 50), 0)
+    }
+    if (name == "capped across checks") {
+      expect_identical(direct$value$runLengths, rep(25001 - 7, 45))
     }
     # Batches of the entry point's runs only, and (the default) larger
     # batches with the generator put back where the estimate ended.

@@ -160,6 +160,19 @@ extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns)
     return Rf_ScalarReal(dorvik::continueRunSet(*rs, REAL(hMax)[0], n));
 }
 
+// A named list of a double vector of length n and integer vectors of
+// lengths n and m: the records' or the paths' columns, to be filled
+// (unprotected on return).
+static SEXP levelTimesList(const char* const* names, R_xlen_t n, R_xlen_t m)
+{
+    SEXP out = PROTECT(dorvik::namedList(names, 3));
+    SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, n));
+    SET_VECTOR_ELT(out, 1, Rf_allocVector(INTSXP, n));
+    SET_VECTOR_ELT(out, 2, Rf_allocVector(INTSXP, m));
+    UNPROTECT(1);
+    return out;
+}
+
 // The records from index `from` (0-based) on, as list(level, time, run),
 // runs numbered from 1.
 extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
@@ -169,20 +182,17 @@ extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
     R_xlen_t first = TYPEOF(from) == INTSXP && XLENGTH(from) == 1 ? INTEGER(from)[0] : 0;
     if (first < 0 || first > n) first = n;
     const R_xlen_t len = n - first;
-    SEXP level = PROTECT(Rf_allocVector(REALSXP, len));
-    SEXP time = PROTECT(Rf_allocVector(INTSXP, len));
-    SEXP run = PROTECT(Rf_allocVector(INTSXP, len));
-    for (R_xlen_t i = 0; i < len; ++i) {
-        REAL(level)[i] = rs->level[first + i];
-        INTEGER(time)[i] = rs->time[first + i];
-        INTEGER(run)[i] = rs->run[first + i] + 1;
-    }
     const char* names[] = {"level", "time", "run"};
-    SEXP out = PROTECT(dorvik::namedList(names, 3));
-    SET_VECTOR_ELT(out, 0, level);
-    SET_VECTOR_ELT(out, 1, time);
-    SET_VECTOR_ELT(out, 2, run);
-    UNPROTECT(4);
+    SEXP out = PROTECT(levelTimesList(names, len, len));
+    double* level = REAL(VECTOR_ELT(out, 0));
+    int* time = INTEGER(VECTOR_ELT(out, 1));
+    int* run = INTEGER(VECTOR_ELT(out, 2));
+    for (R_xlen_t i = 0; i < len; ++i) {
+        level[i] = rs->level[first + i];
+        time[i] = rs->time[first + i];
+        run[i] = rs->run[first + i] + 1;
+    }
+    UNPROTECT(1);
     return out;
 }
 
@@ -193,24 +203,21 @@ extern "C" SEXP dorvik_runs_paths(SEXP ptr)
 {
     dorvik::RunSet* rs = runSet(ptr);
     const R_xlen_t n = static_cast<R_xlen_t>(rs->level.size());
-    SEXP level = PROTECT(Rf_allocVector(REALSXP, n));
-    SEXP time = PROTECT(Rf_allocVector(INTSXP, n));
-    SEXP count = PROTECT(Rf_allocVector(INTSXP, rs->nRep));
+    const char* names[] = {"level", "time", "count"};
+    SEXP out = PROTECT(levelTimesList(names, n, rs->nRep));
+    double* level = REAL(VECTOR_ELT(out, 0));
+    int* time = INTEGER(VECTOR_ELT(out, 1));
+    int* count = INTEGER(VECTOR_ELT(out, 2));
     R_xlen_t at = 0;
     for (int i = 0; i < rs->nRep; ++i) {
         int c = 0;
         for (int j = rs->first[i]; j >= 0; j = rs->next[j], ++c, ++at) {
-            REAL(level)[at] = rs->level[j];
-            INTEGER(time)[at] = rs->time[j];
+            level[at] = rs->level[j];
+            time[at] = rs->time[j];
         }
-        INTEGER(count)[i] = c;
+        count[i] = c;
     }
-    const char* names[] = {"level", "time", "count"};
-    SEXP out = PROTECT(dorvik::namedList(names, 3));
-    SET_VECTOR_ELT(out, 0, level);
-    SET_VECTOR_ELT(out, 1, time);
-    SET_VECTOR_ELT(out, 2, count);
-    UNPROTECT(4);
+    UNPROTECT(1);
     return out;
 }
 

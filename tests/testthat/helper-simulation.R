@@ -60,3 +60,16 @@ withSeed <- function(seed, f) {
   value <- f()
   list(value = value, seed = .Random.seed)
 }
+
+# Runs code under RNGkind(kinds), then restores the session's kind and state.
+withKinds <- function(kinds, code) {
+  old <- RNGkind()
+  seed <- get0(".Random.seed", envir = globalenv(), inherits = FALSE)
+  on.exit({
+    RNGkind(old[1], old[2], old[3])
+    if (is.null(seed)) rm(".Random.seed", envir = globalenv())
+    else assign(".Random.seed", seed, envir = globalenv())
+  })
+  suppressWarnings(do.call(RNGkind, as.list(kinds)))
+  code
+}

@@ -21,19 +21,6 @@ probeUniforms <- function(n, session, every = 0L, useRAt = -1L, errorAt = -1L) {
        seed = get(".Random.seed", envir = globalenv()))
 }
 
-# Runs code under RNGkind(kinds), then restores the session's kind and state.
-withKinds <- function(kinds, code) {
-  old <- RNGkind()
-  seed <- get0(".Random.seed", envir = globalenv(), inherits = FALSE)
-  on.exit({
-    RNGkind(old[1], old[2], old[3])
-    if (is.null(seed)) rm(".Random.seed", envir = globalenv())
-    else assign(".Random.seed", seed, envir = globalenv())
-  })
-  suppressWarnings(do.call(RNGkind, as.list(kinds)))
-  code
-}
-
 # Both ways from the state `seed` (a .Random.seed); the session's run with
 # its options.
 bothWays <- function(seed, n, ...) {

@@ -9,8 +9,12 @@ print.dorvikHSearch <- function(x, ...) {
   if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   if (identical(x$status, "interrupted")) {
     .writeNote("Note: the search stopped before it found h, so h and arl0 ",
-               "are NA; the levels reached and the curve so far are in the ",
-               "result (x$history, x$curve).")
+               "are NA; ", if (!is.null(x$curve) || !nrow(x$history)) {
+                 "the levels reached and the curve so far are in the result (x$history, x$curve)."
+               } else {
+                 paste0("the levels reached and their estimates are in x$history ",
+                        "(the curve of the runs stayed on the cluster's workers).")
+               })
   }
   invisible(x)
 }
@@ -107,6 +111,29 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   found <- !is.na(x$h)
   op <- par(las = 1)
   on.exit(par(op))
+  if (is.null(cv) && nrow(x$history)) {
+    # Stopped while a cluster's workers held the runs: the estimates at the
+    # levels reached, without the curve.
+    hs <- x$history
+    lo <- pmax(hs$arl0 - 1.96 * hs$SE, hs$arl0 / 2)
+    hi <- hs$arl0 + 1.96 * hs$SE
+    ylim <- range(lo, hi, x$target)
+    ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
+    plot(hs$h, hs$arl0, log = "y", type = "b", pch = 19, ylim = ylim,
+         main = main, xlab = xlab, ylab = ylab, ...)
+    bars <- hs$SE > 0
+    if (any(bars)) {
+      arrows(hs$h[bars], lo[bars], hs$h[bars], hi[bars], angle = 90, code = 3,
+             length = 0.04, col = "grey30")
+    }
+    abline(h = x$target, lty = 2, col = "red")
+    legend("topleft", legend = c("ARL at the levels reached, 95% error bar",
+                                 sprintf("target arl0 = %s", format(x$target)),
+                                 "stopped on a cluster: the curve stayed on its workers"),
+           col = c("black", "red", NA), lty = c(1, 2, NA), pch = c(19, NA, NA),
+           bty = "n", inset = 0.01, cex = 0.85)
+    return(invisible(x))
+  }
   if (is.null(cv)) {
     # Interrupted before the first level: no curve to draw.
     plot.new()

@@ -82,34 +82,32 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
         }
     }
     // Events: (record, next record of the same run) below hEnd, by level
-    // (ties in the order made), sorted as flat pairs for speed.
-    struct Event {
-        double level;
-        int seq, from, to;
-    };
+    // (ties in the order made), sorted as flat pairs for speed: while
+    // sorting, `run` holds the event's place in the order made and from
+    // and to the two records; then the run and the records' times.
     const R_xlen_t nAlloc = nEvents > 0 ? nEvents : 1;
-    Event* ev = reinterpret_cast<Event*>(R_alloc(nAlloc, sizeof(Event)));
+    CurveEvent* ev = reinterpret_cast<CurveEvent*>(R_alloc(nAlloc, sizeof(CurveEvent)));
     R_xlen_t e = 0;
     for (int k = 0; k < N; ++k) {
         for (int j = start[k]; j < start[k + 1] - 1; ++j) {
             if (L[byRun[j]] < hEnd) {
-                ev[e] = Event{L[byRun[j]], static_cast<int>(e), byRun[j], byRun[j + 1]};
+                ev[e] = CurveEvent{L[byRun[j]], static_cast<int>(e), byRun[j], byRun[j + 1]};
                 ++e;
             }
         }
     }
-    std::sort(ev, ev + nEvents, [](const Event& a, const Event& b) {
-        return a.level < b.level || (a.level == b.level && a.seq < b.seq);
+    std::sort(ev, ev + nEvents, [](const CurveEvent& a, const CurveEvent& b) {
+        return a.level < b.level || (a.level == b.level && a.run < b.run);
     });
-    int* from = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
-    int* to = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
-    int* order = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
     for (R_xlen_t i = 0; i < nEvents; ++i) {
-        from[i] = ev[i].from;
-        to[i] = ev[i].to;
-        order[i] = static_cast<int>(i);
+        ev[i] = CurveEvent{ev[i].level, r[ev[i].from], t[ev[i].from], t[ev[i].to]};
     }
+    return curveFromEvents(ev, nEvents, base, N, T, tol, minRuns, hEnd);
+}
 
+SEXP curveFromEvents(const CurveEvent* ev, R_xlen_t nEvents, const RunLengthSums& base,
+                     int N, int T, double tol, int minRuns, double hEnd)
+{
     // Clusters of nearly equal levels, and the distinct runs in each.
     int* cluster = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
     int* seen = reinterpret_cast<int*>(R_alloc(N + 1, sizeof(int)));
@@ -117,37 +115,35 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
     int* distinct = reinterpret_cast<int*>(R_alloc(nEvents + 1, sizeof(int)));
     int nClusters = 0;
     for (R_xlen_t i = 0; i < nEvents; ++i) {
-        const double lv = L[from[order[i]]];
-        if (i == 0 || lv - L[from[order[i - 1]]] > tol * std::max(std::fabs(lv), 1.0)) {
+        const double lv = ev[i].level;
+        if (i == 0 || lv - ev[i - 1].level > tol * std::max(std::fabs(lv), 1.0)) {
             ++nClusters;
             distinct[nClusters] = 0;
         }
         cluster[i] = nClusters;
-        const int run = r[from[order[i]]];
-        if (seen[run] != nClusters) {
-            seen[run] = nClusters;
+        if (seen[ev[i].run] != nClusters) {
+            seen[ev[i].run] = nClusters;
             ++distinct[nClusters];
         }
     }
 
     R_xlen_t nPieces = 1;
     for (R_xlen_t i = 0; i < nEvents; ++i)
-        if (i == nEvents - 1 || L[from[order[i + 1]]] != L[from[order[i]]]) ++nPieces;
+        if (i == nEvents - 1 || ev[i + 1].level != ev[i].level) ++nPieces;
 
     CurvePieces pieces(nPieces);
-    auto write = [&](R_xlen_t p, double lo, const dorvik::RunLengthSums& s, int c) {
+    auto write = [&](R_xlen_t p, double lo, const RunLengthSums& s, int c) {
         pieces.write(p, lo, s, c, c > 0 && distinct[c] >= minRuns);
     };
-    dorvik::RunLengthSums s = base;
+    RunLengthSums s = base;
     write(0, 0.0, s, 0);
     R_xlen_t p = 1;
     for (R_xlen_t i = 0; i < nEvents; ++i) {
-        const int ev = order[i];
-        s.add(t[from[ev]], T, -1.0);
-        s.add(t[to[ev]], T, 1.0);
-        if (i == nEvents - 1 || L[from[order[i + 1]]] != L[from[ev]]) {
-            write(p, L[from[ev]], s, cluster[i]);
-            pieces.upper(p - 1, L[from[ev]]);
+        s.add(ev[i].from, T, -1.0);
+        s.add(ev[i].to, T, 1.0);
+        if (i == nEvents - 1 || ev[i + 1].level != ev[i].level) {
+            write(p, ev[i].level, s, cluster[i]);
+            pieces.upper(p - 1, ev[i].level);
             ++p;
         }
     }

@@ -15,6 +15,20 @@ namespace dorvik {
 SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
              int T, double tol, int minRuns, int cap = kDefaultRunCap);
 
+// One event of a curve: at `level` run `run` (1 .. N) goes from length
+// `from` to length `to` (time points).
+struct CurveEvent {
+    double level;
+    int run, from, to;
+};
+
+// The curve from nEvents events sorted by level (ties in run order, as the
+// records were made): base holds the sums of the runs' first lengths (at h
+// = 0), hEnd the end of the curve; the rest as for curveOf(). Shared by the
+// curve of one run set's records and the curve merged from parts.
+SEXP curveFromEvents(const CurveEvent* ev, R_xlen_t nEvents, const RunLengthSums& base,
+                     int N, int T, double tol, int minRuns, double hEnd);
+
 // The list a curve is returned as, piece by piece: the constructor
 // allocates it (protected until finish()), write() fills piece p from its
 // lower level, the sums of its runs and its cluster, upper() sets a piece's

@@ -16,19 +16,6 @@
 #include "routines.h"
 #include "run_set.h"
 
-namespace {
-
-dorvik::RunSet* eventsRunSet(SEXP ptr)
-{
-    if (TYPEOF(ptr) != EXTPTRSXP || R_ExternalPtrTag(ptr) != Rf_install("dorvik_run_set"))
-        Rf_error("not a run set");
-    auto* rs = static_cast<dorvik::RunSet*>(R_ExternalPtrAddr(ptr));
-    if (!rs) Rf_error("the run set is no longer available (saved and reloaded?)");
-    return rs;
-}
-
-}  // namespace
-
 // The events of a part, one or more run sets (sets, a list of run sets,
 // and offsets, the number of runs before each in the whole set): for each
 // pair of consecutive records of a run below the part's own hEnd (the least
@@ -55,7 +42,7 @@ extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts)
     dorvik::RunLengthSums base;
     int nRuns = 0;
     for (R_xlen_t k = 0; k < nSets; ++k) {
-        rs[k] = eventsRunSet(VECTOR_ELT(sets, k));
+        rs[k] = dorvik::runSet(VECTOR_ELT(sets, k));
         const int off = INTEGER(offsets)[k];
         if (off == NA_INTEGER || off < 0) Rf_error("'offsets' must be integers >= 0");
         const int c = INTEGER(counts)[k];
@@ -74,10 +61,7 @@ extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts)
         for (int i = 0; i < take[k]; ++i)
             for (int j = rs[k]->first[i]; rs[k]->next[j] >= 0; j = rs[k]->next[j])
                 n += rs[k]->level[j] < hEnd;
-    struct Event {
-        double level;
-        int run, from, to;
-    };
+    using Event = dorvik::CurveEvent;
     Event* ev = reinterpret_cast<Event*>(R_alloc(n > 0 ? n : 1, sizeof(Event)));
     R_xlen_t e = 0;
     for (R_xlen_t k = 0; k < nSets; ++k) {
@@ -155,10 +139,7 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
     // The parts are copied one after another and merged pairwise, a pass
     // per doubling (two buffers, no heap): linear passes over few parts.
     // Scratch from R_alloc only, so an error here leaks nothing.
-    struct Event {
-        double level;
-        int run, from, to;
-    };
+    using Event = dorvik::CurveEvent;
     R_xlen_t nEvents = 0;
     R_xlen_t* bound = reinterpret_cast<R_xlen_t*>(R_alloc(nParts + 1, sizeof(R_xlen_t)));
     bound[0] = 0;
@@ -199,44 +180,5 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
         std::swap(ev, spare);
     }
 
-    // Clusters of nearly equal levels, and the distinct runs in each.
-    int* cluster = reinterpret_cast<int*>(R_alloc(nAlloc, sizeof(int)));
-    int* seen = reinterpret_cast<int*>(R_alloc(N + 1, sizeof(int)));
-    std::fill(seen, seen + N + 1, 0);
-    int* distinct = reinterpret_cast<int*>(R_alloc(nEvents + 1, sizeof(int)));
-    int nClusters = 0;
-    for (R_xlen_t i = 0; i < nEvents; ++i) {
-        const double lv = ev[i].level;
-        if (i == 0 || lv - ev[i - 1].level > tol * std::max(std::fabs(lv), 1.0)) {
-            ++nClusters;
-            distinct[nClusters] = 0;
-        }
-        cluster[i] = nClusters;
-        if (seen[ev[i].run] != nClusters) {
-            seen[ev[i].run] = nClusters;
-            ++distinct[nClusters];
-        }
-    }
-
-    R_xlen_t nPieces = 1;
-    for (R_xlen_t i = 0; i < nEvents; ++i)
-        if (i == nEvents - 1 || ev[i + 1].level != ev[i].level) ++nPieces;
-
-    dorvik::CurvePieces pieces(nPieces);
-    auto write = [&](R_xlen_t p, double lo, const dorvik::RunLengthSums& s, int c) {
-        pieces.write(p, lo, s, c, c > 0 && distinct[c] >= minRuns);
-    };
-    dorvik::RunLengthSums s = base;
-    write(0, 0.0, s, 0);
-    R_xlen_t p = 1;
-    for (R_xlen_t i = 0; i < nEvents; ++i) {
-        s.add(ev[i].from, T, -1.0);
-        s.add(ev[i].to, T, 1.0);
-        if (i == nEvents - 1 || ev[i + 1].level != ev[i].level) {
-            write(p, ev[i].level, s, cluster[i]);
-            pieces.upper(p - 1, ev[i].level);
-            ++p;
-        }
-    }
-    return pieces.finish(hEnd);
+    return dorvik::curveFromEvents(ev, nEvents, base, N, T, tol, minRuns, hEnd);
 }

@@ -22,7 +22,9 @@ void freeRunSet(SEXP ptr)
     R_ClearExternalPtr(ptr);
 }
 
-dorvik::RunSet* runSet(SEXP ptr)
+}  // namespace
+
+dorvik::RunSet* dorvik::runSet(SEXP ptr)
 {
     if (TYPEOF(ptr) != EXTPTRSXP || R_ExternalPtrTag(ptr) != Rf_install("dorvik_run_set"))
         Rf_error("not a run set");
@@ -31,7 +33,7 @@ dorvik::RunSet* runSet(SEXP ptr)
     return rs;
 }
 
-}  // namespace
+using dorvik::runSet;
 
 // size: observations per time point (1, or a sample drawn by rmultinom);
 // maxRL: the time points after which a run ends unsignalled (the cap).

@@ -4,6 +4,13 @@
 
 #include <Rinternals.h>
 
+namespace dorvik {
+struct RunSet;
+// The run set an external pointer of dorvik_runs_new() holds; an R error
+// for anything else, or for a pointer saved and reloaded.
+RunSet* runSet(SEXP ptr);
+}  // namespace dorvik
+
 extern "C" {
 SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep, SEXP size,
                      SEXP maxRL, SEXP mix);

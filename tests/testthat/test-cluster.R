@@ -623,6 +623,15 @@ test_that("a search stopped while its cluster owes replies keeps the levels it t
   expect_identical(owed$nObs, whole$nObs)
   expect_match(owed$kept, "the curve of the runs is not")
   expect_match(whole$kept, "and the curve of the runs are kept")
+  # Its print says where the estimates are and why there is no curve; its
+  # plot draws the levels' estimates instead of the curve.
+  shown <- paste(capture.output(print(owed)), collapse = " ")
+  expect_match(shown, "stayed on the cluster's workers", fixed = TRUE)
+  expect_no_match(paste(capture.output(print(whole)), collapse = " "), "stayed on")
+  pdf(NULL)
+  on.exit(dev.off())
+  expect_invisible(plot(owed))
+  expect_true(all(owed$history$arl0 >= 10^par("usr")[3]))
 })
 
 test_that("the connections of a cluster send at once (TCP_NODELAY at both ends)", {

@@ -90,6 +90,7 @@ summary.dorvikKSearch <- function(object, ...) {
     d = .nCat(object$p0), p0 = object$p0, p1 = object$p1, tau = object$tau,
     delay = object$delay,
     n = object$n, nRep = object$nRep, best = hist[best, ],
+    chosen = if (isTRUE(object$fresh)) object[c("k", "h", "arl0", "SE0", "arl1", "SE1")],
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
                                "SE1", "settled", "reached", "exact"), names(hist))],
     status = object$status, messages = object$messages, nObs = object$nObs),
@@ -111,11 +112,22 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
     cat(sprintf("In control: P(RL <= %s) <= %s for every allowance\n",
                 format(x$alarm$within), format(x$alarm$alpha)))
   }
-  b <- x$best
-  cat(sprintf("Best: k = %s, h = %s, arl1 = %s (SE %s), arl0 %s %s\n",
-              format(b$k, digits = digits), format(b$h, digits = 7),
-              format(b$arl1, digits = digits), format(b$SE1, digits = digits),
-              if (is.null(x$alarm)) "=" else ">=", format(b$arl0, digits = digits)))
+  # The chart returned is the fresh runs' where there are some; the grid's
+  # row of the same k is the one the choice was made on (its arl1 biased low
+  # by the choice).
+  line <- function(label, b, from) {
+    cat(sprintf("%s: k = %s, h = %s, arl1 = %s (SE %s), arl0 %s %s%s\n", label,
+                format(b$k, digits = digits), format(b$h, digits = 7),
+                format(b$arl1, digits = digits), format(b$SE1, digits = digits),
+                if (is.null(x$alarm)) "=" else ">=", format(b$arl0, digits = digits),
+                from))
+  }
+  if (is.null(x$chosen)) {
+    line("Best", x$best, "")
+  } else {
+    line("Best", x$chosen, ", from fresh runs")
+    line("  in the grid", x$best, " (the runs it was chosen on)")
+  }
   if (identical(x$status, "interrupted")) cat("Interrupted: the allowances below are the ones done.\n")
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)

@@ -37,8 +37,8 @@ print.dorvikKSearch <- function(x, ...) {
   .writeRReport("kSearch", c(x$k, x$h, x$arl0, x$arl1),
                 list(hist$k, hist$h, hist$arl0, hist$arl1))
   if (!is.null(hist$SE0) && !is.null(hist$SE1)) {
-    best <- match(x$k, hist$k)
-    .searchSE(c(arl0 = hist$SE0[best], arl1 = x$SE1),
+    # The SEs of the values reported above (the fresh runs' where there are).
+    .searchSE(c(arl0 = x$SE0, arl1 = x$SE1),
               data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
   }
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))

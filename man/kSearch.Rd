@@ -246,7 +246,10 @@ An object of class \code{c("dorvikKSearch", "dorvikSearch")} (with
     \code{\link{stoppedSearch}}), else \code{"done"}.}
   \item{nObs}{observations simulated in all.}
 It has methods for \code{\link[=print.dorvikKSearch]{print}} (the library's
-kSearch report) and \code{\link[=plot.dorvikKSearch]{plot}}.
+kSearch report, then the standard errors of the values it reports),
+\code{summary} (the chart returned, from the fresh runs where it has them,
+next to the grid's row of the same allowance, whose arl1 the choice made
+low) and \code{\link[=plot.dorvikKSearch]{plot}}.
 }
 \seealso{\code{\link{hSearch}}, \code{\link{arlCurve}}, \code{\link{getARL}},
 \code{\link{delayProfile}},

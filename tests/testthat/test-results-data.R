@@ -90,3 +90,26 @@ test_that("summary() of the searches states the target, the result and its preci
   expect_match(out, sprintf("Best: k = %s", format(ks$k, digits = 4)), fixed = TRUE)
   expect_identical(as.data.frame(ks), ks$history)
 })
+
+test_that("a kSearch's print and summary report the fresh runs' chart, the grid's row beside it", {
+  # The fresh runs give another h, arl0 and arl1 than the grid's row of the
+  # same k: the SEs printed and the summary's best line must be theirs.
+  set.seed(1)
+  ks <- suppressWarnings(kSearch(c(0.7, 0.2, 0.1), c(0.6, 0.25, 0.15), arl0 = 60,
+                                 kValues = c(0.5, 1), nRep = 400, progress = FALSE))
+  expect_true(ks$fresh)
+  row <- ks$history[ks$history$k == ks$k, ]
+  expect_false(isTRUE(all.equal(c(row$h, row$SE0), c(ks$h, ks$SE0))))
+  f <- function(v) format(v, digits = 4)
+  out <- capture.output(print(ks))
+  se <- grep("^Standard errors:", out, value = TRUE)
+  expect_match(se, sprintf("arl0 %s, arl1 %s", f(ks$SE0), f(ks$SE1)), fixed = TRUE)
+  sm <- capture.output(print(summary(ks)))
+  best <- grep("^Best:", sm, value = TRUE)
+  grid <- grep("^  in the grid:", sm, value = TRUE)
+  expect_match(best, sprintf("h = %s, arl1 = %s (SE %s)", format(ks$h, digits = 7),
+                             f(ks$arl1), f(ks$SE1)), fixed = TRUE)
+  expect_match(best, "from fresh runs", fixed = TRUE)
+  expect_match(grid, sprintf("h = %s, arl1 = %s (SE %s)", format(row$h, digits = 7),
+                             f(row$arl1), f(row$SE1)), fixed = TRUE)
+})

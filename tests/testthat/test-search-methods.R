@@ -119,9 +119,9 @@ test_that("print() of a partial search says NA, not nan, and what is missing", {
   y <- suppressWarnings(kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 30,
                                 kValues = c(0.3, 0.9), nRep = 100, progress = FALSE))
   out <- capture.output(print(y))
-  best <- match(y$k, y$history$k)
+  # the SEs of the values reported: the fresh runs' arl0 and arl1
   expect_true(sprintf("Standard errors: arl0 %s, arl1 %s",
-                      format(y$history$SE0[best], digits = 4),
+                      format(y$SE0, digits = 4),
                       format(y$SE1, digits = 4)) %in% out)
   expect_match(out, sprintf("^ +0.3 +%s +%s$", format(y$history$SE0[1L], digits = 4),
                             format(y$history$SE1[1L], digits = 4)), all = FALSE)

@@ -112,7 +112,20 @@
     n <- if (is.null(nRuns)) nRep else min(nRuns, nRep)
     if (!is.null(memo) && memo$changes == changes && memo$n == n) return(memo$curve)
     if (.owesReplies(cl)) return(NULL)
-    cv <- curveFrom(ask(".workerRunsEvents", nRuns = if (n >= nRep) NA_integer_ else n), n)
+    if (n < nRep) {
+      cv <- curveFrom(ask(".workerRunsEvents", nRuns = n), n)
+    } else {
+      # The curve of all runs is followed by their paths (.newCurve()):
+      # the events hold every record below each part's hEnd, so with the
+      # records above it (the tails) they make the paths, in the same round.
+      replies <- ask(".workerRunsEvents", nRuns = NA_integer_, tails = TRUE)
+      events <- lapply(replies, `[[`, "events")
+      have <- !vapply(events, is.null, NA)
+      cv <- curveFrom(events, n)
+      kept$paths <- .pathsFromCounts(.Call(C_dorvik_paths_merge$address, events[have],
+        lapply(replies[have], `[[`, "tails"), as.integer(nRep)))
+      kept$pathsAt <- changes
+    }
     memo <<- list(changes = changes, n = n, curve = cv)
     cv
   }
@@ -235,10 +248,17 @@
 
 # The events of this worker's chunks, sorted (see .curveFromParts): of the
 # runs among the first nRuns of all chunks (all for NA); NULL if it holds
-# none of them.
-.workerRunsEvents <- function(token, nRuns = NA_integer_, where) {
+# none of them. With tails (all runs only), list(events, tails): the
+# records at or above the events' hEnd too, which the events leave out.
+.workerRunsEvents <- function(token, nRuns = NA_integer_, tails = FALSE, where) {
   ws <- .workerRunSet(token, where)
-  .workerReply(token, ws, .chunkEvents(ws$sets, nRuns))
+  events <- .chunkEvents(ws$sets, nRuns)
+  .workerReply(token, ws, if (isTRUE(tails)) {
+    list(events = events, tails = if (!is.null(events)) {
+      .Call(C_dorvik_runs_tails$address, lapply(ws$sets, `[[`, "ptr"),
+            as.integer(vapply(ws$sets, `[[`, 0, "offset")), as.double(events$hEnd))
+    })
+  } else events)
 }
 
 .chunkEvents <- function(sets, nRuns) {

@@ -30,6 +30,8 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_runs_events", reinterpret_cast<DL_FUNC>(&dorvik_runs_events), 3},
     {"dorvik_runs_paths", reinterpret_cast<DL_FUNC>(&dorvik_runs_paths), 1},
     {"dorvik_curve_merge", reinterpret_cast<DL_FUNC>(&dorvik_curve_merge), 6},
+    {"dorvik_runs_tails", reinterpret_cast<DL_FUNC>(&dorvik_runs_tails), 3},
+    {"dorvik_paths_merge", reinterpret_cast<DL_FUNC>(&dorvik_paths_merge), 3},
     {nullptr, nullptr, 0}};
 
 }  // namespace

@@ -17,6 +17,19 @@ inline SEXP namedList(const char* const* names, int n)
     return out;
 }
 
+// A named list of a double vector of length n and integer vectors of
+// lengths n and m: the records' or the paths' columns, to be filled
+// (unprotected on return).
+inline SEXP levelTimesList(const char* const* names, R_xlen_t n, R_xlen_t m)
+{
+    SEXP out = PROTECT(namedList(names, 3));
+    SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, n));
+    SET_VECTOR_ELT(out, 1, Rf_allocVector(INTSXP, n));
+    SET_VECTOR_ELT(out, 2, Rf_allocVector(INTSXP, m));
+    UNPROTECT(1);
+    return out;
+}
+
 }  // namespace dorvik
 
 #endif

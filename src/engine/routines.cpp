@@ -162,19 +162,6 @@ extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns)
     return Rf_ScalarReal(dorvik::continueRunSet(*rs, REAL(hMax)[0], n));
 }
 
-// A named list of a double vector of length n and integer vectors of
-// lengths n and m: the records' or the paths' columns, to be filled
-// (unprotected on return).
-static SEXP levelTimesList(const char* const* names, R_xlen_t n, R_xlen_t m)
-{
-    SEXP out = PROTECT(dorvik::namedList(names, 3));
-    SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, n));
-    SET_VECTOR_ELT(out, 1, Rf_allocVector(INTSXP, n));
-    SET_VECTOR_ELT(out, 2, Rf_allocVector(INTSXP, m));
-    UNPROTECT(1);
-    return out;
-}
-
 // The records from index `from` (0-based) on, as list(level, time, run),
 // runs numbered from 1.
 extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
@@ -185,7 +172,7 @@ extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
     if (first < 0 || first > n) first = n;
     const R_xlen_t len = n - first;
     const char* names[] = {"level", "time", "run"};
-    SEXP out = PROTECT(levelTimesList(names, len, len));
+    SEXP out = PROTECT(dorvik::levelTimesList(names, len, len));
     double* level = REAL(VECTOR_ELT(out, 0));
     int* time = INTEGER(VECTOR_ELT(out, 1));
     int* run = INTEGER(VECTOR_ELT(out, 2));
@@ -206,7 +193,7 @@ extern "C" SEXP dorvik_runs_paths(SEXP ptr)
     dorvik::RunSet* rs = runSet(ptr);
     const R_xlen_t n = static_cast<R_xlen_t>(rs->level.size());
     const char* names[] = {"level", "time", "count"};
-    SEXP out = PROTECT(levelTimesList(names, n, rs->nRep));
+    SEXP out = PROTECT(dorvik::levelTimesList(names, n, rs->nRep));
     double* level = REAL(VECTOR_ELT(out, 0));
     int* time = INTEGER(VECTOR_ELT(out, 1));
     int* count = INTEGER(VECTOR_ELT(out, 2));

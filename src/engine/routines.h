@@ -38,6 +38,8 @@ SEXP dorvik_socket_no_delay(SEXP port, SEXP local);
 SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts);
 SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol,
                         SEXP atomRuns, SEXP cap);
+SEXP dorvik_runs_tails(SEXP sets, SEXP offsets, SEXP hEnd);
+SEXP dorvik_paths_merge(SEXP parts, SEXP tails, SEXP nRep);
 }
 
 #endif

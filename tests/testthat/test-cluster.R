@@ -542,14 +542,17 @@ test_that("a clustered run set's curve, estimates and maxima are those of its re
                                             cs$tau, cs$maxRL))
       for (h in cs$h) runs$continue(h)
       rec <- runs$records()
-      # The curve merged from the workers' sorted events is the one of
-      # all records, and so is the curve of the first runs, and the runs'
-      # paths made on the workers are those of the records.
+      # The runs' paths made on the workers are those of the records; the
+      # curve merged from the workers' sorted events is the one of all
+      # records, and so is the curve of the first runs; the paths that
+      # come with the curve of all runs (from its events and the records
+      # above them) are the same again.
+      expect_identical(runs$paths(), ns$.curvePaths(rec, cs$nRep))
       curve <- runs$curve()
       expect_identical(curve, ns$.curveFromRecords(rec, cs$nRep, cs$tau, cs$maxRL))
+      expect_identical(runs$paths(), ns$.curvePaths(rec, cs$nRep))
       expect_identical(runs$curve(1234L),
                        ns$.curveFromRecords(firstOf(rec, 1234L), 1234L, cs$tau, cs$maxRL))
-      expect_identical(runs$paths(), ns$.curvePaths(rec, cs$nRep))
       # The estimate at the level just reached (its sums came with the
       # continuation) and at other levels (a round of their own) is the
       # curve's there.
@@ -576,6 +579,20 @@ test_that("a clustered run set's curve, estimates and maxima are those of its re
     if (cs$maxRL < 100L) expect_gt(sum(curve$capped), 0L)
     if (cs$k == 3.5) expect_true(any(curve$atom))
   }
+})
+
+test_that("the paths that come with a clustered curve are the records' where workers hold no chunk", {
+  # One chunk on three workers: two of them hold no run. Then runs with a
+  # single record each (every run signals at its first time point).
+  for (cs in list(list(k = 1, h = c(2, 4.5)), list(k = 0.2, h = 0))) {
+    set.seed(35)
+    runs <- ns$.runsOnCluster(workers(3), cs$k, p5, p5, 0L, 900L)
+    for (h in cs$h) runs$continue(h)
+    rec <- runs$records()
+    expect_identical(runs$curve(), ns$.curveFromRecords(rec, 900L))
+    expect_identical(runs$paths(), ns$.curvePaths(rec, 900L))
+  }
+  expect_identical(length(rec$run), 900L)
 })
 
 test_that("a cluster that owes replies is not asked for a curve", {

@@ -99,12 +99,17 @@ cat("\nARL>=b: share of references whose chart's true ARL is at least the lower 
 cat("\nTwo-sided 90% intervals: read at the chart's own limit (new) and from the design's\n",
     "replicates (old); cover: share inside, below/above: share of true values below the\n",
     "lower end / above the upper end (nominal 0.05 each), width: median upper / lower end\n",
-    "(ARL) or upper - lower end (P)\n\n", sep = "")
+    "(ARL) or upper - lower end (P), in brackets the widths that are not finite\n\n",
+    sep = "")
 cat(sprintf("%-4s %4s | %-27s %-27s | %-27s %-27s\n", "case", "m", "ARL new: cover below above width",
             "ARL old", "P new", "P old"))
+# (a width that is not finite, an end at 0 or Inf, or NaN, is left out of
+# the median and counted after it)
 cell <- function(t, lo, hi, ratio = TRUE) {
-  sprintf("%5.3f %5.3f %5.3f %7.3f", mean(t >= lo & t <= hi), mean(t < lo), mean(t > hi),
-          median(if (ratio) hi / lo else hi - lo))
+  w <- if (ratio) hi / lo else hi - lo
+  bad <- sum(!is.finite(w))
+  sprintf("%5.3f %5.3f %5.3f %7.3f%s", mean(t >= lo & t <= hi), mean(t < lo), mean(t > hi),
+          median(w[is.finite(w)]), if (bad > 0) sprintf(" (%d)", bad) else "")
 }
 for (a in all) {
   r <- a$r

@@ -141,8 +141,14 @@ to 0.98 for the ARL and 0.93 to 0.99 for \eqn{P(RL \le 200)}{P(RL <=
 the references. The bounds are conservative: the lower bound's median over
 the true ARL was 0.49 and 0.72 for d = 3 (m = 200 and 500), 0.27 and 0.38
 for d = 4, whose limit lies just below a step of the statistic. The
-two-sided intervals covered less than asked for: 0.80 to 0.92 for the ARL,
-0.82 to 0.94 for the probability.
+two-sided intervals covered 0.84 to 0.98 for the ARL and 0.87 to 0.97 for
+the probability (read from the design's replicates at the target, as
+before, 0.80 to 0.92 and 0.82 to 0.95, and no narrower): at or above 0.9
+but for d = 3 with m = 200, where the true ARL lay above the upper end for
+12 references in 100 (the probability below its lower end for 9). There
+they are still short of their nominal level: the ratio's spread at the
+estimate is narrower than at the truth when the plug-in ARL is high. Read
+them as a picture of the spread, the one-sided bound as the guarantee.
 
 Every replicate starts from the same generator state, the one after the
 bootstrap references are drawn; \code{set.seed()} before the call fixes

@@ -20,10 +20,18 @@
 # T = A^ / q(T), from the replicates at A^ and at the first bound
 # (.guaranteeSolve()). P(RL <= m) is bounded the same way by the
 # false-alarm design's replicates, in the scale of an ARL.
+#
+# The two-sided intervals come from replicates of their own, read at the
+# chart's own limit h rather than at a target: each of the first nFit
+# references' charts runs at h with the data from p^ and from its own
+# estimate, and their ratio stands for A^ over the true ARL of the chart
+# in use, whose limit is fixed too (.guaranteeInterval()). The design's
+# replicates condition on the target instead, which left the upper end
+# short. The helpers are in R/design-guarantee.R.
 
 chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
                            nRep = 10000, nBoot = 1000, nRepBoot = 300,
-                           nFit = NULL, pseudo = 0, n = 1,
+                           nFit = NULL, pseudo = 0, n = 1, cl = NULL,
                            progress = dorvikProgress()) {
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
@@ -45,16 +53,19 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
       least, format(b$coverage), b$nBoot), call. = FALSE)
   }
   progress <- checkFlag(progress, "progress")
+  if (!is.null(cl)) .checkCluster(cl)
 
   s <- list(k = k, p0 = est$p0, n = n)
   drawn <- .bootCounts(s, est, b$nBoot)
   charts <- .estimate(drawn$counts, est$pseudo)
-  streams <- .bootStreams(nRep, NULL)
-  bar <- .searchBar(progress, 1, steps = 1L + 2L * b$nFit * (1L + !is.null(within)))
+  streams <- .bootStreams(nRep, cl)
+  # On a cluster the bar moves once per set of replicates.
+  bar <- .searchBar(progress, 1, steps = 1L + 2L * b$nFit * (1L + !is.null(within)) + b$nFit)
   on.exit(bar$close(), add = TRUE)
 
   streams$start()
-  plug <- .guaranteeRuns(k, est$p0, est$p0, h, nRep, n, within)
+  plug <- .guaranteeRuns(k, est$p0, est$p0, h, nRep, n, within, cl = cl,
+                         seeds = streams$plugin)
   if (!(plug$ARL > 1 && plug$ARL < .runCap - 1)) {
     stop(sprintf(paste0(
       "the chart's in-control ARL at the estimate is %s: the guarantee needs ",
@@ -73,11 +84,17 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     sb$nRep <- b$nRepBoot
     sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
     sb$capTol <- 1
-    rows <- do.call(rbind, lapply(seq_len(b$nFit), function(i) {
-      row <- .bootReplicate(sb, charts[, i], streams$start)
-      if (!is.null(bar$update)) bar$update(1, from + i)
-      row
-    }))
+    rows <- if (is.null(cl)) {
+      do.call(rbind, lapply(seq_len(b$nFit), function(i) {
+        row <- .bootReplicate(sb, charts[, i], streams$start)
+        if (!is.null(bar$update)) bar$update(1, from + i)
+        row
+      }))
+    } else {
+      out <- .bootOnCluster(cl, sb, charts[, seq_len(b$nFit), drop = FALSE], streams$boot)
+      if (!is.null(bar$update)) bar$update(1, from + b$nFit)
+      out
+    }
     simulated <<- simulated + sum(rows$nObs, na.rm = TRUE)
     rows
   }
@@ -89,9 +106,6 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   sol <- .guaranteeSolve(function(T) .hSearchSetup(k, est$p0, arl0 = T, n = n),
                          plug$ARL, function(s, from) quant(replicate(s, from)), 1L, b$nFit)
   boot <- sol$boot
-  # T at the level (1 - coverage) / 2 of the ratio is the interval's upper end.
-  arl <- c(estimate = plug$ARL, bound = sol$T[["bound"]], lower = sol$T[["upper"]],
-           upper = sol$T[["lower"]])
   alarm <- NULL
   solP <- NULL
   bootP <- NULL
@@ -105,14 +119,40 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
       # a false-alarm design near alpha = 1 says little
       usable = function(T) -expm1(-within / T) < 0.99)
     bootP <- solP$boot
+  }
+  # The interval replicates, at the chart's own limit.
+  from <- 1L + 2L * b$nFit * (1L + !is.null(within))
+  fitCharts <- charts[, seq_len(b$nFit), drop = FALSE]
+  rowsI <- if (is.null(cl)) {
+    do.call(rbind, lapply(seq_len(b$nFit), function(i) {
+      row <- .guaranteeReplicate(k, fitCharts[, i], est$p0, h, b$nRepBoot, n, within,
+                                 streams$start)
+      if (!is.null(bar$update)) bar$update(1, from + i)
+      row
+    }))
+  } else {
+    .guaranteeOnCluster(cl, k, fitCharts, est$p0, h, b$nRepBoot, n, within, streams$boot)
+  }
+  if (!is.null(bar$update)) bar$update(1, from + b$nFit)
+  simulated <- simulated + sum(rowsI$nObs)
+  intA <- .guaranteeInterval(plug$ARL, .guaranteeFrame(rowsI), terms, b$coverage,
+                             sol$T[["bound"]])
+  arl <- c(estimate = plug$ARL, bound = sol$T[["bound"]], intA$T)
+  intP <- NULL
+  if (!is.null(within)) {
     toP <- function(T) -expm1(-within / T)
+    # The upper end of the interval in the scale of an ARL is the
+    # probability's lower end.
+    intP <- .guaranteeInterval(solP$A, .guaranteeFrame(rowsI, P = TRUE), terms,
+                               b$coverage, solP$T[["bound"]])
     alarm <- c(estimate = plug$P, bound = toP(solP$T[["bound"]]),
-               lower = toP(solP$T[["lower"]]), upper = toP(solP$T[["upper"]]))
+               lower = toP(intP$T[["upper"]]), upper = toP(intP$T[["lower"]]))
   }
   qa <- list(bound = list(fit = sol$fit))
 
   notes <- character(0)
-  capped <- sum(boot$capped > 0L | if (is.null(bootP)) FALSE else bootP$capped > 0L)
+  capped <- sum(boot$capped > 0L | rowsI$capped > 0L |
+                  if (is.null(bootP)) FALSE else bootP$capped > 0L)
   if (plug$capped > 0L || capped > 0L) {
     notes <- c(notes, sprintf(paste0(
       "some runs reached the cap of %d observations (%s): the ARLs there ",
@@ -136,64 +176,13 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     pseudo = est$pseudo, n = n, coverage = b$coverage, within = within,
     arl0 = arl, SE = plug$SE, falseAlarm = alarm, SEFalseAlarm = plug$SEP,
     ratio = plug$ARL / sol$T, ratioFalseAlarm = if (!is.null(solP)) solP$A / solP$T,
+    ratioInterval = intA$ratio,
+    ratioIntervalFalseAlarm = if (!is.null(intP)) intP$ratio,
+    bootInterval = rowsI,
     targets = sol$targets, targetsFalseAlarm = if (!is.null(solP)) solP$targets,
     nRep = nRep, nBoot = b$nBoot, nFit = b$nFit, nRepBoot = b$nRepBoot,
     boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(solP)) solP$fit,
     emptyBoot = sum(colSums(drawn$counts == 0) > 0), redrawnBoot = drawn$redrawn,
     nObs = plug$nObs + simulated, messages = notes),
     class = "dorvikGuarantee")
-}
-
-# A set of runs of the chart `chart` on data from `law` at the limit h:
-# ARL and SE, the runs that reached the cap, and with `within` P(RL <=
-# within) and its SE from the same runs.
-.guaranteeRuns <- function(k, chart, law, h, nRep, n, within) {
-  runs <- .runs(k, chart, law, 0L, nRep, size = n)
-  runs$continue(h)
-  at <- runs$at(h)
-  out <- list(ARL = at$ARL, SE = at$SE, capped = at$capped, nObs = runs$nObs())
-  if (!is.null(within)) {
-    P <- .guaranteeClamp(.alarmHits(runs$paths(), within, h) / nRep, nRep)
-    out$P <- P
-    out$SEP <- sqrt(P * (1 - P) / nRep)
-  }
-  out
-}
-
-.guaranteeClamp <- function(P, N) min(max(P, 0.5 / N), 1 - 0.5 / N)
-
-# The bound T = A / q(T) of a chart whose value at the estimate is A (in
-# the scale of an ARL), q(T) the ratio's quantiles for the target T, from
-# at most two sets of replicates: at A, and at the bound T1 = A / q(A)
-# that the first gives. The ratio grows with the target, so T1 is low and
-# A / q(T1) high; log q is taken as linear in log T through both sets and
-# the bound solved on that line, the interval's ends likewise, each kept
-# between the readings of the two sets. setupAt(T): the design's settings
-# for the target T; simulate(s, from): the replicates' ratio quantiles and
-# fit; usable(T): whether a second set at T is worth simulating.
-.guaranteeSolve <- function(setupAt, A, simulate, from, nFit, usable = function(T) TRUE) {
-  q0 <- simulate(setupAt(A), from)
-  T1 <- A / q0$ratio[["bound"]]
-  out <- list(T = A / q0$ratio, fit = q0$fit, targets = A, A = A)
-  if (!(is.finite(T1) && T1 > 1 + 1e-9 && abs(log(T1 / A)) > 0.01 && usable(T1))) {
-    out$T <- pmax(out$T, 1)
-    out$boot <- attr(q0, "boot")
-    return(out)
-  }
-  q1 <- simulate(setupAt(T1), from + nFit)
-  out$targets <- c(A, T1)
-  out$fit <- q1$fit
-  lq0 <- log(q0$ratio)
-  lq1 <- log(q1$ratio)
-  b <- (lq1 - lq0) / (log(T1) - log(A))
-  a <- lq0 - b * log(A)
-  T <- ifelse(is.finite(a + b) & 1 + b > 0.1, exp((log(A) - a) / (1 + b)), A / q1$ratio)
-  names(T) <- names(q0$ratio)
-  # Between the two sets' own readings.
-  r0 <- A / q0$ratio
-  r1 <- A / q1$ratio
-  T <- pmin(pmax(T, pmin(r0, r1), na.rm = TRUE), pmax(r0, r1), na.rm = TRUE)
-  out$T <- pmax(T, 1)
-  out$boot <- attr(q1, "boot")
-  out
 }

@@ -30,6 +30,8 @@ print.dorvikGuarantee <- function(x, digits = 4L, ...) {
 summary.dorvikGuarantee <- function(object, ...) {
   structure(list(guarantee = object, table = as.data.frame(object),
                  ratio = object$ratio, ratioFalseAlarm = object$ratioFalseAlarm,
+                 ratioInterval = object$ratioInterval,
+                 ratioIntervalFalseAlarm = object$ratioIntervalFalseAlarm,
                  fit = object$fit[c("R2", "residualSD", "noiseSD", "misfit")],
                  boot = c(nBoot = object$nBoot, nFit = object$nFit,
                           nRepBoot = object$nRepBoot, empty = object$emptyBoot,
@@ -54,6 +56,16 @@ print.summary.dorvikGuarantee <- function(x, digits = 4L, ...) {
     cat(sprintf("the same for P(RL <= %d), in the scale -log(1 - P): %s\n", g$within,
                 paste(format(x$ratioFalseAlarm[c("lower", "bound", "upper")], digits = 3),
                       collapse = ", ")))
+  }
+  if (!is.null(x$ratioInterval)) {
+    cat("at the chart's limit, a replicate's ARL with its own data over the one with the",
+        "estimate's, at the", paste(pct(levels[c(1L, 3L)]), collapse = " and "),
+        "points (the two-sided interval):",
+        paste(format(x$ratioInterval, digits = 3), collapse = ", "), "\n")
+  }
+  if (!is.null(x$ratioIntervalFalseAlarm)) {
+    cat(sprintf("the same for P(RL <= %d), in the scale -log(1 - P): %s\n", g$within,
+                paste(format(x$ratioIntervalFalseAlarm, digits = 3), collapse = ", ")))
   }
   if (!is.na(x$fit$residualSD)) {
     cat(sprintf(paste0("log ratio fitted on the estimate: R-squared %s, residual SD %s ",

@@ -11,7 +11,12 @@
 # the lower bound (one-sided coverage, binomial SE next to it), inside the
 # two-sided interval, and at least the plug-in ARL (the baseline); the
 # same for P(RL <= within) (at most the upper bound); the median bound
-# over the true value; the seconds per guarantee.
+# over the true value; the seconds per guarantee. A second table sets the
+# two-sided intervals beside the ones read from the design's replicates
+# (the earlier interval, A^ over the design's ratio quantiles at
+# (1 -+ coverage) / 2, kept in the result as `ratio`): coverage, the share
+# missed on each side, and the median width (upper over lower end for the
+# ARL, upper minus lower for P).
 #   R_LIBS=.lib Rscript bench/guarantee-coverage.R [samples [cores [nCheck]]]
 #                                 (defaults 100, 4, 4000)
 library(dorvik)
@@ -45,7 +50,13 @@ one <- function(cs, m, i) {
     chartGuarantee(cs$h, cs$k, reference = ref, within = cs$within,
                    progress = FALSE)))[["elapsed"]]
   tr <- truth(cs, unname(g$p0))
-  data.frame(arl = tr[["ARL"]], arlPlug = g$arl0[["estimate"]], arlBound = g$arl0[["bound"]],
+  toP <- function(T) -expm1(-cs$within / T)
+  AP <- cs$within / -log1p(-g$falseAlarm[["estimate"]])
+  data.frame(oldLo = g$arl0[["estimate"]] / g$ratio[["upper"]],
+             oldHi = g$arl0[["estimate"]] / g$ratio[["lower"]],
+             oldPLo = toP(AP / g$ratioFalseAlarm[["lower"]]),
+             oldPHi = toP(AP / g$ratioFalseAlarm[["upper"]]),
+             arl = tr[["ARL"]], arlPlug = g$arl0[["estimate"]], arlBound = g$arl0[["bound"]],
              arlLo = g$arl0[["lower"]], arlHi = g$arl0[["upper"]],
              p = tr[["P"]], pPlug = g$falseAlarm[["estimate"]],
              pBound = g$falseAlarm[["bound"]], pLo = g$falseAlarm[["lower"]],
@@ -58,6 +69,8 @@ cat(sprintf(paste0("chartGuarantee() at its defaults (coverage 0.9) against the 
 cat(sprintf("%-4s %4s %5s %4s | %6s %5s %6s %7s %7s | %6s %5s %6s %7s %7s | %5s\n",
             "case", "h", "within", "m", "ARL>=b", "(SE)", "in 2s", "plug-in", "b/true",
             "P<=b", "(SE)", "in 2s", "plug-in", "b/true", "s/g"))
+t0 <- proc.time()[["elapsed"]]
+all <- list()
 for (cs in cases) {
   for (m in cs$m) {
     rows <- parallel::mclapply(seq_len(nSamples), function(i) one(cs, m, i),
@@ -65,6 +78,7 @@ for (cs in cases) {
     bad <- vapply(rows, inherits, NA, "try-error")
     if (any(bad)) stop(rows[bad][[1L]])
     r <- do.call(rbind, rows)
+    all[[length(all) + 1L]] <- list(cs = cs, m = m, r = r)
     se <- function(c) sqrt(c * (1 - c) / nrow(r))
     ca <- mean(r$arl >= r$arlBound)
     cp <- mean(r$p <= r$pBound)
@@ -81,3 +95,26 @@ cat("\nARL>=b: share of references whose chart's true ARL is at least the lower 
     "the plug-in ARL (the baseline, read as a bound); b/true: median bound over the true\n",
     "value; P<=b etc.: the same for P(RL <= within) and its upper bound; s/g: seconds per\n",
     "guarantee (one core).\n", sep = "")
+
+cat("\nTwo-sided 90% intervals: read at the chart's own limit (new) and from the design's\n",
+    "replicates (old); cover: share inside, below/above: share of true values below the\n",
+    "lower end / above the upper end (nominal 0.05 each), width: median upper / lower end\n",
+    "(ARL) or upper - lower end (P), in brackets the widths that are not finite\n\n",
+    sep = "")
+cat(sprintf("%-4s %4s | %-27s %-27s | %-27s %-27s\n", "case", "m", "ARL new: cover below above width",
+            "ARL old", "P new", "P old"))
+# (a width that is not finite, an end at 0 or Inf, or NaN, is left out of
+# the median and counted after it)
+cell <- function(t, lo, hi, ratio = TRUE) {
+  w <- if (ratio) hi / lo else hi - lo
+  bad <- sum(!is.finite(w))
+  sprintf("%5.3f %5.3f %5.3f %7.3f%s", mean(t >= lo & t <= hi), mean(t < lo), mean(t > hi),
+          median(w[is.finite(w)]), if (bad > 0) sprintf(" (%d)", bad) else "")
+}
+for (a in all) {
+  r <- a$r
+  cat(sprintf("%-4s %4d | %-27s %-27s | %-27s %-27s\n", a$cs$name, a$m,
+              cell(r$arl, r$arlLo, r$arlHi), cell(r$arl, r$oldLo, r$oldHi),
+              cell(r$p, r$pLo, r$pHi, FALSE), cell(r$p, r$oldPLo, r$oldPHi, FALSE)))
+}
+cat(sprintf("\n%.0f s in all on %d cores\n", proc.time()[["elapsed"]] - t0, cores))

@@ -19,7 +19,7 @@ a limit already chosen (by the plug-in design, say), what
 \usage{
 chartGuarantee(h, k, reference, coverage = 0.9, within = NULL,
                nRep = 10000, nBoot = 1000, nRepBoot = 300, nFit = NULL,
-               pseudo = 0, n = 1, progress = dorvikProgress())
+               pseudo = 0, n = 1, cl = NULL, progress = dorvikProgress())
 
 \method{print}{dorvikGuarantee}(x, digits = 4L, ...)
 \method{summary}{dorvikGuarantee}(object, ...)
@@ -38,7 +38,8 @@ chartGuarantee(h, k, reference, coverage = 0.9, within = NULL,
   \item{coverage}{the level: a single number in \eqn{(0, 1)}; default 0.9.
     The one-sided bounds hold with probability about \code{coverage} over
     the reference sample, the two-sided intervals too (each end at
-    \eqn{(1 - coverage)/2}{(1 - coverage) / 2}).}
+    \eqn{(1 - coverage)/2}{(1 - coverage) / 2}); see Details for how close
+    the trials came.}
   \item{within}{\code{NULL} (the default), or a whole number \eqn{m \ge
     1}: then also the bounds for \eqn{P(RL \le m)}{P(RL <= m)}.}
   \item{nRep}{the runs at the estimate (the plug-in values): a whole
@@ -53,6 +54,12 @@ chartGuarantee(h, k, reference, coverage = 0.9, within = NULL,
     it too.}
   \item{n}{observations per time point (grouped data): a whole number
     \eqn{\ge 1}; the ARL is then in time points.}
+  \item{cl}{\code{NULL} (the default) to simulate in this session, or a
+    cluster made by \code{parallel::makeCluster()}: the runs at the
+    estimate and every replicate are simulated there, as in
+    \code{\link{hSearch}(reference = , cl = )}; the result is the same for
+    any number of workers (but not the serial one), and \code{set.seed()}
+    before the call fixes it.}
   \item{progress}{\code{TRUE} shows a text progress bar over the
     replicates; the default as in \code{\link{hSearch}}.}
   \item{x, object}{a result of \code{chartGuarantee}.}
@@ -89,8 +96,27 @@ quantile \eqn{q(T)}: the replicates are simulated for the target
 same references, the same random numbers) for \eqn{T_1}{T1}; \eqn{\log
 q}{log q} is taken as linear in \eqn{\log T}{log T} through the two and
 the equation solved on that line, the result kept between the two sets'
-own readings (\code{targets} holds both targets). The interval's ends are
-solved likewise.
+own readings (\code{targets} holds both targets).
+
+The two-sided intervals are read at the chart's own limit instead: the
+chart in use has its limit fixed, and its \eqn{\hat A}{A^} over its true
+ARL is the ratio of two ARLs at that limit. So each of the first
+\code{nFit} references' charts \eqn{p^*}{p*} runs at \code{h}
+(\code{nRepBoot} runs, from the same generator state as the design's
+replicates) with the data from \eqn{\hat p}{p^} and with the data from its
+own estimate; their ratio \eqn{R^*}{R*} (own over the estimate's, in
+\code{bootInterval}) is fitted and read as above, and the true ARL lies
+between \eqn{\hat A}{A^} over the \eqn{(1 + coverage)/2}{(1 + coverage)
+/ 2} quantile of \eqn{R^*}{R*} (the lower end) and \eqn{\hat A}{A^} over
+its \eqn{(1 - coverage)/2}{(1 - coverage) / 2} quantile (the upper end;
+\code{ratioInterval}). It assumes that \eqn{R^*}{R*} around the estimate
+is spread as \eqn{\hat A}{A^} over the true ARL is around the truth. The
+one-sided bound stays inside the interval: the lower end is at most the
+bound, the upper end at least. The design's replicates, read at the
+target rather than at the limit, put the interval's upper end too low
+(they condition on the true ARL the design aims at, where the chart in use
+has its limit fixed); their quantiles at \eqn{(1 \pm coverage)/2}{(1 +/-
+coverage) / 2} stay in \code{ratio} for comparison.
 
 \eqn{P(RL \le m)}{P(RL <= m)} is bounded the same way by the replicates
 of the false-alarm design (\code{hSearch(reference = , within = m, alpha
@@ -101,7 +127,8 @@ ratio's \code{coverage} quantile \eqn{r}, the probability the design
 would guarantee where the chart has \eqn{\hat P}{P^} at the estimate,
 solved in the scale \eqn{m / -\log(1 - P)}{m / -log(1 - P)} as above (a
 second set for a first bound above 0.99 is not simulated). It takes
-replicates of its own.
+replicates of its own; its interval comes from the same runs at \code{h}
+as the ARL's, in the scale \eqn{m / -\log(1 - P)}{m / -log(1 - P)}.
 
 The bounds are approximate: the bootstrap stands in for the unknown
 truth, and the residuals it adds include the replicates' Monte Carlo
@@ -114,8 +141,14 @@ to 0.98 for the ARL and 0.93 to 0.99 for \eqn{P(RL \le 200)}{P(RL <=
 the references. The bounds are conservative: the lower bound's median over
 the true ARL was 0.49 and 0.72 for d = 3 (m = 200 and 500), 0.27 and 0.38
 for d = 4, whose limit lies just below a step of the statistic. The
-two-sided intervals covered less than asked for: 0.80 to 0.92 for the ARL,
-0.82 to 0.94 for the probability.
+two-sided intervals covered 0.84 to 0.98 for the ARL and 0.87 to 0.97 for
+the probability (read from the design's replicates at the target, as
+before, 0.80 to 0.92 and 0.82 to 0.95, and no narrower): at or above 0.9
+but for d = 3 with m = 200, where the true ARL lay above the upper end for
+12 references in 100 (the probability below its lower end for 9). There
+they are still short of their nominal level: the ratio's spread at the
+estimate is narrower than at the truth when the plug-in ARL is high. Read
+them as a picture of the spread, the one-sided bound as the guarantee.
 
 Every replicate starts from the same generator state, the one after the
 bootstrap references are drawn; \code{set.seed()} before the call fixes
@@ -136,7 +169,16 @@ two-sided interval), with \code{SE} the plug-in ARL's standard error;
 \code{SEFalseAlarm}; \code{ratio} and \code{ratioFalseAlarm}, the ratios'
 quantiles used (\code{lower}, \code{bound}, \code{upper} at
 \eqn{(1 - coverage)/2}{(1 - coverage) / 2}, \code{coverage} and
-\eqn{(1 + coverage)/2}{(1 + coverage) / 2}); \code{boot}, a data frame
+\eqn{(1 + coverage)/2}{(1 + coverage) / 2}) in the design's replicates
+(the bound is read from \code{bound}); \code{ratioInterval} and
+\code{ratioIntervalFalseAlarm}, the quantiles of the interval replicates'
+ratios (\code{lower}, \code{upper}) that make the two-sided intervals;
+\code{bootInterval}, a data frame of the interval replicates (\code{arl0},
+\code{SE}: the ARL at \code{h} when the data follow the estimate;
+\code{arlOwn}, \code{SEOwn}: when they follow the replicate's own;
+\code{ratio}, \code{capped}, \code{nObs}; with \code{within} also
+\code{P}, \code{SEP}, \code{POwn}, \code{SEPOwn}, \code{ratioP}, the
+same for the probability in the scale of an ARL); \code{boot}, a data frame
 of the simulated replicates (\code{h}, the replicate's limit for the
 target; \code{arl0}, \code{SE}: the ARL there when the data follow the
 estimate; \code{arlOwn}, \code{SEOwn}: when they follow the replicate's
@@ -153,7 +195,7 @@ targets the replicates were simulated for), \code{emptyBoot},
 of the last target.
 
 \code{print} and \code{print.summary} return their argument invisibly;
-\code{summary} adds the ratios' quantiles, the fit and the bootstrap's
+\code{summary} adds the ratios' quantiles (the design's and the interval replicates'), the fit and the bootstrap's
 counts; \code{as.data.frame} gives a row per quantity (\code{quantity},
 \code{estimate}, \code{SE}, \code{bound}, \code{side}: \code{"lower"} or
 \code{"upper"}, \code{lower}, \code{upper}, \code{coverage}).

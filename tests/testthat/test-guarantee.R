@@ -114,3 +114,111 @@ test_that("the limit of the adjusted design guarantees about its target, the plu
   expect_gt(plugin[["estimate"]], 100)
   expect_lt(plugin[["bound"]], 100)
 })
+
+test_that("the interval's ends are the estimate over the ratio's quantiles, read the right way round", {
+  # Replicates whose log ratio is exactly 0.5 z in a single term z: the fit
+  # is exact, and the ratio's quantiles are those of exp(0.5 z) over all
+  # 1000 references (type 1).
+  z <- ((1:1000) - 500.5) / 250
+  z <- z[c(seq(1, 1000, by = 20), setdiff(1:1000, seq(1, 1000, by = 20)))]
+  terms <- matrix(z, ncol = 1L)
+  frame <- data.frame(arl0 = 100, SE = 0, arlOwn = 100 * exp(0.5 * z[1:50]), SEOwn = 0,
+                      ratio = exp(0.5 * z[1:50]), capped = 0L)
+  zs <- sort(z)
+  q05 <- exp(0.5 * zs[50])
+  q95 <- exp(0.5 * zs[950])
+  A <- 200
+  cases <- list(
+    list(bound = 150, lower = A / q95, upper = A / q05),
+    # the one-sided bound stays inside the interval
+    list(bound = A / q95 / 2, lower = A / q95 / 2, upper = A / q05),
+    list(bound = 3 * A / q05, lower = A / q95, upper = 3 * A / q05))
+  for (cs in cases) {
+    int <- dorvik:::.guaranteeInterval(A, frame, terms, 0.9, cs$bound)
+    expect_equal(unname(int$ratio), c(q05, q95), tolerance = 1e-12)
+    expect_equal(unname(int$T), c(cs$lower, cs$upper), tolerance = 1e-12)
+  }
+  # A plug-in ratio above 1 in most references (an optimistic estimate)
+  # pulls both ends below the estimate's value, not above it.
+  up <- frame
+  up$ratio <- up$ratio * 4
+  int <- dorvik:::.guaranteeInterval(A, up, terms, 0.9, 50)
+  expect_lt(int$T[["upper"]], A)
+  expect_equal(unname(int$T), c(A / (4 * q95), A / (4 * q05)), tolerance = 1e-12)
+})
+
+test_that("an interval replicate reads both ARLs at the chart's own limit", {
+  ref <- guaranteeRef$small
+  set.seed(12)
+  g <- chartGuarantee(h = 5, k = 0.5, reference = ref, within = 50, nRep = 2000,
+                      nBoot = 200, nRepBoot = 2000, progress = FALSE)
+  bi <- g$bootInterval
+  expect_identical(nrow(bi), g$nFit)
+  expect_equal(bi$ratio, bi$arlOwn / bi$arl0)
+  # the first replicate's chart, rebuilt from its reference, against
+  # independent runs at h = 5 with the data from the estimate and its own
+  set.seed(12)
+  counts <- stats::rmultinom(200, g$m, g$p0)
+  chart <- counts[, 1] / g$m
+  set.seed(99)
+  own <- getARL(h = 5, k = 0.5, p0 = chart, nRep = 4000)
+  expect_lt(abs(bi$arlOwn[1] - own$ARL), 5 * sqrt(bi$SEOwn[1]^2 + own$SE^2))
+  set.seed(98)
+  runs <- dorvik:::.runs(0.5, chart, unname(g$p0), 0L, 4000L)
+  runs$continue(5)
+  at <- runs$at(5)
+  expect_lt(abs(bi$arl0[1] - at$ARL), 5 * sqrt(bi$SE[1]^2 + at$SE^2))
+  # the ends are the estimate over the interval ratio's quantiles, the
+  # one-sided bound inside
+  a <- g$arl0
+  expect_equal(a[["upper"]], max(a[["estimate"]] / g$ratioInterval[["lower"]], a[["bound"]]))
+  expect_equal(a[["lower"]], max(1, min(a[["estimate"]] / g$ratioInterval[["upper"]], a[["bound"]])))
+  toP <- function(T) -expm1(-50 / T)
+  AP <- 50 / -log1p(-g$falseAlarm[["estimate"]])
+  expect_equal(g$falseAlarm[["lower"]],
+               toP(max(AP / g$ratioIntervalFalseAlarm[["lower"]], 50 / -log1p(-g$falseAlarm[["bound"]]))))
+})
+
+test_that("a guarantee on a cluster is the same for 1, 2 and 3 workers", {
+  skip_on_cran()
+  skip_if(parallel::detectCores() < 2L, "fewer than 2 cores")
+  newCluster <- function(n) {
+    cl <- parallel::makeCluster(n)
+    setPaths <- function(p) invisible(.libPaths(p))
+    environment(setPaths) <- globalenv()
+    parallel::clusterCall(cl, setPaths, .libPaths())
+    cl
+  }
+  cls <- lapply(1:3, newCluster)
+  on.exit(for (cl in cls) parallel::stopCluster(cl))
+  ref <- guaranteeRef$small
+  runs <- lapply(cls, function(cl) {
+    set.seed(21)
+    g <- chartGuarantee(h = 5, k = 0.5, reference = ref, within = 50, nRep = 2500,
+                        nBoot = 200, cl = cl, progress = FALSE)
+    g$after <- stats::runif(1)
+    g
+  })
+  expect_identical(runs[[1]], runs[[2]])
+  expect_identical(runs[[1]], runs[[3]])
+  g <- runs[[1]]
+  expect_s3_class(g, "dorvikGuarantee")
+  expect_identical(nrow(g$boot), g$nFit)
+  expect_identical(nrow(g$bootInterval), g$nFit)
+  a <- g$arl0
+  expect_true(a[["lower"]] <= a[["bound"]] && a[["bound"]] <= a[["upper"]])
+  # the clustered plug-in value against independent serial runs
+  ind <- getARL(h = 5, k = 0.5, p0 = g$p0, nRep = 4000)
+  expect_lt(abs(a[["estimate"]] - ind$ARL), 5 * sqrt(g$SE^2 + ind$SE^2))
+})
+
+test_that("chartGuarantee() refuses a cl that is not a cluster before simulating", {
+  ref <- guaranteeRef$small
+  for (cl in list("a cluster", 1:2, list())) {
+    set.seed(1)
+    before <- .Random.seed
+    expect_error(chartGuarantee(h = 5, k = 0.5, reference = ref, cl = cl, progress = FALSE),
+                 "'cl' must be a cluster made by parallel::makeCluster()", fixed = TRUE)
+    expect_identical(.Random.seed, before)
+  }
+})

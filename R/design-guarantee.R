@@ -1,0 +1,109 @@
+# The machinery of chartGuarantee() (R/front-chartGuarantee.R): the runs
+# of a chart at its own limit, the solve of its one-sided bounds on the
+# adjusted design's replicates, and the replicates of its two-sided
+# intervals, read at the chart's own limit.
+
+# A set of runs of the chart `chart` on data from `law` at the limit h:
+# ARL and SE, the runs that reached the cap, and with `within` P(RL <=
+# within) and its SE from the same runs. cl, seeds: a cluster and the
+# chunk streams of its runs (see .runs()).
+.guaranteeRuns <- function(k, chart, law, h, nRep, n, within, cl = NULL, seeds = NULL) {
+  runs <- .runs(k, chart, law, 0L, nRep, cl = cl, seeds = seeds, size = n)
+  runs$continue(h)
+  at <- runs$at(h)
+  out <- list(ARL = at$ARL, SE = at$SE, capped = at$capped, nObs = runs$nObs())
+  if (!is.null(within)) {
+    P <- .guaranteeClamp(.alarmHits(runs$paths(), within, h) / nRep, nRep)
+    out$P <- P
+    out$SEP <- sqrt(P * (1 - P) / nRep)
+  }
+  out
+}
+
+.guaranteeClamp <- function(P, N) min(max(P, 0.5 / N), 1 - 0.5 / N)
+
+# The bound T = A / q(T) of a chart whose value at the estimate is A (in
+# the scale of an ARL), q(T) the ratio's quantiles for the target T, from
+# at most two sets of replicates: at A, and at the bound T1 = A / q(A)
+# that the first gives. The ratio grows with the target, so T1 is low and
+# A / q(T1) high; log q is taken as linear in log T through both sets and
+# the bound solved on that line, the interval's ends likewise, each kept
+# between the readings of the two sets. setupAt(T): the design's settings
+# for the target T; simulate(s, from): the replicates' ratio quantiles and
+# fit; usable(T): whether a second set at T is worth simulating.
+.guaranteeSolve <- function(setupAt, A, simulate, from, nFit, usable = function(T) TRUE) {
+  q0 <- simulate(setupAt(A), from)
+  T1 <- A / q0$ratio[["bound"]]
+  out <- list(T = A / q0$ratio, fit = q0$fit, targets = A, A = A)
+  if (!(is.finite(T1) && T1 > 1 + 1e-9 && abs(log(T1 / A)) > 0.01 && usable(T1))) {
+    out$T <- pmax(out$T, 1)
+    out$boot <- attr(q0, "boot")
+    return(out)
+  }
+  q1 <- simulate(setupAt(T1), from + nFit)
+  out$targets <- c(A, T1)
+  out$fit <- q1$fit
+  lq0 <- log(q0$ratio)
+  lq1 <- log(q1$ratio)
+  b <- (lq1 - lq0) / (log(T1) - log(A))
+  a <- lq0 - b * log(A)
+  T <- ifelse(is.finite(a + b) & 1 + b > 0.1, exp((log(A) - a) / (1 + b)), A / q1$ratio)
+  names(T) <- names(q0$ratio)
+  # Between the two sets' own readings.
+  r0 <- A / q0$ratio
+  r1 <- A / q1$ratio
+  T <- pmin(pmax(T, pmin(r0, r1), na.rm = TRUE), pmax(r0, r1), na.rm = TRUE)
+  out$T <- pmax(T, 1)
+  out$boot <- attr(q1, "boot")
+  out
+}
+
+# One replicate of the two-sided interval, the chart at `chart` (a
+# bootstrap reference's estimate) with the chart's own limit h: nRep runs
+# with the data from the estimate `law` and nRep with the data from its
+# own estimate, both from start(). Its ratio, own over the estimate's, is
+# the replicate's plug-in ARL over its true one, as the chart in use has
+# A^ over its true ARL at the same h. With `within` the same for P(RL <=
+# within) from the same runs, in the scale of an ARL, within / -log(1 - P)
+# (columns P, SEP, POwn, SEPOwn, ratioP).
+.guaranteeReplicate <- function(k, chart, law, h, nRep, n, within, start) {
+  start()
+  at <- .guaranteeRuns(k, chart, law, h, nRep, n, within)
+  start()
+  own <- .guaranteeRuns(k, chart, chart, h, nRep, n, within)
+  row <- data.frame(arl0 = at$ARL, SE = at$SE, arlOwn = own$ARL, SEOwn = own$SE,
+                    ratio = own$ARL / at$ARL, capped = at$capped + own$capped,
+                    nObs = at$nObs + own$nObs)
+  if (!is.null(within)) {
+    eq <- function(P) within / -log1p(-P)
+    se <- function(P) eq(P) * sqrt(P / ((1 - P) * nRep)) / -log1p(-P)
+    row <- cbind(row, data.frame(P = eq(at$P), SEP = se(at$P), POwn = eq(own$P),
+                                 SEPOwn = se(own$P), ratioP = eq(own$P) / eq(at$P)))
+  }
+  row
+}
+
+# The interval replicates' rows in the form .bootQuantile() reads: the ARL's
+# (P = FALSE) or, in the scale of an ARL, the probability's.
+.guaranteeFrame <- function(rows, P = FALSE) {
+  if (!P) return(rows[c("arl0", "SE", "arlOwn", "SEOwn", "ratio", "capped")])
+  data.frame(arl0 = rows$P, SE = rows$SEP, arlOwn = rows$POwn, SEOwn = rows$SEPOwn,
+             ratio = rows$ratioP, capped = rows$capped)
+}
+
+# The two-sided interval, in the scale of an ARL, of a chart whose value at
+# the estimate is A, from the interval replicates `frame` (their ratios of
+# plug-in over true value at the chart's limit) and the references' terms.
+# A^ over the true value has about the replicates' distribution, so the
+# true value lies between A over the ratio's (1 + coverage) / 2 quantile
+# (the lower end) and A over its (1 - coverage) / 2 quantile (the upper
+# end). The one-sided bound at `coverage`, from the design's replicates,
+# stays inside: the lower end is at most the bound, the upper end at least.
+# Returns list(T = c(lower, upper), ratio = c(lower, upper): the quantiles
+# at (1 -+ coverage) / 2).
+.guaranteeInterval <- function(A, frame, terms, coverage, bound) {
+  q <- c(lower = .bootQuantile(frame, terms, (1 - coverage) / 2)$ratio,
+         upper = .bootQuantile(frame, terms, (1 + coverage) / 2)$ratio)
+  T <- c(lower = min(A / q[["upper"]], bound), upper = max(A / q[["lower"]], bound))
+  list(T = pmax(T, 1), ratio = q)
+}

@@ -150,12 +150,10 @@
         memo <<- list(changes = changes, n = n,
                       curve = curveFrom(lapply(replies, `[[`, "events"), n))
       }
+      # The continued chunks' maxima, in one assignment.
       into <- unlist(lapply(replies, `[[`, "chunks"), use.names = FALSE)
-      new <- unlist(lapply(replies, `[[`, "tops"), recursive = FALSE, use.names = FALSE)
-      for (j in seq_along(into)) {
-        i <- into[[j]]
-        tops[offsets[[i]] + seq_len(sizes[[i]])] <<- new[[j]]
-      }
+      pos <- rep(offsets[into], sizes[into]) + sequence(sizes[into])
+      tops[pos] <<- unlist(lapply(replies, `[[`, "tops"), use.names = FALSE)
       added <- sum(vapply(replies, `[[`, 0, "nObs"))
       nObs <<- nObs + added
       added

@@ -104,6 +104,17 @@
 .guaranteeInterval <- function(A, frame, terms, coverage, bound) {
   q <- c(lower = .bootQuantile(frame, terms, (1 - coverage) / 2)$ratio,
          upper = .bootQuantile(frame, terms, (1 + coverage) / 2)$ratio)
-  T <- c(lower = min(A / q[["upper"]], bound), upper = max(A / q[["lower"]], bound))
+  T <- c(lower = min(A / q[["upper"]], bound, na.rm = TRUE),
+         upper = max(A / q[["lower"]], bound, na.rm = TRUE))
   list(T = pmax(T, 1), ratio = q)
+}
+
+# The one-sided bound from the interval replicates at the chart's own limit:
+# A over their ratio's coverage quantile (NA where that is not positive).
+# Taken where the design's replicates give no finite bound: when that many
+# of them reach the target already at the lowest limit (ratio 0), they do
+# not tell how far above the target the chart's ARL lies.
+.guaranteeAtLimit <- function(A, frame, terms, coverage) {
+  q <- .bootQuantile(frame, terms, coverage)$ratio
+  if (is.finite(q) && q > 0) max(1, A / q) else NA_real_
 }

@@ -135,22 +135,39 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   }
   if (!is.null(bar$update)) bar$update(1, from + b$nFit)
   simulated <- simulated + sum(rowsI$nObs)
-  intA <- .guaranteeInterval(plug$ARL, .guaranteeFrame(rowsI), terms, b$coverage,
-                             sol$T[["bound"]])
-  arl <- c(estimate = plug$ARL, bound = sol$T[["bound"]], intA$T)
+  # A bound the design's replicates leave infinite is read at the chart's
+  # own limit instead (.guaranteeAtLimit()).
+  atLimit <- character(0)
+  boundOf <- function(T, frame, A, what) {
+    if (is.finite(T)) return(T)
+    atLimit <<- c(atLimit, what)
+    .guaranteeAtLimit(A, frame, terms, b$coverage)
+  }
+  frameA <- .guaranteeFrame(rowsI)
+  boundA <- boundOf(sol$T[["bound"]], frameA, plug$ARL, "in-control ARL")
+  intA <- .guaranteeInterval(plug$ARL, frameA, terms, b$coverage, boundA)
+  arl <- c(estimate = plug$ARL, bound = boundA, intA$T)
   intP <- NULL
   if (!is.null(within)) {
     toP <- function(T) -expm1(-within / T)
     # The upper end of the interval in the scale of an ARL is the
     # probability's lower end.
-    intP <- .guaranteeInterval(solP$A, .guaranteeFrame(rowsI, P = TRUE), terms,
-                               b$coverage, solP$T[["bound"]])
-    alarm <- c(estimate = plug$P, bound = toP(solP$T[["bound"]]),
+    frameP <- .guaranteeFrame(rowsI, P = TRUE)
+    boundP <- boundOf(solP$T[["bound"]], frameP, solP$A, sprintf("P(RL <= %s)", within))
+    intP <- .guaranteeInterval(solP$A, frameP, terms, b$coverage, boundP)
+    alarm <- c(estimate = plug$P, bound = toP(boundP),
                lower = toP(intP$T[["upper"]]), upper = toP(intP$T[["lower"]]))
   }
   qa <- list(bound = list(fit = sol$fit))
 
   notes <- character(0)
+  if (length(atLimit)) {
+    notes <- c(notes, sprintf(paste0(
+      "so many of the design's replicates reach their target already at the ",
+      "lowest limit (h = 0) that they give no usable bound for the %s; its bound is ",
+      "read from the replicates at the chart's own limit h instead, as the ",
+      "two-sided interval is"), .andList(atLimit)))
+  }
   capped <- sum(boot$capped > 0L | rowsI$capped > 0L |
                   if (is.null(bootP)) FALSE else bootP$capped > 0L)
   if (plug$capped > 0L || capped > 0L) {

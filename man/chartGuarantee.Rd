@@ -118,6 +118,14 @@ target rather than at the limit, put the interval's upper end too low
 has its limit fixed); their quantiles at \eqn{(1 \pm coverage)/2}{(1 +/-
 coverage) / 2} stay in \code{ratio} for comparison.
 
+Where so many of the design's replicates reach their target already at
+the lowest limit, \eqn{h = 0} (a ratio of 0: no raise needed), that the
+ratio's \code{coverage} quantile is 0, they put no finite bound on the
+true ARL; the one-sided bound is then \eqn{\hat A}{A^} over the
+\code{coverage} quantile of \eqn{R^*}{R*}, read at the chart's own limit
+as the interval is, and a warning says so (the same for
+\eqn{P(RL \le m)}{P(RL <= m)}).
+
 \eqn{P(RL \le m)}{P(RL <= m)} is bounded the same way by the replicates
 of the false-alarm design (\code{hSearch(reference = , within = m, alpha
 = )} with \code{alpha} the chart's \eqn{\hat P}{P^} at the estimate),

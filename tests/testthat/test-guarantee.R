@@ -222,3 +222,23 @@ test_that("chartGuarantee() refuses a cl that is not a cluster before simulating
     expect_identical(.Random.seed, before)
   }
 })
+
+test_that("a bound the design's replicates leave infinite is read at the chart's own limit", {
+  # A reference with 9 of 200 in the rare category: nearly every replicate
+  # reaches the target already at h = 0 (ratio 0), which once gave
+  # "true ARL >= Inf".
+  set.seed(1000003 * 200 + 51)
+  ref <- sample(4, 200, TRUE, prob = c(0.6, 0.2, 0.15, 0.05))
+  expect_identical(tabulate(ref, 4), c(125L, 37L, 29L, 9L))
+  g <- suppressWarnings(chartGuarantee(18.5, 1, reference = factor(ref, levels = 1:4),
+                                       within = 200, progress = FALSE))
+  expect_identical(unname(g$ratio[["bound"]]), 0)
+  expect_true(all(is.finite(g$arl0)))
+  # The bound at coverage 0.9 lies between the interval's ends, read at
+  # 0.95 and 0.05 of the same replicates' ratios.
+  expect_true(g$arl0[["lower"]] < g$arl0[["bound"]] &&
+                g$arl0[["bound"]] < g$arl0[["upper"]])
+  expect_match(paste(g$messages, collapse = " "),
+               "give no usable bound for the in-control ARL", fixed = TRUE)
+  expect_false(any(grepl("Inf", capture.output(print(g)), fixed = TRUE)))
+})

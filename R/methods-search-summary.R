@@ -91,8 +91,9 @@ summary.dorvikKSearch <- function(object, ...) {
     delay = object$delay,
     n = object$n, nRep = object$nRep, best = hist[best, ],
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
-                               "SE1", "settled", "reached", "exact"), names(hist))],
-    status = object$status, messages = object$messages, nObs = object$nObs),
+                               "SE1", "settled", "ratio", "reached", "exact"), names(hist))],
+    status = object$status, messages = object$messages, nObs = object$nObs,
+    adjusted = if (inherits(object, "dorvikAdjustedKSearch")) .kAdjustedNote(object)),
     class = "summary.dorvikKSearch")
 }
 
@@ -116,6 +117,7 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
               format(b$k, digits = digits), format(b$h, digits = 7),
               format(b$arl1, digits = digits), format(b$SE1, digits = digits),
               if (is.null(x$alarm)) "=" else ">=", format(b$arl0, digits = digits)))
+  if (!is.null(x$adjusted)) .writeNote(sub("^Note: ", "", x$adjusted))
   if (identical(x$status, "interrupted")) cat("Interrupted: the allowances below are the ones done.\n")
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)

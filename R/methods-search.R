@@ -42,6 +42,7 @@ print.dorvikKSearch <- function(x, ...) {
               data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
   }
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
+  if (inherits(x, "dorvikAdjustedKSearch")) .writeNote(.kAdjustedNote(x))
   if (identical(x$status, "interrupted")) {
     .writeNote(sprintf(paste0(
       "Note: the search stopped after %s (k = %s); the result is ",
@@ -49,6 +50,21 @@ print.dorvikKSearch <- function(x, ...) {
       .andList(format(hist$k, digits = 4))))
   }
   invisible(x)
+}
+
+# What the limits of a grid designed from a reference or a risk model are,
+# and where its arl0 and arl1 are estimated.
+.kAdjustedNote <- function(x) {
+  sprintf(paste0(
+    "Note: every allowance's h is adjusted for %s (its true in-control %s ",
+    "meets the target with probability about %s, raised by the ratio in ",
+    "x$history); arl0 and arl1 are those at the %s."),
+    if (isTRUE(x$riskModel)) {
+      sprintf("risk profiles of %d cases from a model fitted to %s reference cases",
+              x$cases, format(x$m))
+    } else sprintf("p0 estimated from m = %s reference observations", format(x$m)),
+    if (is.null(x$within)) "ARL" else "false-alarm probability",
+    format(x$coverage), if (isTRUE(x$riskModel)) "fit" else "estimate")
 }
 
 # The native report's text, with C's "nan" and "inf" written as R writes
@@ -246,7 +262,10 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
               if (alarm) {
                 sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))
               } else sprintf("target arl0 = %s", format(x$target)),
-              "in-control ARL at the k's h")
+              if (isTRUE(x$riskModel)) "in-control ARL at the fit, the k's h" else
+                if (inherits(x, "dorvikAdjustedKSearch"))
+                  "in-control ARL at the estimate, the k's h" else
+                    "in-control ARL at the k's h")
   col <- c("blue", "grey20", if (alarm) NA else "red", "red")
   pch <- c(1, 19, NA, 2)
   cex <- c(1.6, 1, 1, 0.9); lty <- c(NA, NA, if (alarm) NA else 2, NA)

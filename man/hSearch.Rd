@@ -440,6 +440,8 @@ draw; the others are refused with an error that says why.
   \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
   \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
     yes (adjusted) \cr
+  \code{kSearch(model = )} \tab \code{arl0} \tab \tab yes (each
+    allowance adjusted as by \code{hSearch(model = )}) \tab \cr
   \code{referenceSize} \tab \code{arl0} \tab yes (planning) \tab refused (1)
     \tab refused (3) \cr
   \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4)

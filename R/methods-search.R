@@ -234,26 +234,6 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
   ylim <- range(lo[ok], hi[ok], hist$arl0[hist$reached], x$target,
                 na.rm = TRUE)
   ylim[1L] <- ylim[1L] / 1.25
-  rows <- ceiling((4L + any(ok & !hist$exact) + any(!ok)) / 2)
-  op <- par(las = 1, mar = c(5.1, 4.6, 2.5 + 0.8 * rows, 1.1))
-  on.exit(par(op))
-  plot(hist$k, hist$arl1, type = "n", xlim = range(hist$k), ylim = ylim,
-       log = "y", main = "", xlab = xlab, ylab = ylab, ...)
-  title(main = main, line = 1 + 0.8 * rows)
-  if (!alarm) abline(h = x$target, lty = 2, col = "red")
-  if (any(hist$reached)) {
-    points(hist$k[hist$reached], hist$arl0[hist$reached], pch = 2,
-           col = "red", cex = 0.9)
-  }
-  lines(hist$k[ok], hist$arl1[ok], col = "grey60")
-  bars <- ok & hist$SE1 > 0
-  if (any(bars)) {
-    arrows(hist$k[bars], lo[bars], hist$k[bars], hi[bars], angle = 90,
-           code = 3, length = 0.04, col = "grey30")
-  }
-  points(hist$k[ok], hist$arl1[ok], pch = ifelse(hist$exact[ok], 19, 1),
-         col = "grey20")
-  points(x$k, x$arl1, pch = 1, cex = 2.2, col = "blue", lwd = 1.5)
   # The circle is at the pick's own arl1, from fresh runs where it has them.
   labels <- c(sprintf("best k = %.4g (%sh = %.4g, %s = %.2f)", x$k,
                       if (isTRUE(x$fresh)) "fresh runs: " else "", x$h,
@@ -274,12 +254,38 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
     col <- c(col, "grey20"); pch <- c(pch, 1); cex <- c(cex, 1); lty <- c(lty, NA)
   }
   if (any(!ok)) {
-    points(hist$k[!ok], rep(ylim[1L], sum(!ok)), pch = 4, col = "red", cex = 1.3)
     labels <- c(labels, if (alarm) "false-alarm target not reachable" else "target arl0 not reachable")
     col <- c(col, "red"); pch <- c(pch, 4); cex <- c(cex, 1.3); lty <- c(lty, NA)
   }
+  # Two columns where the longest entry fits twice across the figure (the
+  # legend's text at cex 0.8 and its symbol), else one, so that none is cut.
+  wide <- max(strwidth(labels, units = "inches", cex = 0.8)) + 0.6
+  ncol <- if (2 * wide <= par("fin")[1L]) 2L else 1L
+  rows <- ceiling(length(labels) / ncol)
+  op <- par(las = 1, mar = c(5.1, 4.6, 2.5 + 0.8 * rows, 1.1))
+  on.exit(par(op))
+  plot(hist$k, hist$arl1, type = "n", xlim = range(hist$k), ylim = ylim,
+       log = "y", main = "", xlab = xlab, ylab = ylab, ...)
+  title(main = main, line = 1 + 0.8 * rows)
+  if (!alarm) abline(h = x$target, lty = 2, col = "red")
+  if (any(hist$reached)) {
+    points(hist$k[hist$reached], hist$arl0[hist$reached], pch = 2,
+           col = "red", cex = 0.9)
+  }
+  lines(hist$k[ok], hist$arl1[ok], col = "grey60")
+  bars <- ok & hist$SE1 > 0
+  if (any(bars)) {
+    arrows(hist$k[bars], lo[bars], hist$k[bars], hi[bars], angle = 90,
+           code = 3, length = 0.04, col = "grey30")
+  }
+  points(hist$k[ok], hist$arl1[ok], pch = ifelse(hist$exact[ok], 19, 1),
+         col = "grey20")
+  points(x$k, x$arl1, pch = 1, cex = 2.2, col = "blue", lwd = 1.5)
+  if (any(!ok)) {
+    points(hist$k[!ok], rep(ylim[1L], sum(!ok)), pch = 4, col = "red", cex = 1.3)
+  }
   .legendAbove(legend = labels, col = col, pch = pch, pt.cex = cex,
                lty = ifelse(is.na(lty), 0, lty),
-               ncol = 2L)
+               ncol = ncol)
   invisible(x)
 }

@@ -118,10 +118,6 @@ kSearch <- function(p0, p1, arl0 = 370,
   delay <- .checkDelayKind(delay, missing(delay))
   steady <- delay == "steady"
   if (steady) {
-    if (.isMix(p0)) {
-      stop("delay = \"steady\" takes a fixed 'p0', not a case mix of risk profiles",
-           call. = FALSE)
-    }
     tauGiven <- !missing(tau)
     if (tauGiven) tau <- .checkDelayTaus(tau, maxRL)
   } else {

@@ -448,6 +448,8 @@ draw; the others are refused with an error that says why.
     \tab refused (1) \tab refused (3) \cr
   \code{getARL}, \code{arlCurve}, \code{arlProfile}, \code{runLengths}
     \tab none: a given \code{h} \tab yes \tab yes \tab refused (2) \cr
+  \code{delayProfile} \tab none: a given \code{h} \tab yes \tab yes \tab
+    no (it takes no reference) \cr
 }
 Every combination accepted takes every \code{n >= 1}, a case mix with
 \code{n > 1} too (each time point draws one profile and \code{n}

@@ -58,7 +58,8 @@ kSearch(p0, p1, arl0 = 370,
     change point (see there for the rule that says whether the profile has
     settled). On a cluster every allowance's profile runs on the same
     chunk streams (those of its out-of-control runs with \code{"zero"}).
-    For a fixed \code{p0} only (not a case mix).}
+    On a case mix (and from a \code{model}) the profile is that of the
+    case mix with every profile shifted by \code{p1}.}
   \item{\dots}{arguments passed on, by name, to every \code{\link{hSearch}}:
     \code{Lh}, \code{Uh}, \code{tol}, \code{maxProbes}.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}

@@ -254,16 +254,17 @@
 }
 
 # The picked allowance's h and arl0 from a fresh search (setup: the
-# allowance's checked arguments; design(setup, seeds, onLevel): the grid's
-# own search, plain, from a reference or from a risk model) and its arl1
+# allowance's checked arguments; design(setup, seeds, step): the grid's
+# own search, plain, from a reference or from a risk model, shown as step
+# `step` of the progress bar) and its arl1
 # from fresh out-of-control runs at that h, on streams that took no part in
 # the choice. Should the fresh search not reach the target, the choice's
 # values stay, and the warning says so. Then the warning about a shift that
 # the grid cannot detect in time, from the values reported.
-.kFresh <- function(res, setup, streams, cl, design, onLevel = NULL) {
+.kFresh <- function(res, setup, streams, cl, design, step = 1L) {
   fresh <- streams$fresh()
   search <- fresh$run(1L, tryCatch(
-    design(setup, fresh$inControl, onLevel),
+    design(setup, fresh$inControl, step),
     dorvikUnreachable = function(e) conditionMessage(e)))
   message <- res$messages
   if (is.character(search)) {

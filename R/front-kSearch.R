@@ -155,12 +155,25 @@ kSearch <- function(p0, p1, arl0 = 370,
   # With a reference the adjusted searches draw their own streams, on a
   # cluster too, from the state start() restores.
   streams <- .kStreams(nRep, if (is.null(est)) cl else NULL)
-  # An allowance's search: plain, from a reference or from a risk model.
-  design <- function(setup, seeds, onLevel) {
+  # An allowance's search: plain, from a reference or from a risk model,
+  # shown as step `step` of the bar. An adjusted design's own steps (the
+  # plug-in search, each replicate simulated, the climb to the raised
+  # target) are shares of that step.
+  design <- function(setup, seeds, step) {
+    if (is.null(bar$update)) {
+      onLevel <- inner <- NULL
+    } else {
+      onLevel <- function(A) bar$update(A, step)
+      parts <- 2L + if (!is.null(risk)) risk$boot$nBoot else boot$nFit
+      inner <- function(A, part = 1L) {
+        bar$update(setup$arl0 * (part - 1 + min(1, max(A, 0) / setup$arl0)) / parts, step)
+      }
+    }
     if (!is.null(risk)) {
-      .riskDesign(setup, risk$model, risk$P, risk$boot)
+      .riskDesign(setup, risk$model, risk$P, risk$boot, inner)
     } else if (!is.null(est)) {
-      .adjustedSearch(setup, est, boot, cl = cl)
+      .adjustedSearch(setup, est, boot, cl = cl,
+                      bar = if (!is.null(inner)) list(update = inner))
     } else .hSearchRun(setup, cl = cl, seeds = seeds, onLevel = onLevel)
   }
 
@@ -176,8 +189,7 @@ kSearch <- function(p0, p1, arl0 = 370,
       streams$start()
       step <- i
       searches[i] <- list(tryCatch(
-        design(setups[[i]], streams$inControl,
-               if (!is.null(bar$update)) function(A) bar$update(A, step)),
+        design(setups[[i]], streams$inControl, step),
         dorvikUnreachable = function(e) conditionMessage(e)))
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
                          streams$outOfControl, n, maxRL, delay)
@@ -191,8 +203,7 @@ kSearch <- function(p0, p1, arl0 = 370,
     # the choice: the allowance whose h came out low by chance also looks
     # quickest, so the choice's own values are biased.
     res <- .kFresh(res, setups[[match(res$k, kValues)]], streams, cl, design,
-                   onLevel = if (!is.null(bar$update))
-                     function(A) bar$update(A, nK + 1L))
+                   step = nK + 1L)
     res <- .kAdjusted(res, est, boot, risk)
   }, function() {
     if (done == 0L) return(NULL)

@@ -266,3 +266,27 @@ test_that("on a cluster the mix's delay runs are the same for 1 and 2 workers", 
   expect_identical(results[[1]]$delays, do.call(rbind, lapply(parts, `[[`, "delay")))
   expect_identical(results[[1]]$signal, unlist(lapply(parts, `[[`, "signal")))
 })
+
+test_that("an error or interrupt in the mix's delay runs stores the generator state", {
+  skip_on_cran()
+  mix <- ns$.mixDesign(mixP0, mixP1, NULL, 1L)
+  set.seed(6)
+  start <- .Random.seed
+  on.exit(setTimeLimit(cpu = Inf, elapsed = Inf), add = TRUE)
+  expect_error({
+    setTimeLimit(elapsed = 0.2, transient = TRUE)
+    ns$.delayRuns(1e9, 0.01, mix$p0, mix$p0, 0L, 4000L)   # far past the limit
+  }, "time limit")
+  setTimeLimit(cpu = Inf, elapsed = Inf)
+  expect_false(identical(.Random.seed, start))
+  stopped <- .Random.seed
+  a <- ns$.delayRuns(3, 0.3, mix$p0, mix$p1, c(0L, 4L), 50L)
+  assign(".Random.seed", stopped, envir = globalenv())
+  b <- ns$.delayRuns(3, 0.3, mix$p0, mix$p1, c(0L, 4L), 50L)
+  expect_identical(a, b)
+  # The replay from the stored state: the runs drawn on from where the
+  # interrupted call stopped.
+  assign(".Random.seed", stopped, envir = globalenv())
+  ref <- replayMixDelay(3, 0.3, mix$p0$profiles, mix$p1$profiles, c(0L, 4L), 50L)
+  expect_identical(a$delay, ref$delay)
+})

@@ -186,3 +186,23 @@ test_that("print, summary and plot of a grid from a risk model say what its limi
   expect_match(paste(capture.output(print(ref)), collapse = " "),
                "adjusted for p0 estimated from m = 30 reference observations")
 })
+
+test_that("the bar of a grid of adjusted designs moves within each allowance and changes nothing", {
+  rc <- riskCase(M = 4)
+  model <- riskModel(rc$ref, rc$fit, rc$predict, cases = rc$cases)
+  run <- function(progress) {
+    set.seed(46)
+    suppressWarnings(kSearch(p1 = oddsShift(c(1, 2)), model = model, arl0 = 30,
+                             kValues = c(0.1, 0.3), nRep = 300, nBoot = 50,
+                             nRepBoot = 100, progress = progress))
+  }
+  out <- capture.output(shown <- run(TRUE))
+  expect_identical(shown, run(FALSE))
+  # The shares shown: many within the three steps (two allowances and the
+  # fresh design), rising to 100%.
+  out <- paste(out, collapse = "")
+  pct <- as.integer(regmatches(out, gregexpr("[0-9]+(?=%)", out, perl = TRUE))[[1]])
+  expect_gt(length(unique(pct)), 20L)
+  expect_identical(max(pct), 100L)
+  expect_false(is.unsorted(pct))
+})

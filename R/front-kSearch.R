@@ -160,13 +160,14 @@ kSearch <- function(p0, p1, arl0 = 370,
   # plug-in search, each replicate simulated, the climb to the raised
   # target) are shares of that step.
   design <- function(setup, seeds, step) {
-    if (is.null(bar$update)) {
-      onLevel <- inner <- NULL
-    } else {
+    onLevel <- inner <- NULL
+    if (!is.null(bar$update)) {
       onLevel <- function(A) bar$update(A, step)
-      parts <- 2L + if (!is.null(risk)) risk$boot$nBoot else boot$nFit
-      inner <- function(A, part = 1L) {
-        bar$update(setup$arl0 * (part - 1 + min(1, max(A, 0) / setup$arl0)) / parts, step)
+      if (!is.null(risk) || !is.null(est)) {
+        parts <- 2L + if (!is.null(risk)) risk$boot$nBoot else boot$nFit
+        inner <- function(A, part = 1L) {
+          bar$update(setup$arl0 * (part - 1 + min(1, max(A, 0) / setup$arl0)) / parts, step)
+        }
       }
     }
     if (!is.null(risk)) {

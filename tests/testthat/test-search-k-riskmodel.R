@@ -205,4 +205,16 @@ test_that("the bar of a grid of adjusted designs moves within each allowance and
   expect_gt(length(unique(pct)), 20L)
   expect_identical(max(pct), 100L)
   expect_false(is.unsorted(pct))
+  # The same for a grid designed from a reference.
+  fromRef <- function(progress) {
+    set.seed(47)
+    suppressWarnings(kSearch(p1 = c(.3, .3, .4), reference = as.table(c(a = 14, b = 9, c = 7)),
+                             kValues = c(0.2, 0.5), arl0 = 15, nRep = 300, nBoot = 60,
+                             nRepBoot = 200, progress = progress))
+  }
+  out <- paste(capture.output(shown <- fromRef(TRUE)), collapse = "")
+  expect_identical(shown, fromRef(FALSE))
+  pct <- as.integer(regmatches(out, gregexpr("[0-9]+(?=%)", out, perl = TRUE))[[1]])
+  expect_gt(length(unique(pct)), 20L)
+  expect_false(is.unsorted(pct))
 })

@@ -164,9 +164,9 @@ kSearch <- function(p0, p1, arl0 = 370,
     if (!is.null(bar$update)) {
       onLevel <- function(A) bar$update(A, step)
       if (!is.null(risk) || !is.null(est)) {
-        parts <- 2L + if (!is.null(risk)) risk$boot$nBoot else boot$nFit
-        inner <- function(A, part = 1L) {
-          bar$update(setup$arl0 * (part - 1 + min(1, max(A, 0) / setup$arl0)) / parts, step)
+        stages <- 2L + if (!is.null(risk)) risk$boot$nBoot else boot$nFit
+        inner <- function(A, stage = 1L) {
+          bar$update(setup$arl0 * (stage - 1 + min(1, max(A, 0) / setup$arl0)) / stages, step)
         }
       }
     }

@@ -9,11 +9,22 @@
 # Order of the draws on R's generator: run after run; within a run, its
 # in-control observations 1, 2, ... up to the last change point (or its
 # signal), then its post-change observations 1, 2, ... as far as the
-# longest of its continuations needs them.
+# longest of its continuations needs them. On a case mix (p0 and p1
+# "dorvikMix" objects) each of those time points draws its profile, then
+# its observation from the profile, the profiles drawn two time points
+# ahead as in the run sets: at the first time point of the in-control
+# observations, and again of the post-change ones, the profiles of the
+# first two, then after each observation the profile of the one two later
+# (no profile draws for a single profile: the fixed-p0 draws).
 .delayRuns <- function(h, k, p0, p1, tau, nRep, size = 1L, maxRL = .runCap) {
+  mix <- NULL
+  if (.isMix(p0)) {
+    mix <- .engineMix(p0, p1)
+    p0 <- p1 <- p0$profiles[1L, ]
+  }
   .Call(C_dorvik_delay$address, as.double(p0), as.double(p1), as.double(k),
         as.double(h), as.integer(tau), as.integer(nRep), as.integer(size),
-        as.integer(maxRL))
+        as.integer(maxRL), mix)
 }
 
 # The estimates from the engine's runs (sim): per change point the runs

@@ -253,19 +253,18 @@
   searches
 }
 
-# The picked allowance's h and arl0 from a fresh hSearch (setup: the
-# allowance's checked arguments) and its arl1 from fresh out-of-control
-# runs at that h, on streams that took no part in the choice. Should the
-# fresh search not reach the target, the choice's values stay, and the
-# warning says so. Then the warning about a shift that the grid cannot
-# detect in time, from the values reported.
-.kFresh <- function(res, setup, streams, cl, onLevel = NULL, est = NULL,
-                    boot = NULL) {
+# The picked allowance's h and arl0 from a fresh search (setup: the
+# allowance's checked arguments; design(setup, seeds, step): the grid's
+# own search, plain, from a reference or from a risk model, shown as step
+# `step` of the progress bar) and its arl1
+# from fresh out-of-control runs at that h, on streams that took no part in
+# the choice. Should the fresh search not reach the target, the choice's
+# values stay, and the warning says so. Then the warning about a shift that
+# the grid cannot detect in time, from the values reported.
+.kFresh <- function(res, setup, streams, cl, design, step = 1L) {
   fresh <- streams$fresh()
   search <- fresh$run(1L, tryCatch(
-    if (is.null(est)) {
-      .hSearchRun(setup, cl = cl, seeds = fresh$inControl, onLevel = onLevel)
-    } else .adjustedSearch(setup, est, boot, cl = cl),
+    design(setup, fresh$inControl, step),
     dorvikUnreachable = function(e) conditionMessage(e)))
   message <- res$messages
   if (is.character(search)) {

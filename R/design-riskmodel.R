@@ -20,11 +20,8 @@
 
 .hSearchRiskModel <- function(k, model, arl0, nRep, Lh, Uh, tol, maxProbes,
                               n, progress, coverage, nBoot, nRepBoot) {
-  if (!inherits(model, "dorvikRiskModel")) {
-    .refuse("model", "be a risk model from riskModel()", model)
-  }
-  b <- .bootSetup(coverage, nBoot, nRepBoot)
-  b$nFit <- b$nBoot
+  .checkRiskModel(model)
+  b <- .riskBootSetup(coverage, nBoot, nRepBoot)
   progress <- checkFlag(progress, "progress")
   k <- checkNumber(k, "k", lower = 0)
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
@@ -37,10 +34,31 @@
 
   bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
   on.exit(bar$close(), add = TRUE)
-  drawn <- .riskRefits(model, s, P, b$nBoot)
-  res <- .riskSearch(s, model, P, drawn, b, bar$update)
+  res <- .riskDesign(s, model, P, b, bar$update)
   .warnEach(res)
   res
+}
+
+.checkRiskModel <- function(model) {
+  if (!inherits(model, "dorvikRiskModel")) {
+    .refuse("model", "be a risk model from riskModel()", model)
+  }
+}
+
+# The bootstrap's settings with a risk model: every refit is simulated.
+.riskBootSetup <- function(coverage, nBoot, nRepBoot) {
+  b <- .bootSetup(coverage, nBoot, nRepBoot)
+  b$nFit <- b$nBoot
+  b
+}
+
+# The adjusted design for a checked search s at the fit's profiles P: the
+# refits drawn from the generator as it stands, then the searches from the
+# state after them. kSearch(model = ) runs it for every allowance from the
+# same state, so that each gives what hSearch(k, model = ) gives.
+.riskDesign <- function(s, model, P, b, update = NULL) {
+  drawn <- .riskRefits(model, s, P, b$nBoot)
+  .riskSearch(s, model, P, drawn, b, update)
 }
 
 # The bootstrap's refits: nBoot resamples of the reference cases' rows,

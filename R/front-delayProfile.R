@@ -1,27 +1,39 @@
 # delayProfile(): the conditional expected delay CED(tau) = E(T - tau | T >
-# tau) of one chart (h, k, p0) after a shift to p1 at each change point of
-# tau, from one set of nRep in-control runs continued under p1 from every
+# tau) of one chart (h, k, p0; or a case mix of risk profiles, p0 a matrix
+# with its weights, p1 the shift of each profile) after a shift to p1 at
+# each change point of tau, from one set of nRep in-control runs continued under p1 from every
 # change point they survive (R/design-delay.R, src/engine/delay.cpp), and the
 # steady-state delay where CED has settled; on a cluster the runs go in
 # chunks on streams of their own (R/design-delay-cluster.R). Help page: man/delayProfile.Rd;
 # methods in R/methods-delayProfile.R.
 delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
-                         n = 1, maxRL = 25001, tol = 0.01, cl = NULL) {
+                         n = 1, maxRL = 25001, tol = 0.01, cl = NULL,
+                         weights = NULL) {
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
+  if (!missing(p0)) .refuseSchedule(p0, "delayProfile", "its delays are after a shift, and a schedule is in control")
   if (missing(p1)) stop("'p1' is missing: give the probabilities after the shift", call. = FALSE)
   model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
-  p0 <- checkProb(p0, "p0", allowZero = FALSE)
-  checkSameLength(model$p1, p0, "p1", "p0")
-  p1 <- checkProb(model$p1, "p1", allowZero = TRUE)
-  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-  checkAllowance(k, p0, "k", n = n)
+  if (.isCounts(p0)) {
+    # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
+    mix <- .mixDesign(p0, p1, weights, n)
+    p0 <- mix$p0; p1 <- mix$p1
+    n <- mix$n
+    checkAllowance(k, .allowanceP(p0), "k", n = n)
+  } else {
+    .noWeights(weights)
+    p0 <- checkProb(p0, "p0", allowZero = FALSE)
+    checkSameLength(model$p1, p0, "p1", "p0")
+    p1 <- checkProb(model$p1, "p1", allowZero = TRUE)
+    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    checkAllowance(k, p0, "k", n = n)
+  }
   maxRL <- checkMaxRL(maxRL)
   tau <- .checkDelayTaus(tau, maxRL)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   tol <- checkNumber(tol, "tol", lower = 0)
   if (!is.null(cl)) .checkCluster(cl)
-  if (n == 1L) .warnNearAtom(h, k, p0)
+  if (!.isMix(p0) && n == 1L) .warnNearAtom(h, k, p0)
 
   sim <- if (is.null(cl)) {
     .delayRuns(h, k, p0, p1, tau, nRep, n, maxRL)

@@ -15,14 +15,44 @@ kSearch <- function(p0, p1, arl0 = 370,
                     alpha = NULL, maxRL = 25001, weights = NULL,
                     reference = NULL, coverage = 0.9, nBoot = 1000,
                     nRepBoot = 300, nFit = NULL, pseudo = 0,
-                    delay = c("zero", "steady")) {
+                    delay = c("zero", "steady"), model = NULL) {
   # Every argument is checked, for every k, before the first draw.
   # With a reference every allowance's limit is the adjusted one
-  # (design-boot.R), for the chart at the estimate.
+  # (design-boot.R), for the chart at the estimate; with a risk model the
+  # one adjusted for the model's estimation (design-riskmodel.R), for the
+  # chart at the fit's case mix.
   givenP0 <- !missing(p0) && !is.null(p0)
   if (givenP0) .refuseSchedule(p0, "kSearch", "it chooses the allowance for a shift, and a schedule is in control")
   est <- NULL
-  if (!is.null(reference)) {
+  risk <- NULL
+  if (!is.null(model)) {
+    given <- c(p0 = givenP0, reference = !is.null(reference),
+               within = !is.null(within), alpha = !is.null(alpha),
+               cl = !is.null(cl), pseudo = !missing(pseudo),
+               maxRL = !missing(maxRL), weights = !is.null(weights),
+               nFit = !is.null(nFit))
+    if (any(given)) {
+      stop(sprintf(paste0("%s does not apply to a design from a risk model ",
+                          "('model'): the model gives the profiles%s"),
+                   sQuote(names(given)[given][1L], FALSE),
+                   if (names(given)[given][1L] == "weights")
+                     " (give the cases' weights to riskModel())" else ""),
+           call. = FALSE)
+    }
+    .checkRiskModel(model)
+    if (missing(p1)) stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
+    b <- .riskBootSetup(coverage, if (missing(nBoot)) .riskBoot else nBoot, nRepBoot)
+    # What needs no profiles is checked before the model is fitted.
+    if (!missing(kValues)) checkNumbers(kValues, "kValues", lower = 0)
+    checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    # The fit to the reference cases gives the chart's case mix; p1 shifts
+    # each of its profiles.
+    P <- .riskProfiles(model, model$fit(model$data))
+    if (missing(kValues)) kValues <- (ncol(P) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5)
+    mix <- .mixDesign(P, p1, model$weights, n)
+    p0 <- mix$p0; p1 <- mix$p1
+    risk <- list(model = model, P = P, boot = b)
+  } else if (!is.null(reference)) {
     if (givenP0) {
       stop(paste0("give either 'p0' (the in-control probabilities) or ",
                   "'reference' (in-control data to estimate them from), not both"),
@@ -51,7 +81,9 @@ kSearch <- function(p0, p1, arl0 = 370,
                    sQuote(names(unused)[unused][1L], FALSE)), call. = FALSE)
     }
   }
-  if (.isCounts(p0)) {
+  if (!is.null(risk)) {
+    # the fit's case mix, made above
+  } else if (.isCounts(p0)) {
     # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
     if (missing(p1)) stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
     # the default grid, for d = ncol(p0) categories
@@ -86,10 +118,6 @@ kSearch <- function(p0, p1, arl0 = 370,
   delay <- .checkDelayKind(delay, missing(delay))
   steady <- delay == "steady"
   if (steady) {
-    if (.isMix(p0)) {
-      stop("delay = \"steady\" takes a fixed 'p0', not a case mix of risk profiles",
-           call. = FALSE)
-    }
     tauGiven <- !missing(tau)
     if (tauGiven) tau <- .checkDelayTaus(tau, maxRL)
   } else {
@@ -127,6 +155,28 @@ kSearch <- function(p0, p1, arl0 = 370,
   # With a reference the adjusted searches draw their own streams, on a
   # cluster too, from the state start() restores.
   streams <- .kStreams(nRep, if (is.null(est)) cl else NULL)
+  # An allowance's search: plain, from a reference or from a risk model,
+  # shown as step `step` of the bar. An adjusted design's own steps (the
+  # plug-in search, each replicate simulated, the climb to the raised
+  # target) are shares of that step.
+  design <- function(setup, seeds, step) {
+    onLevel <- inner <- NULL
+    if (!is.null(bar$update)) {
+      onLevel <- function(A) bar$update(A, step)
+      if (!is.null(risk) || !is.null(est)) {
+        stages <- 2L + if (!is.null(risk)) risk$boot$nBoot else boot$nFit
+        inner <- function(A, stage = 1L) {
+          bar$update(setup$arl0 * (stage - 1 + min(1, max(A, 0) / setup$arl0)) / stages, step)
+        }
+      }
+    }
+    if (!is.null(risk)) {
+      .riskDesign(setup, risk$model, risk$P, risk$boot, inner)
+    } else if (!is.null(est)) {
+      .adjustedSearch(setup, est, boot, cl = cl,
+                      bar = if (!is.null(inner)) list(update = inner))
+    } else .hSearchRun(setup, cl = cl, seeds = seeds, onLevel = onLevel)
+  }
 
   nK <- length(kValues)
   # One more step of the bar for the fresh runs of the allowance picked.
@@ -140,11 +190,7 @@ kSearch <- function(p0, p1, arl0 = 370,
       streams$start()
       step <- i
       searches[i] <- list(tryCatch(
-        if (is.null(est)) {
-          .hSearchRun(setups[[i]], cl = cl, seeds = streams$inControl,
-                      onLevel = if (!is.null(bar$update))
-                        function(A) bar$update(A, step))
-        } else .adjustedSearch(setups[[i]], est, boot, cl = cl),
+        design(setups[[i]], streams$inControl, step),
         dorvikUnreachable = function(e) conditionMessage(e)))
       rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
                          streams$outOfControl, n, maxRL, delay)
@@ -157,16 +203,15 @@ kSearch <- function(p0, p1, arl0 = 370,
     # The pick's h, arl0 and arl1 from fresh runs, which took no part in
     # the choice: the allowance whose h came out low by chance also looks
     # quickest, so the choice's own values are biased.
-    res <- .kFresh(res, setups[[match(res$k, kValues)]], streams, cl,
-                   onLevel = if (!is.null(bar$update))
-                     function(A) bar$update(A, nK + 1L), est = est, boot = boot)
-    res <- .kAdjusted(res, est, boot)
+    res <- .kFresh(res, setups[[match(res$k, kValues)]], streams, cl, design,
+                   step = nK + 1L)
+    res <- .kAdjusted(res, est, boot, risk)
   }, function() {
     if (done == 0L) return(NULL)
     .kAdjusted(.kResult(kValues, rows, searches, done, arl0, p0, p1, nRep,
                         tau, n, partial = TRUE, within = setups[[1L]]$within,
                         alpha = setups[[1L]]$alpha, maxRL = maxRL,
-                        delay = delay), est, boot)
+                        delay = delay), est, boot, risk)
   }, "kSearch")
   .warnEach(res)
   res
@@ -175,14 +220,26 @@ kSearch <- function(p0, p1, arl0 = 370,
 # A grid designed from a reference (est, the bootstrap's settings b): the
 # estimate, named by category, as p0, each allowance's raise of the target
 # (history$ratio, NA where its search failed) and the reference's fields.
-.kAdjusted <- function(res, est, b) {
-  if (is.null(est)) return(res)
-  res$p0 <- est$p0
+# From a risk model (risk: the model, the fit's profiles P and the
+# bootstrap's settings): p0 stays the fit's case mix, and the fields are
+# those of hSearch(model = ): no counts, the reference cases' number as m,
+# the chart's cases and the fit's profiles.
+.kAdjusted <- function(res, est, b, risk = NULL) {
+  if (is.null(est) && is.null(risk)) return(res)
   res$history$ratio <- vapply(res$searches, function(x)
     if (is.list(x)) x$ratio else NA_real_, 0)
+  if (!is.null(risk)) {
+    b <- risk$boot
+    est <- list(m = nrow(risk$model$data), counts = NULL, pseudo = 0)
+  } else res$p0 <- est$p0
   res[c("coverage", "nBoot", "nFit", "nRepBoot", "m", "counts",
         "pseudo")] <- list(b$coverage, b$nBoot, b$nFit, b$nRepBoot,
                            est$m, est$counts, est$pseudo)
+  if (!is.null(risk)) {
+    res$riskModel <- TRUE
+    res$cases <- nrow(risk$model$cases)
+    res$profiles <- risk$P
+  }
   class(res) <- c("dorvikAdjustedKSearch", class(res))
   res
 }

@@ -3,10 +3,10 @@
 
 .delayHeader <- function(x) {
   sprintf(paste0("Category CUSUM delay profile: h = %s, k = %s, d = %d%s, ",
-                 "%d change points on common random numbers, nRep = %d\n"),
+                 "%d change points on common random numbers, nRep = %d%s\n"),
           format(x$h, digits = 6), format(x$k, digits = 6), .nCat(x$p0),
           if (x$n > 1L) sprintf(", n = %d per time point", x$n) else "",
-          nrow(x$profile), x$nRep)
+          nrow(x$profile), x$nRep, .mixWords(x$p0))
 }
 
 .steadyText <- function(s) {

@@ -92,8 +92,9 @@ summary.dorvikKSearch <- function(object, ...) {
     n = object$n, nRep = object$nRep, best = hist[best, ],
     chosen = if (isTRUE(object$fresh)) object[c("k", "h", "arl0", "SE0", "arl1", "SE1")],
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
-                               "SE1", "settled", "reached", "exact"), names(hist))],
-    status = object$status, messages = object$messages, nObs = object$nObs),
+                               "SE1", "settled", "ratio", "reached", "exact"), names(hist))],
+    status = object$status, messages = object$messages, nObs = object$nObs,
+    adjusted = if (inherits(object, "dorvikAdjustedKSearch")) .kAdjustedNote(object)),
     class = "summary.dorvikKSearch")
 }
 
@@ -128,6 +129,7 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
     line("Best", x$chosen, ", from fresh runs")
     line("  in the grid", x$best, " (the runs it was chosen on)")
   }
+  if (!is.null(x$adjusted)) .writeNote(sub("^Note: ", "", x$adjusted))
   if (identical(x$status, "interrupted")) cat("Interrupted: the allowances below are the ones done.\n")
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)

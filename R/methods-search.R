@@ -42,6 +42,7 @@ print.dorvikKSearch <- function(x, ...) {
               data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
   }
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
+  if (inherits(x, "dorvikAdjustedKSearch")) .writeNote(.kAdjustedNote(x))
   if (identical(x$status, "interrupted")) {
     .writeNote(sprintf(paste0(
       "Note: the search stopped after %s (k = %s); the result is ",
@@ -49,6 +50,21 @@ print.dorvikKSearch <- function(x, ...) {
       .andList(format(hist$k, digits = 4))))
   }
   invisible(x)
+}
+
+# What the limits of a grid designed from a reference or a risk model are,
+# and where its arl0 and arl1 are estimated.
+.kAdjustedNote <- function(x) {
+  sprintf(paste0(
+    "Note: every allowance's h is adjusted for %s (its true in-control %s ",
+    "meets the target with probability about %s, raised by the ratio in ",
+    "x$history); arl0 and arl1 are those at the %s."),
+    if (isTRUE(x$riskModel)) {
+      sprintf("risk profiles of %d cases from a model fitted to %s reference cases",
+              x$cases, format(x$m))
+    } else sprintf("p0 estimated from m = %s reference observations", format(x$m)),
+    if (is.null(x$within)) "ARL" else "false-alarm probability",
+    format(x$coverage), if (isTRUE(x$riskModel)) "fit" else "estimate")
 }
 
 # The native report's text, with C's "nan" and "inf" written as R writes
@@ -218,7 +234,34 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
   ylim <- range(lo[ok], hi[ok], hist$arl0[hist$reached], x$target,
                 na.rm = TRUE)
   ylim[1L] <- ylim[1L] / 1.25
-  rows <- ceiling((4L + any(ok & !hist$exact) + any(!ok)) / 2)
+  # The circle is at the pick's own arl1, from fresh runs where it has them.
+  labels <- c(sprintf("best k = %.4g (%sh = %.4g, %s = %.2f)", x$k,
+                      if (isTRUE(x$fresh)) "fresh runs: " else "", x$h,
+                      if (steady) "delay" else "arl1", x$arl1),
+              sprintf("%s with 95%% error bar", what),
+              if (alarm) {
+                sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))
+              } else sprintf("target arl0 = %s", format(x$target)),
+              if (isTRUE(x$riskModel)) "in-control ARL at the fit, the k's h" else
+                if (inherits(x, "dorvikAdjustedKSearch"))
+                  "in-control ARL at the estimate, the k's h" else
+                    "in-control ARL at the k's h")
+  col <- c("blue", "grey20", if (alarm) NA else "red", "red")
+  pch <- c(1, 19, NA, 2)
+  cex <- c(1.6, 1, 1, 0.9); lty <- c(NA, NA, if (alarm) NA else 2, NA)
+  if (any(ok & !hist$exact)) {
+    labels <- c(labels, sprintf("%s where arl0 is above the target (true step)", what))
+    col <- c(col, "grey20"); pch <- c(pch, 1); cex <- c(cex, 1); lty <- c(lty, NA)
+  }
+  if (any(!ok)) {
+    labels <- c(labels, if (alarm) "false-alarm target not reachable" else "target arl0 not reachable")
+    col <- c(col, "red"); pch <- c(pch, 4); cex <- c(cex, 1.3); lty <- c(lty, NA)
+  }
+  # Two columns where the longest entry fits twice across the figure (the
+  # legend's text at cex 0.8 and its symbol), else one, so that none is cut.
+  wide <- max(strwidth(labels, units = "inches", cex = 0.8)) + 0.6
+  ncol <- if (2 * wide <= par("fin")[1L]) 2L else 1L
+  rows <- ceiling(length(labels) / ncol)
   op <- par(las = 1, mar = c(5.1, 4.6, 2.5 + 0.8 * rows, 1.1))
   on.exit(par(op))
   plot(hist$k, hist$arl1, type = "n", xlim = range(hist$k), ylim = ylim,
@@ -238,29 +281,11 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
   points(hist$k[ok], hist$arl1[ok], pch = ifelse(hist$exact[ok], 19, 1),
          col = "grey20")
   points(x$k, x$arl1, pch = 1, cex = 2.2, col = "blue", lwd = 1.5)
-  # The circle is at the pick's own arl1, from fresh runs where it has them.
-  labels <- c(sprintf("best k = %.4g (%sh = %.4g, %s = %.2f)", x$k,
-                      if (isTRUE(x$fresh)) "fresh runs: " else "", x$h,
-                      if (steady) "delay" else "arl1", x$arl1),
-              sprintf("%s with 95%% error bar", what),
-              if (alarm) {
-                sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))
-              } else sprintf("target arl0 = %s", format(x$target)),
-              "in-control ARL at the k's h")
-  col <- c("blue", "grey20", if (alarm) NA else "red", "red")
-  pch <- c(1, 19, NA, 2)
-  cex <- c(1.6, 1, 1, 0.9); lty <- c(NA, NA, if (alarm) NA else 2, NA)
-  if (any(ok & !hist$exact)) {
-    labels <- c(labels, sprintf("%s where arl0 is above the target (true step)", what))
-    col <- c(col, "grey20"); pch <- c(pch, 1); cex <- c(cex, 1); lty <- c(lty, NA)
-  }
   if (any(!ok)) {
     points(hist$k[!ok], rep(ylim[1L], sum(!ok)), pch = 4, col = "red", cex = 1.3)
-    labels <- c(labels, if (alarm) "false-alarm target not reachable" else "target arl0 not reachable")
-    col <- c(col, "red"); pch <- c(pch, 4); cex <- c(cex, 1.3); lty <- c(lty, NA)
   }
   .legendAbove(legend = labels, col = col, pch = pch, pt.cex = cex,
                lty = ifelse(is.na(lty), 0, lty),
-               ncol = 2L)
+               ncol = ncol)
   invisible(x)
 }

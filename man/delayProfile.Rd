@@ -19,7 +19,7 @@ where \eqn{CED(\tau)}{CED(tau)} has settled.
 }
 \usage{
 delayProfile(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000, n = 1,
-             maxRL = 25001, tol = 0.01, cl = NULL)
+             maxRL = 25001, tol = 0.01, cl = NULL, weights = NULL)
 
 \method{print}{dorvikDelay}(x, digits = 4L, ...)
 \method{summary}{dorvikDelay}(object, ...)
@@ -30,10 +30,17 @@ delayProfile(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000, n = 1,
 \method{as.data.frame}{dorvikDelay}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
-  \item{h, k, p0}{the chart, as for \code{\link{getARL}}.}
+  \item{h, k, p0}{the chart, as for \code{\link{getARL}}: \code{p0} a
+    vector of in-control probabilities, or a case mix, a matrix of risk
+    profiles with a row per case (see \code{\link{oddsShift}}).}
   \item{p1}{category probabilities from the change point on, of the
     length of \code{p0} (a named one is matched to a named \code{p0} by
-    name).}
+    name); with a matrix \code{p0}, the shift of every profile, as for
+    \code{\link{getARL}}: a function of a profile (such as
+    \code{oddsShift(ratio)}) or a matrix of the shifted profiles, row by
+    row.}
+  \item{weights}{with a matrix \code{p0} only: \code{NULL} (every profile
+    equally likely) or a weight \eqn{\ge 0} per row of \code{p0}.}
   \item{tau}{the change points: distinct whole numbers from 0, below
     \code{maxRL}, in any order (the profile is in ascending order). The
     first \eqn{\tau}{tau} observations come from \code{p0}, those from
@@ -95,6 +102,21 @@ signal, then its post-change observations 1, 2, \ldots as far as the
 longest of its continuations needs them. \code{set.seed()} before the call
 fixes the result.
 
+\strong{On a case mix} every time point draws one profile (uniformly, or
+by the weights through Walker's alias table: one uniform, or two), then
+its observation (or its sample of \code{n}) from that profile, before the
+change from its row of \code{p0} and after it from its shifted row, and the
+chart judges it against the profile's row of \code{p0}: the draws of
+\code{\link{getARL}}, \code{\link{arlCurve}} and \code{\link{hSearch}} on a
+case mix, in the same order. A run draws its profiles two time points
+ahead: at the first of its in-control observations the profiles of the
+first two, then after each observation the profile of the one two later;
+its post-change stream draws its own the same way from its start. So with
+the single change point 0 the delays are the run lengths of
+\code{getARL(h, k, p0, p1, weights = )} under the same seed, and a mix of
+one profile (rows that repeat one profile are merged) draws no profiles:
+its profile is that of the fixed \code{p0}, bit for bit.
+
 \strong{On a cluster} (\code{cl}) the runs are cut into chunks of 1000
 (the last one smaller), chunk \eqn{i} simulated on a worker on the
 \eqn{i}-th L'Ecuyer-CMRG stream made from the caller's generator (as
@@ -138,7 +160,8 @@ An object of class \code{"dorvikDelay"}, a list with
     \code{settled}, \code{diff} and \code{diffSE} (each change point's
     \eqn{CED} less the last one's, and its SE) and \code{tol}.}
   \item{h, k, p0, p1, nRep, n, maxRL}{the inputs (\code{p0} and \code{p1}
-    named by the categories of a named \code{p0}).}
+    named by the categories of a named \code{p0}; on a case mix its
+    \code{"dorvikMix"} objects, as \code{\link{getARL}} gives them).}
   \item{delays}{the \code{nRep} x \code{length(tau)} integer matrix of
     delays \eqn{T - \tau}{T - tau}, \code{NA} where the run was not alive
     after \eqn{\tau}{tau}.}
@@ -166,5 +189,11 @@ dp
 summary(dp)
 plot(dp)
 as.data.frame(dp)[, c("tau", "alive", "CED", "SE", "ARL")]
+# On a case mix of three risk profiles, the odds of the last category
+# doubled for every profile.
+P <- rbind(c(0.6, 0.3, 0.1), c(0.4, 0.4, 0.2), c(0.2, 0.5, 0.3))
+set.seed(7)
+delayProfile(h = 6, k = 0.4, p0 = P, p1 = oddsShift(c(1, 1, 2)),
+             tau = c(0, 10, 25), nRep = 2000, weights = c(3, 2, 1))
 }
 \keyword{design}

@@ -39,8 +39,8 @@ The functions, by task:
     design on the false-alarm probability within it.
     With \code{p0} a matrix of risk profiles they design a risk-adjusted
     chart on a case mix (\code{\link{oddsShift}}); \code{hSearch(model = )}
-    one whose profiles come from a model fitted to reference cases
-    (\code{\link{riskModel}}).}
+    and \code{kSearch(model = )} one whose profiles come from a model
+    fitted to reference cases (\code{\link{riskModel}}).}
   \item{Monitoring data}{\code{\link{catCusum}} runs the chart on labels,
     counts or measurements (categorised by \code{\link{catBreaks}} and
     \code{\link{catCut}}), risk-adjusted with a row of in-control

@@ -440,12 +440,16 @@ draw; the others are refused with an error that says why.
   \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
   \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
     yes (adjusted) \cr
+  \code{kSearch(model = )} \tab \code{arl0} \tab \tab yes (each
+    allowance adjusted as by \code{hSearch(model = )}) \tab \cr
   \code{referenceSize} \tab \code{arl0} \tab yes (planning) \tab refused (1)
     \tab refused (3) \cr
   \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4)
     \tab refused (1) \tab refused (3) \cr
   \code{getARL}, \code{arlCurve}, \code{arlProfile}, \code{runLengths}
     \tab none: a given \code{h} \tab yes \tab yes \tab refused (2) \cr
+  \code{delayProfile} \tab none: a given \code{h} \tab yes \tab yes \tab
+    no (it takes no reference) \cr
 }
 Every combination accepted takes every \code{n >= 1}, a case mix with
 \code{n > 1} too (each time point draws one profile and \code{n}

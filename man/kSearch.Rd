@@ -19,7 +19,7 @@ kSearch(p0, p1, arl0 = 370,
         progress = dorvikProgress(), within = NULL, alpha = NULL,
         maxRL = 25001, weights = NULL, reference = NULL, coverage = 0.9,
         nBoot = 1000, nRepBoot = 300, nFit = NULL, pseudo = 0,
-        delay = c("zero", "steady"))
+        delay = c("zero", "steady"), model = NULL)
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}};
@@ -58,7 +58,8 @@ kSearch(p0, p1, arl0 = 370,
     change point (see there for the rule that says whether the profile has
     settled). On a cluster every allowance's profile runs on the same
     chunk streams (those of its out-of-control runs with \code{"zero"}).
-    For a fixed \code{p0} only (not a case mix).}
+    On a case mix (and from a \code{model}) the profile is that of the
+    case mix with every profile shifted by \code{p1}.}
   \item{\dots}{arguments passed on, by name, to every \code{\link{hSearch}}:
     \code{Lh}, \code{Uh}, \code{tol}, \code{maxProbes}.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
@@ -99,7 +100,18 @@ kSearch(p0, p1, arl0 = 370,
     chart at the estimate with the data from \code{p1}. The default
     \code{kValues} then take the number of categories of the reference.}
   \item{coverage, nBoot, nRepBoot, nFit, pseudo}{with \code{reference}: the
-    bootstrap's settings, as for \code{\link{hSearch}}.}
+    bootstrap's settings, as for \code{\link{hSearch}}. With \code{model}:
+    \code{coverage}, \code{nBoot} (200 by default with a model) and
+    \code{nRepBoot}, as for \code{hSearch(model = )}.}
+  \item{model}{a risk model from \code{\link{riskModel}}, instead of
+    \code{p0}: every allowance's limit is then the one
+    \code{hSearch(k, model = )} gives, adjusted for the model's estimation
+    error, and \code{arl1} is that of the chart at the fit's case mix with
+    every profile shifted by \code{p1} (a function of a profile such as
+    \code{\link{oddsShift}(ratio)}, or a matrix of the shifted profiles of
+    the model's cases, row by row). See \sQuote{From a risk model} below.
+    The default \code{kValues} then take the number of categories the
+    model predicts.}
 }
 \details{
 Every argument, including those passed on to \code{hSearch} for every
@@ -206,14 +218,33 @@ guaranteed is never chosen, as one that cannot reach it. It costs one
 adjusted design per allowance, about 5 to 6 plug-in searches each (see
 \code{\link{hSearch}}).
 
+\strong{From a risk model.} With \code{model} the allowances are compared
+at equal guarantee for a risk-adjusted chart whose profiles come from a
+model fitted to reference cases: the model is fitted once, before the
+first draw (its profiles of the chart's cases are the case mix of
+\code{arl0} and \code{arl1}, and every allowance is checked against
+them), and every allowance's limit is the adjusted limit of
+\code{hSearch(k, model = )} (see \code{\link{riskModel}}). Every allowance
+starts from the generator's state after that fit, so that its bootstrap
+resamples the same reference cases (unless a resample is drawn again for
+that \code{k}) and its limit is the one \code{hSearch(k, model = )} gives
+after the same \code{set.seed}; its out-of-control runs follow on the
+generator after its design. The fresh runs of the allowance picked are a
+fresh design from the model, on the fresh streams. As with
+\code{hSearch(model = )}, \code{p0}, \code{reference}, \code{within},
+\code{alpha}, \code{cl}, \code{pseudo}, \code{nFit}, \code{maxRL} and
+\code{weights} are refused (the cases' weights go to
+\code{riskModel()}). Each allowance costs one design from the model: its
+\code{nBoot} refits and their replicates' runs.
+
 \code{arl1} is an estimate with standard error \code{SE1}; where the
 \code{arl1} of two allowances differ by less than a few standard errors,
 the choice between them is not decided by the simulation.
 }
 \value{
 An object of class \code{c("dorvikKSearch", "dorvikSearch")} (with
-\code{reference}, \code{c("dorvikAdjustedKSearch", "dorvikKSearch",
-"dorvikSearch")}), a list with components
+\code{reference} or \code{model}, \code{c("dorvikAdjustedKSearch",
+"dorvikKSearch", "dorvikSearch")}), a list with components
   \item{k, h, arl0, arl1}{the allowance with the least \code{arl1}, and
     from its fresh runs its control limit, its in-control ARL estimate and
     its out-of-control ARL; \code{SE0} and \code{SE1} are the standard
@@ -239,7 +270,13 @@ An object of class \code{c("dorvikKSearch", "dorvikSearch")} (with
     \code{reference} only: the bootstrap's settings, the
     reference's size and its counts per category; \code{history} then has
     a column \code{ratio}, every allowance's raise of the target (see
-    \code{\link{hSearch}}).}
+    \code{\link{hSearch}}). With \code{model} the same fields, as
+    \code{hSearch(model = )} has them: \code{p0} is the case mix of the
+    fit's profiles (named by the columns \code{predict} returns),
+    \code{nFit = nBoot}, \code{m} the number of reference cases,
+    \code{counts} \code{NULL}, and besides \code{riskModel = TRUE},
+    \code{cases} (the number of the chart's cases) and \code{profiles}
+    (the fit's profiles of the cases, a row per case).}
   \item{messages}{the findings of the search, each given as a warning of
     its own: a character vector, empty when there are none.}
   \item{status}{\code{"interrupted"} for a partial result (see
@@ -268,5 +305,22 @@ set.seed(1)
 steady <- kSearch(p0, p1, arl0 = 40, kValues = c(0.1, 0.3, 0.9), nRep = 300,
                   progress = FALSE, delay = "steady")
 steady$history[, c("k", "h", "arl1", "SE1", "settled")]
+# From a logistic risk model fitted to 150 reference cases: the shift
+# doubles the odds of death of every case.
+set.seed(1)
+ref <- data.frame(age = rnorm(150, 60, 10))
+ref$died <- rbinom(150, 1, plogis(-2 + 0.05 * (ref$age - 60)))
+model <- riskModel(ref,
+  fit = function(d) glm(died ~ age, binomial, data = d),
+  predict = function(f, cases) {
+    p <- predict(f, cases, type = "response")
+    cbind(alive = 1 - p, died = p)
+  },
+  cases = data.frame(age = seq(40, 80, by = 10)))
+set.seed(2)
+risk <- kSearch(p1 = oddsShift(c(alive = 1, died = 2)), model = model,
+                arl0 = 50, kValues = c(0.1, 0.3), nRep = 500, nBoot = 50,
+                nRepBoot = 150, progress = FALSE)
+risk$history[, c("k", "h", "ratio", "arl1", "SE1")]
 }
 \keyword{design}

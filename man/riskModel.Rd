@@ -13,7 +13,9 @@ the reference cases, how the model is fitted to them, how it predicts the
 profiles of given cases, and the cases the chart will see.
 \code{hSearch(k, arl0 = , model = riskModel(...))} then designs the limit
 so that the true in-control ARL is at least \code{arl0} with probability
-\code{coverage} over the reference cases.
+\code{coverage} over the reference cases; \code{kSearch(p1, model = )}
+chooses the allowance \code{k} for a shift \code{p1} of the profiles
+among charts so designed.
 }
 \usage{
 riskModel(data, fit, predict, cases = data, weights = NULL)
@@ -78,6 +80,7 @@ of the cases, a row per case).
 }
 \seealso{
 \code{\link{hSearch}} (the adjusted design from a reference sample),
+\code{\link{kSearch}} (the allowance for a shift, \code{kSearch(p1, model = )}),
 \code{\link{oddsShift}} (the design on a case mix taken as known),
 \code{\link{catCusum}} (the risk-adjusted chart on data).
 }

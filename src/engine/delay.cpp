@@ -8,11 +8,17 @@
 // in-control path and the post-change draws: their differences are precise.
 // Both parts are the shared simulated run (run.h): draw, chart step, limit
 // and cap as in every other run of the package.
+// On a case mix every time point draws a profile, then its observation
+// from that profile (P0's row before the change, P1's after it), judged
+// against the profile's row of P0, in the order of the engine's run sets
+// (run_set.cpp): a run draws its profiles two time points ahead, its
+// in-control stretch and its post-change stream each from its own start.
 // All storage is R's (R_alloc, vectors): an error or interrupt loses
 // nothing, and the generator state is stored on every way out.
 #define R_NO_REMAP
 #include <climits>
 #include <cstring>
+#include <new>
 #include <R.h>
 #include <Rinternals.h>
 
@@ -24,12 +30,123 @@
 
 namespace {
 
+// The draws of a chart at fixed probabilities: p0 in control, p1 after the
+// change, one post-change stream per run shared by its continuations.
+struct FixedDelayDraws {
+    const dorvik::FixedDraws* before;  // p0 before the last change point
+    dorvik::SharedStream* stream;      // each run's post-change observations
+    int size;
+
+    void startRun() {}
+    double inControl(dorvik::RngSession& rng, dorvik::CategoryCusum& chart, int t, int* g)
+    {
+        return before->observe(rng, chart, t, g);
+    }
+    void restartStream() { stream->restart(); }
+    // Post-change observation i of the run, stepped on the chart.
+    double afterChange(dorvik::RngSession& rng, dorvik::CategoryCusum& chart, int i)
+    {
+        return dorvik::FixedDraws::stepOn(chart, stream->at(rng, i), size);
+    }
+    double streamTotal() const { return stream->total(); }
+};
+
+// A case mix of M profiles (d doubles each, one after the other, in P0 and
+// P1): the profile of a time point by one uniform (equal weights) or two
+// (Walker's alias table), none for a single profile, drawn two time points
+// ahead as the run sets draw them: at a sequence's first time point the
+// profiles of the first two, then after each time point's observation the
+// profile of the one two later. The in-control stretch of a run is one such
+// sequence, its post-change stream another; the stream keeps each
+// observation's profile with its counts.
+struct MixDelayDraws {
+    static constexpr int kAhead = 2;
+    int M, d, size;
+    const double* P0;
+    const double* aliasProb;           // nullptr: equal weights
+    const int* alias;
+    const dorvik::CategoryDraw* early;  // profile j's draw from P0
+    const dorvik::CategoryDraw* late;   // and from P1
+    int queue[kAhead];                 // the in-control stretch's profiles ahead
+    int streamQueue[kAhead];
+    // The post-change stream of the run: counts (d ints) and profile of
+    // each observation, R_alloc storage doubled as needed.
+    int* counts;
+    int* profileOf;
+    int capacity, drawn;
+    double total;
+
+    int profile(dorvik::RngSession& rng) const
+    {
+        rng.load();
+        int j = static_cast<int>(M * rng.uniform());
+        if (j >= M) j = M - 1;
+        if (aliasProb && !(rng.uniform() < aliasProb[j])) j = alias[j];
+        return j;
+    }
+    // The profile of time point t of a sequence whose profiles ahead are q,
+    // and the next one drawn after its observation by next().
+    int current(dorvik::RngSession& rng, int* q, int t) const
+    {
+        if (M == 1) return 0;
+        if (t == 0) {
+            for (int a = 0; a < kAhead; ++a) q[a] = profile(rng);
+        }
+        return q[t % kAhead];
+    }
+    void next(dorvik::RngSession& rng, int* q, int t) const
+    {
+        if (M > 1) q[t % kAhead] = profile(rng);
+    }
+    double step(dorvik::CategoryCusum& chart, const int* g, int j) const
+    {
+        return chart.step(g, static_cast<double>(size), P0 + static_cast<std::size_t>(j) * d);
+    }
+
+    void startRun() {}
+    double inControl(dorvik::RngSession& rng, dorvik::CategoryCusum& chart, int t, int* g)
+    {
+        const int j = current(rng, queue, t);
+        dorvik::FixedDraws::drawInto(rng, early[j], d, size, g);
+        next(rng, queue, t);
+        return step(chart, g, j);
+    }
+    void restartStream() { drawn = 0; }
+    double afterChange(dorvik::RngSession& rng, dorvik::CategoryCusum& chart, int i)
+    {
+        if (i == drawn) {
+            if (drawn == capacity) grow();
+            const int j = current(rng, streamQueue, drawn);
+            dorvik::FixedDraws::drawInto(rng, late[j], d, size, row(drawn));
+            profileOf[drawn] = j;
+            next(rng, streamQueue, drawn);
+            ++drawn;
+            ++total;
+        }
+        return step(chart, row(i), profileOf[i]);
+    }
+    double streamTotal() const { return total; }
+
+    int* row(int i) { return counts + static_cast<std::size_t>(i) * d; }
+    void grow()
+    {
+        const int more = capacity <= INT_MAX / 2 ? 2 * capacity : INT_MAX;
+        int* c = reinterpret_cast<int*>(R_alloc(static_cast<std::size_t>(more) * d, sizeof(int)));
+        int* p = reinterpret_cast<int*>(R_alloc(more, sizeof(int)));
+        std::memcpy(c, counts, static_cast<std::size_t>(capacity) * d * sizeof(int));
+        std::memcpy(p, profileOf, static_cast<std::size_t>(capacity) * sizeof(int));
+        counts = c;
+        profileOf = p;
+        capacity = more;
+    }
+};
+
+template <class Draws>
 struct DelayRuns {
-    int d, nRep, nTau, size, maxRL;
+    int d, nRep, nTau, maxRL;
     double h;
     const int* tau;                  // ascending, each in 0 .. maxRL - 1
-    const dorvik::FixedDraws* before;  // p0 before the last change point
-    dorvik::SharedStream* stream;    // each run's post-change observations
+    Draws* draws_;
     dorvik::CategoryCusum* chart;
     double* E;                       // the states at the change points:
     double* O;                       // d doubles each per change point,
@@ -41,15 +158,15 @@ struct DelayRuns {
     dorvik::RngSession rng;
 };
 
+template <class Draws>
 SEXP delayBody(void* data)
 {
-    DelayRuns& r = *static_cast<DelayRuns*>(data);
-    const int d = r.d, nTau = r.nTau, size = r.size;
+    DelayRuns<Draws>& r = *static_cast<DelayRuns<Draws>*>(data);
+    const int d = r.d, nTau = r.nTau;
     const double h = r.h;
     int* g = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
     dorvik::CategoryCusum& chart = *r.chart;
-    const dorvik::FixedDraws& before = *r.before;
-    dorvik::SharedStream& stream = *r.stream;
+    Draws& draws = *r.draws_;
     dorvik::RngSession& rng = r.rng;
     double y = 0.0;                  // the statistic after the last step
     const auto last = [&y](int, double v) { y = v; };
@@ -60,6 +177,7 @@ SEXP delayBody(void* data)
         // each one the run survives (no signal in observations 1 .. tau):
         // each stretch a shared run capped at the next change point.
         chart.restart();
+        draws.startRun();
         int m = 0, alive = 0;
         r.signal[i] = NA_INTEGER;
         for (;;) {
@@ -72,7 +190,7 @@ SEXP delayBody(void* data)
             if (alive == nTau) break;
             m = dorvik::continueRun(
                 m, r.tau[alive], h, rng,
-                [&](int t) { return before.observe(rng, chart, t, g); }, last);
+                [&](int t) { return draws.inControl(rng, chart, t, g); }, last);
             if (!(y <= h)) {
                 r.signal[i] = m;
                 break;
@@ -81,28 +199,35 @@ SEXP delayBody(void* data)
         r.draws += m;
         // Every surviving change point continued under p1 from its saved
         // state, on the run's one post-change stream, to a signal or maxRL.
-        stream.restart();
+        draws.restartStream();
         for (int j = 0; j < alive; ++j) {
             chart.resume(r.E + static_cast<std::size_t>(j) * d,
                          r.O + static_cast<std::size_t>(j) * d, r.Y[j]);
             const int from = r.tau[j];
             const int t = dorvik::continueRun(
                 from, r.maxRL, h, rng,
-                [&](int at) {
-                    return dorvik::FixedDraws::stepOn(chart, stream.at(rng, at - from), size);
-                },
+                [&](int at) { return draws.afterChange(rng, chart, at - from); },
                 last);
             if (y <= h) ++r.capped[j];  // at maxRL without a signal
             delay[static_cast<R_xlen_t>(j) * r.nRep] = t - from;
         }
     }
-    r.draws += stream.total();
+    r.draws += draws.streamTotal();
     return R_NilValue;
 }
 
+template <class Draws>
 void delayFinish(void* data, Rboolean /*jump*/)
 {
-    static_cast<DelayRuns*>(data)->rng.store();
+    static_cast<DelayRuns<Draws>*>(data)->rng.store();
+}
+
+template <class Draws>
+void runDelay(DelayRuns<Draws>& r)
+{
+    SEXP cont = PROTECT(R_MakeUnwindCont());
+    R_UnwindProtect(delayBody<Draws>, &r, delayFinish<Draws>, &r, cont);
+    UNPROTECT(1);
 }
 
 }  // namespace
@@ -110,14 +235,17 @@ void delayFinish(void* data, Rboolean /*jump*/)
 // p0, p1: d doubles; k, h: doubles; tau: ascending distinct integers in
 // 0 .. maxRL - 1; nRep, size (observations per time point) and maxRL (the
 // time points, counted from the run's start, after which a run ends
-// unsignalled): integers. Returns list(delay, signal, capped, draws): delay
+// unsignalled): integers; mix: NULL, or a case mix list(P0, P1, aliasProb,
+// alias) as dorvik_runs_new takes it (P0, P1 d x M doubles, the alias table
+// NULL for equal weights), p0 and p1 then standing in for its first
+// profile. Returns list(delay, signal, capped, draws): delay
 // the nRep x length(tau) integer matrix of T - tau for the runs alive after
 // tau (T > tau), NA for the others; signal each run's in-control signal time
 // (NA when it survives the last change point); capped per change point the
 // continuations that reached maxRL without a signal; draws the time points
 // drawn in all.
 extern "C" SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau,
-                             SEXP nRep, SEXP size, SEXP maxRL)
+                             SEXP nRep, SEXP size, SEXP maxRL, SEXP mix)
 {
     if (TYPEOF(p0) != REALSXP || TYPEOF(p1) != REALSXP ||
         XLENGTH(p1) != XLENGTH(p0) || XLENGTH(p0) < 1 || XLENGTH(p0) > INT_MAX / 4)
@@ -140,6 +268,27 @@ extern "C" SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau,
             Rf_error("'tau' must be ascending, distinct and in 0 .. maxRL - 1");
     }
 
+    int M = 0;
+    if (!Rf_isNull(mix)) {
+        if (TYPEOF(mix) != VECSXP || XLENGTH(mix) != 4 ||
+            TYPEOF(VECTOR_ELT(mix, 0)) != REALSXP || TYPEOF(VECTOR_ELT(mix, 1)) != REALSXP ||
+            XLENGTH(VECTOR_ELT(mix, 0)) % d != 0 || XLENGTH(VECTOR_ELT(mix, 0)) / d < 1 ||
+            XLENGTH(VECTOR_ELT(mix, 0)) / d > INT_MAX ||
+            XLENGTH(VECTOR_ELT(mix, 1)) != XLENGTH(VECTOR_ELT(mix, 0)))
+            Rf_error("'mix' must be list(P0, P1, aliasProb, alias), P0 and P1 d x M doubles");
+        M = static_cast<int>(XLENGTH(VECTOR_ELT(mix, 0)) / d);
+        SEXP prob = VECTOR_ELT(mix, 2), alias = VECTOR_ELT(mix, 3);
+        if (!Rf_isNull(prob)) {
+            if (TYPEOF(prob) != REALSXP || XLENGTH(prob) != M || TYPEOF(alias) != INTSXP ||
+                XLENGTH(alias) != M)
+                Rf_error("the alias table of 'mix' must have M entries");
+            for (int j = 0; j < M; ++j) {
+                if (INTEGER(alias)[j] < 0 || INTEGER(alias)[j] >= M)
+                    Rf_error("the alias table of 'mix' points outside 0..M-1");
+            }
+        }
+    }
+
     SEXP delay = PROTECT(Rf_allocMatrix(INTSXP, N, nTau));
     SEXP signal = PROTECT(Rf_allocVector(INTSXP, N));
     SEXP capped = PROTECT(Rf_allocVector(INTSXP, nTau));
@@ -149,22 +298,57 @@ extern "C" SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau,
         R_alloc(dorvik::CategoryCusum::workspaceSize(d), sizeof(double)));
     dorvik::CategoryCusum chart(d, REAL(p0), REAL(k)[0], work);
     const int n = INTEGER(size)[0];
-    const dorvik::FixedDraws before(REAL(p0), REAL(p1), d, INTEGER(tau)[nTau - 1], n);
-    dorvik::SharedStream stream(REAL(p1), d, n);
-    DelayRuns r{d, N, nTau, n, cap, REAL(h)[0], INTEGER(tau), &before, &stream, &chart,
-                reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(nTau) * d, sizeof(double))),
-                reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(nTau) * d, sizeof(double))),
-                reinterpret_cast<double*>(R_alloc(nTau, sizeof(double))),
-                INTEGER(delay), INTEGER(signal), INTEGER(capped), 0.0, {}};
-    SEXP cont = PROTECT(R_MakeUnwindCont());
-    R_UnwindProtect(delayBody, &r, delayFinish, &r, cont);
+    const auto states = [&](std::size_t per) {
+        return reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(nTau) * per, sizeof(double)));
+    };
+    double draws = 0.0;
+    if (M == 0) {
+        const dorvik::FixedDraws before(REAL(p0), REAL(p1), d, INTEGER(tau)[nTau - 1], n);
+        dorvik::SharedStream stream(REAL(p1), d, n);
+        FixedDelayDraws fixed{&before, &stream, n};
+        DelayRuns<FixedDelayDraws> r{d, N, nTau, cap, REAL(h)[0], INTEGER(tau), &fixed, &chart,
+                                     states(d), states(d), states(1),
+                                     INTEGER(delay), INTEGER(signal), INTEGER(capped), 0.0, {}};
+        runDelay(r);
+        draws = r.draws;
+    } else {
+        // Each profile's draws from its rows of P0 and P1, made once (their
+        // plans in R_alloc storage, as CategoryDraw keeps them).
+        const double* P0 = REAL(VECTOR_ELT(mix, 0));
+        const double* P1 = REAL(VECTOR_ELT(mix, 1));
+        const std::size_t per = dorvik::CategoryDraw::planSize(d);
+        const dorvik::CategoryDraw::PlanRegime how = dorvik::CategoryDraw::PlanRegime::now();
+        auto* tests = reinterpret_cast<dorvik::CategoryDraw::Test*>(
+            R_alloc(2 * static_cast<std::size_t>(M) * per, sizeof(dorvik::CategoryDraw::Test)));
+        auto* plans = reinterpret_cast<dorvik::CategoryDraw*>(
+            R_alloc(2 * static_cast<std::size_t>(M), sizeof(dorvik::CategoryDraw)));
+        for (int j = 0; j < M; ++j) {
+            const std::size_t at = static_cast<std::size_t>(j) * d;
+            new (plans + j) dorvik::CategoryDraw(P0 + at, d, how, tests + per * j);
+            new (plans + M + j) dorvik::CategoryDraw(P1 + at, d, how, tests + per * (M + j));
+        }
+        SEXP prob = VECTOR_ELT(mix, 2);
+        const int capacity = 256;
+        MixDelayDraws mixed{M, d, n, P0,
+                            Rf_isNull(prob) ? nullptr : REAL(prob),
+                            Rf_isNull(prob) ? nullptr : INTEGER(VECTOR_ELT(mix, 3)),
+                            plans, plans + M, {-1, -1}, {-1, -1},
+                            reinterpret_cast<int*>(R_alloc(static_cast<std::size_t>(capacity) * d, sizeof(int))),
+                            reinterpret_cast<int*>(R_alloc(capacity, sizeof(int))),
+                            capacity, 0, 0.0};
+        DelayRuns<MixDelayDraws> r{d, N, nTau, cap, REAL(h)[0], INTEGER(tau), &mixed, &chart,
+                                   states(d), states(d), states(1),
+                                   INTEGER(delay), INTEGER(signal), INTEGER(capped), 0.0, {}};
+        runDelay(r);
+        draws = r.draws;
+    }
 
     const char* names[] = {"delay", "signal", "capped", "draws"};
     SEXP out = PROTECT(dorvik::namedList(names, 4));
     SET_VECTOR_ELT(out, 0, delay);
     SET_VECTOR_ELT(out, 1, signal);
     SET_VECTOR_ELT(out, 2, capped);
-    SET_VECTOR_ELT(out, 3, Rf_ScalarReal(r.draws));
-    UNPROTECT(5);
+    SET_VECTOR_ELT(out, 3, Rf_ScalarReal(draws));
+    UNPROTECT(4);
     return out;
 }

@@ -22,7 +22,7 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_curve", reinterpret_cast<DL_FUNC>(&dorvik_curve), 8},
     {"dorvik_report_text", reinterpret_cast<DL_FUNC>(&dorvik_report_text), 3},
     {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 8},
-    {"dorvik_delay", reinterpret_cast<DL_FUNC>(&dorvik_delay), 8},
+    {"dorvik_delay", reinterpret_cast<DL_FUNC>(&dorvik_delay), 9},
     {"dorvik_events_to_signal", reinterpret_cast<DL_FUNC>(&dorvik_events_to_signal), 6},
     {"dorvik_check_interrupt", reinterpret_cast<DL_FUNC>(&dorvik_check_interrupt), 0},
     {"dorvik_hold_interrupts", reinterpret_cast<DL_FUNC>(&dorvik_hold_interrupts), 1},

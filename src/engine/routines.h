@@ -29,7 +29,7 @@ SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history);
 SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                     SEXP start, SEXP all, SEXP gap);
 SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau, SEXP nRep,
-                  SEXP size, SEXP maxRL);
+                  SEXP size, SEXP maxRL, SEXP mix);
 SEXP dorvik_events_to_signal(SEXP x, SEXP p0, SEXP k, SEXP h,
                               SEXP restart, SEXP want);
 SEXP dorvik_check_interrupt(void);

@@ -22,3 +22,18 @@ readRiskChart <- function(P, k, samples, h = Inf) {
   list(y = y, Q = Q, terms = unname(terms), E = unname(Es), O = unname(Os),
        signals = signals)
 }
+
+# A logistic risk model fitted to N reference cases (a risk factor x), the
+# chart watching M cases; used by the risk-model designs' tests.
+riskCase <- function(N = 60, M = 6, seed = 5) {
+  set.seed(seed)
+  ref <- data.frame(x = rnorm(N))
+  ref$y <- rbinom(N, 1, plogis(-0.5 + ref$x))
+  cases <- data.frame(x = seq(-1, 1, length.out = M))
+  list(ref = ref, cases = cases,
+       fit = function(d) suppressWarnings(glm(y ~ x, binomial, data = d)),
+       predict = function(f, cs) {
+         p <- predict(f, cs, type = "response")
+         cbind(alive = 1 - p, died = p)
+       })
+}

@@ -3,19 +3,6 @@
 # (resample, refit, predict, the replicates' runs from one generator state),
 # and its argument checks.
 
-riskCase <- function(N = 60, M = 6, seed = 5) {
-  set.seed(seed)
-  ref <- data.frame(x = rnorm(N))
-  ref$y <- rbinom(N, 1, plogis(-0.5 + ref$x))
-  cases <- data.frame(x = seq(-1, 1, length.out = M))
-  list(ref = ref, cases = cases,
-       fit = function(d) suppressWarnings(glm(y ~ x, binomial, data = d)),
-       predict = function(f, cs) {
-         p <- predict(f, cs, type = "response")
-         cbind(alive = 1 - p, died = p)
-       })
-}
-
 test_that("the risk-model design follows its plain-R reading", {
   rc <- riskCase()
   model <- riskModel(rc$ref, rc$fit, rc$predict, cases = rc$cases)

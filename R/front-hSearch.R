@@ -17,14 +17,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                cl = !is.null(cl), pseudo = !missing(pseudo),
                maxRL = !missing(maxRL), weights = !is.null(weights),
                nFit = !is.null(nFit))
-    if (any(given)) {
-      stop(sprintf(paste0("%s does not apply to a design from a risk model ",
-                          "('model'): the model gives the profiles%s"),
-                   sQuote(names(given)[given][1L], FALSE),
-                   if (names(given)[given][1L] == "weights")
-                     " (give the cases' weights to riskModel())" else ""),
-           call. = FALSE)
-    }
+    .refuseWithModel(given)
     return(.hSearchRiskModel(k = k, model = model, arl0 = arl0, nRep = nRep,
                              Lh = Lh, Uh = Uh, tol = tol,
                              maxProbes = maxProbes, n = n, progress = progress,

@@ -31,14 +31,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                cl = !is.null(cl), pseudo = !missing(pseudo),
                maxRL = !missing(maxRL), weights = !is.null(weights),
                nFit = !is.null(nFit))
-    if (any(given)) {
-      stop(sprintf(paste0("%s does not apply to a design from a risk model ",
-                          "('model'): the model gives the profiles%s"),
-                   sQuote(names(given)[given][1L], FALSE),
-                   if (names(given)[given][1L] == "weights")
-                     " (give the cases' weights to riskModel())" else ""),
-           call. = FALSE)
-    }
+    .refuseWithModel(given)
     .checkRiskModel(model)
     if (missing(p1)) stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
     b <- .riskBootSetup(coverage, if (missing(nBoot)) .riskBoot else nBoot, nRepBoot)

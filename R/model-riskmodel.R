@@ -64,3 +64,15 @@ print.dorvikRiskModel <- function(x, ...) {
   }
   P
 }
+
+# The arguments that do not apply to a design from a risk model (given: a
+# named logical, TRUE for each one given) are refused, the first one named.
+.refuseWithModel <- function(given) {
+  if (!any(given)) return(invisible())
+  first <- names(given)[given][1L]
+  stop(sprintf(paste0("%s does not apply to a design from a risk model ",
+                      "('model'): the model gives the profiles%s"),
+               sQuote(first, FALSE),
+               if (first == "weights") " (give the cases' weights to riskModel())" else ""),
+       call. = FALSE)
+}

@@ -46,3 +46,12 @@ runChildAny <- function(code) {
 selfInterrupt <- function(after) {
   sprintf("system(sprintf('(sleep %s; kill -INT %%d) &', Sys.getpid()))", after)
 }
+
+# A socket cluster of n workers that see this session's library paths.
+newCluster <- function(n) {
+  cl <- parallel::makeCluster(n)
+  setPaths <- function(p) invisible(.libPaths(p))
+  environment(setPaths) <- globalenv()
+  parallel::clusterCall(cl, setPaths, .libPaths())
+  cl
+}

@@ -73,3 +73,17 @@ withKinds <- function(kinds, code) {
   suppressWarnings(do.call(RNGkind, as.list(kinds)))
   code
 }
+
+# One step of the chart in plain R, in the library's order of operations,
+# from the state s = list(E, O, y) with the observation counts g against
+# the probabilities p: the state after it.
+plainStep <- function(s, g, p, k) {
+  t <- (s$O - s$E) + g
+  t <- t - p
+  terms <- (t * t) / (s$E + p)
+  Q <- 0
+  for (term in terms) Q <- Q + term      # left to right, in double
+  if (isTRUE(Q <= k)) return(list(E = numeric(length(p)), O = numeric(length(p)), y = 0))
+  y <- Q - k; r <- y / Q
+  list(E = (s$E + p) * r, O = (g + s$O) * r, y = y)
+}

@@ -12,15 +12,8 @@ onWorker <- function(f) {
   f
 }
 
-# Workers see this session's library paths (the package may be installed in
-# a library that only this session knows of).
-newCluster <- function(n) {
-  cl <- parallel::makeCluster(n)
-  parallel::clusterCall(cl, onWorker(function(p) invisible(.libPaths(p))),
-                        .libPaths())
-  cl
-}
-
+# Workers see this session's library paths (newCluster(), helper-child.R:
+# the package may be installed in a library that only this session knows of).
 clusters <- new.env()
 stopClusters <- function(env) {
   for (cl in mget(ls(env), envir = env)) try(parallel::stopCluster(cl))

@@ -31,16 +31,7 @@ replayMixDelay <- function(h, k, P0, P1, tau, nRep, maxRL = 25001L,
     q[t %% 2 + 1] <- profile()
     list(q = q, j = j, g = g)
   }
-  step <- function(s, g, p) {
-    t <- (s$O - s$E) + g
-    t <- t - p
-    terms <- (t * t) / (s$E + p)
-    Q <- 0
-    for (term in terms) Q <- Q + term
-    if (isTRUE(Q <= k)) return(list(E = numeric(d), O = numeric(d), y = 0))
-    y <- Q - k; r <- y / Q
-    list(E = (s$E + p) * r, O = (g + s$O) * r, y = y)
-  }
+  step <- function(s, g, p) plainStep(s, g, p, k)
   D <- matrix(NA_integer_, nRep, length(tau))
   signal <- rep(NA_integer_, nRep)
   capped <- integer(length(tau))

@@ -8,16 +8,7 @@
 # as the library does.
 replayDelay <- function(h, k, p0, p1, tau, nRep, maxRL = 25001L) {
   d <- length(p0)
-  step <- function(s, g) {
-    t <- (s$O - s$E) + g
-    t <- t - p0
-    terms <- (t * t) / (s$E + p0)
-    Q <- 0
-    for (term in terms) Q <- Q + term
-    if (isTRUE(Q <= k)) return(list(E = numeric(d), O = numeric(d), y = 0))
-    y <- Q - k; r <- y / Q
-    list(E = (s$E + p0) * r, O = (g + s$O) * r, y = y)
-  }
+  step <- function(s, g) plainStep(s, g, p0, k)
   D <- matrix(NA_integer_, nRep, length(tau))
   signal <- rep(NA_integer_, nRep)
   capped <- integer(length(tau))

@@ -182,13 +182,6 @@ test_that("an interval replicate reads both ARLs at the chart's own limit", {
 test_that("a guarantee on a cluster is the same for 1, 2 and 3 workers", {
   skip_on_cran()
   skip_if(parallel::detectCores() < 2L, "fewer than 2 cores")
-  newCluster <- function(n) {
-    cl <- parallel::makeCluster(n)
-    setPaths <- function(p) invisible(.libPaths(p))
-    environment(setPaths) <- globalenv()
-    parallel::clusterCall(cl, setPaths, .libPaths())
-    cl
-  }
   cls <- lapply(1:3, newCluster)
   on.exit(for (cl in cls) parallel::stopCluster(cl))
   ref <- guaranteeRef$small

@@ -174,13 +174,6 @@ test_that("a rare category: references without it are drawn again, or shrunk", {
 test_that("an adjusted design is reproducible under set.seed for any number of workers", {
   skip_on_cran()
   skip_if(parallel::detectCores() < 2L, "fewer than 2 cores")
-  newCluster <- function(n) {
-    cl <- parallel::makeCluster(n)
-    setPaths <- function(p) invisible(.libPaths(p))
-    environment(setPaths) <- globalenv()
-    parallel::clusterCall(cl, setPaths, .libPaths())
-    cl
-  }
   cl1 <- newCluster(1); cl2 <- newCluster(2)
   on.exit({ parallel::stopCluster(cl1); parallel::stopCluster(cl2) })
   runs <- lapply(list(cl1, cl2, cl2), function(cl) {

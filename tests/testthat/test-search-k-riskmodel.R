@@ -109,6 +109,16 @@ test_that("a model with named categories keeps them, and p1 is matched by name",
 })
 
 test_that("kSearch(model = ) refuses what does not apply, before anything is fitted or drawn", {
+  # Each call is refused with its message, the generator untouched.
+  refusedBeforeAnyDraw <- function(calls) {
+    for (cs in calls) {
+      set.seed(1)
+      before <- .Random.seed
+      expect_error(do.call(kSearch, c(cs[[1]], progress = FALSE)), cs[[2]],
+                   info = cs[[2]])
+      expect_identical(.Random.seed, before)
+    }
+  }
   rc <- riskCase(M = 4)
   fitted <- 0
   counting <- function(d) { fitted <<- fitted + 1; rc$fit(d) }
@@ -131,13 +141,7 @@ test_that("kSearch(model = ) refuses what does not apply, before anything is fit
     list(list(p1 = shift, model = good, nRepBoot = 0), "'nRepBoot'"),
     list(list(p1 = shift, model = good, kValues = c(0.1, -1)), "'kValues'"),
     list(list(p1 = shift, model = good, n = 0), "'n'"))
-  for (cs in cases) {
-    set.seed(1)
-    before <- .Random.seed
-    expect_error(do.call(kSearch, c(cs[[1]], progress = FALSE)), cs[[2]],
-                 info = cs[[2]])
-    expect_identical(.Random.seed, before)
-  }
+  refusedBeforeAnyDraw(cases)
   expect_equal(fitted, 0)
   # What needs the fit's profiles is checked after the fit, before any draw.
   after <- list(
@@ -149,13 +153,7 @@ test_that("kSearch(model = ) refuses what does not apply, before anything is fit
     list(list(p1 = shift, model = good, tau = -1), "'tau'"),
     list(list(p1 = shift, model = good, Uh = "a"), "'Uh'"),
     list(list(p1 = shift, model = good, sizes = 3), "'\\.\\.\\.' passes on only"))
-  for (cs in after) {
-    set.seed(1)
-    before <- .Random.seed
-    expect_error(do.call(kSearch, c(cs[[1]], progress = FALSE)), cs[[2]],
-                 info = cs[[2]])
-    expect_identical(.Random.seed, before)
-  }
+  refusedBeforeAnyDraw(after)
 })
 
 test_that("print, summary and plot of a grid from a risk model say what its limits are adjusted for", {

@@ -76,7 +76,8 @@ struct MixDelayDraws {
     // Time point t of the sequence with profiles ahead q: its observation
     // into g from the plans before the change (late 0) or from it on;
     // returns its profile's row of P0.
-    const double* observe(dorvik::RngSession& rng, int* q, int t, int late, int* g) const
+    DORVIK_ALWAYS_INLINE const double* observe(dorvik::RngSession& rng, int* q, int t, int late,
+                                               int* g) const
     {
         if (size == 1) return mix->observe(rng, q, t, late, g);
         return P0 + static_cast<std::size_t>(mix->observeSample(rng, q, t, late, size, g)) * d;

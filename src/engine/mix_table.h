@@ -129,7 +129,7 @@ struct MixTable {
     DORVIK_ALWAYS_INLINE int observeSample(RngSession& rng, int* q, int m, int late, int n,
                                            int* g) const
     {
-        return take<false>(rng, q, m, [&](int j) {
+        return take<false>(rng, q, m, [&](int j) DORVIK_ALWAYS_INLINE {
             samples[2 * static_cast<std::size_t>(j) + late].drawSize(rng, n, g);
             return j;
         });
@@ -138,7 +138,9 @@ struct MixTable {
     DORVIK_ALWAYS_INLINE const double* observe(RngSession& rng, int* q, int m, int late,
                                                int* g) const
     {
-        return take<true>(rng, q, m, [&](int j) { return drawFrom(rng, j, late, g); });
+        return take<true>(rng, q, m, [&](int j) DORVIK_ALWAYS_INLINE {
+            return drawFrom(rng, j, late, g);
+        });
     }
 
 private:

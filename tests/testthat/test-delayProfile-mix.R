@@ -281,3 +281,44 @@ test_that("an error or interrupt in the mix's delay runs stores the generator st
   ref <- replayMixDelay(3, 0.3, mix$p0$profiles, mix$p1$profiles, c(0L, 4L), 50L)
   expect_identical(a$delay, ref$delay)
 })
+
+test_that("print, summary and plot say over which case mix the profile is", {
+  pdf(NULL)
+  on.exit(dev.off())
+  drawn <- new.env()
+  # The title the method hands to plot() (the last call sets it).
+  suppressMessages(trace("plot", where = ns, print = FALSE, tracer = bquote(
+    if (!is.null(list(...)$main)) assign("main", list(...)$main, envir = .(drawn)))))
+  on.exit(suppressMessages(untrace("plot", where = ns)), add = TRUE)
+  sh <- oddsShift(c(1, 1, 2, 2))
+  # The rows of mixP0 are distinct; a repeated row is merged into one
+  # profile of twice the weight, so that mix is drawn by weight too.
+  cases <- list(
+    list(p0 = mixP0, w = NULL, says = "a case mix of 3 risk profiles (3 distinct), equally weighted"),
+    list(p0 = mixP0, w = c(1, 2, 5), says = "a case mix of 3 risk profiles (3 distinct), weighted"),
+    list(p0 = mixP0[c(1, 2, 3, 3), ], w = NULL,
+         says = "a case mix of 4 risk profiles (3 distinct), weighted"),
+    list(p0 = mixP0[2, ], w = NULL, says = NULL))
+  for (cs in cases) {
+    set.seed(28)
+    p1 <- if (is.matrix(cs$p0)) sh else sh(cs$p0)
+    pr <- suppressWarnings(delayProfile(5, 0.3, cs$p0, p1, tau = c(0, 10), nRep = 200,
+                                        weights = cs$w))
+    out <- capture.output(print(pr))
+    so <- capture.output(print(summary(pr)))
+    assign("main", NULL, envir = drawn)
+    expect_identical(plot(pr), pr)
+    if (is.null(cs$says)) {
+      expect_false(any(grepl("case mix", c(out, so, drawn$main))))
+      expect_identical(drawn$main, "Delay profile: h = 5, k = 0.3")
+      next
+    }
+    expect_identical(out[2], paste("p0:", cs$says), info = cs$says)
+    expect_true(paste("p0:", cs$says) %in% so, info = cs$says)
+    expect_identical(drawn$main, paste0("Delay profile: h = 5, k = 0.3\non ", cs$says),
+                     info = cs$says)
+    # A title given by the caller is drawn as given.
+    plot(pr, main = "mine")
+    expect_identical(drawn$main, "mine")
+  }
+})

@@ -16,6 +16,7 @@
 # the same .Random.seed. Also the design's steady state on the mix, to
 # show what the mix changes.
 #   R_LIBS=.lib Rscript --vanilla bench/delay-mix.R BASELINE_LIB [rounds] [inner]
+# from the repository's root (it sources bench/builds.R),
 # where BASELINE_LIB holds dorvik installed from the baseline's sources,
 # e.g. `git worktree add --detach /tmp/dm-base main && make -C /tmp/dm-base
 # install` gives /tmp/dm-base/.lib.
@@ -36,7 +37,9 @@ cases <- list(list(name = "fixed p0", M = 0, weighted = FALSE),
 
 # One round of every case in a fresh process: ns per time point (median of
 # `inner` repeats), the routine's result and .Random.seed after the first.
-child <- function(cases, inner) {
+child <- function(input) {
+  cases <- input$cases
+  inner <- input$inner
   library(dorvik)
   ns <- asNamespace("dorvik")
   d <- 5; k <- 1; h <- 9
@@ -72,39 +75,18 @@ child <- function(cases, inner) {
   })
 }
 
-runIn <- function(lib) {
-  script <- tempfile(fileext = ".R")
-  input <- tempfile(fileext = ".rds")
-  result <- tempfile(fileext = ".rds")
-  saveRDS(list(cases = cases, inner = inner), input)
-  writeLines(c(paste("child <-", paste(deparse(child), collapse = "\n")),
-               sprintf("a <- readRDS(%s)", deparse(input)),
-               sprintf("saveRDS(child(a$cases, a$inner), %s)", deparse(result))),
-             script)
-  env <- sprintf("R_LIBS=%s", shQuote(lib))
-  status <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
-                    env = env, stdout = FALSE)
-  if (status != 0) stop("the benchmark failed in ", lib)
-  readRDS(result)
+source(file.path("bench", "builds.R"))
+runs <- alternate(rounds, baseLib, thisLib, child, list(cases = cases, inner = inner))
+perCase <- function(side, what) {
+  do.call(rbind, lapply(runs[[side]], function(round) vapply(round, `[[`, 0, what)))
 }
-
-base <- this <- NULL
-same <- rep(TRUE, length(cases))
-for (r in seq_len(rounds)) {
-  # Which build runs first alternates, so that neither always runs second.
-  if (r %% 2L == 1L) {
-    b <- runIn(baseLib)
-    a <- runIn(thisLib)
-  } else {
-    a <- runIn(thisLib)
-    b <- runIn(baseLib)
-  }
-  base <- rbind(base, vapply(b, `[[`, 0, "ns"))
-  this <- rbind(this, vapply(a, `[[`, 0, "ns"))
-  same <- same & mapply(function(x, y) {
-    identical(x$result, y$result) && identical(x$seed, y$seed)
-  }, b, a)
-}
+base <- perCase("base", "ns")
+this <- perCase("this", "ns")
+# Same results and .Random.seed in every round.
+same <- Reduce(`&`, Map(function(b, a) {
+  mapply(function(x, y) identical(x$result, y$result) && identical(x$seed, y$seed), b, a)
+}, runs$base, runs$this))
+a <- runs$this[[1L]]
 nsBase <- apply(base, 2, stats::median)
 nsThis <- apply(this, 2, stats::median)
 

@@ -11,8 +11,9 @@
 // On a case mix every time point draws a profile, then its observation
 // from that profile (P0's row before the change, P1's after it), judged
 // against the profile's row of P0, in the order of the engine's run sets
-// (run_set.cpp): a run draws its profiles two time points ahead, its
-// in-control stretch and its post-change stream each from its own start.
+// and from their table of the mix (mix_table.h): a run draws its profiles
+// two time points ahead, its in-control stretch and its post-change stream
+// each from its own start.
 // All storage is R's (R_alloc, vectors): an error or interrupt loses
 // nothing, and the generator state is stored on every way out.
 #define R_NO_REMAP
@@ -54,11 +55,11 @@ struct FixedDelayDraws {
 
 // A case mix, drawn as the run sets draw it (mix_table.h): observations of
 // size 1 from the profiles' records, samples of size from each profile's
-// draws through rmultinom. The
-// in-control stretch of a run is one sequence of time points, its
-// post-change stream another, each drawing its profiles kAhead time points
-// ahead from its start; the stream keeps each observation's counts and its
-// profile's row of P0, which every continuation reads back.
+// draws through rmultinom. The in-control stretch of a run is one sequence
+// of time points, its post-change stream another, each drawing its
+// profiles kAhead time points ahead from its start; the stream keeps each
+// observation's counts and its profile's row of P0, which every
+// continuation reads back without going to the profile's record again.
 struct MixDelayDraws {
     static constexpr int kAhead = dorvik::MixTable::kAhead;
     const dorvik::MixTable* mix;

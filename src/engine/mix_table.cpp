@@ -27,16 +27,14 @@ void MixTable::build(const double* P0, const double* P1, CategoryDraw::PlanRegim
     recordSize = atLate + sizeof(double) * per;
     const std::size_t bytes = recordSize * M;
     char* storage = placeIn(alloc(context, allocationFor(bytes)), bytes);
-    const auto ints = [&](std::size_t n) {
-        return static_cast<int*>(alloc(context, n * sizeof(int)));
-    };
     const auto tests = [&](std::size_t n) {
         return static_cast<CategoryDraw::Test*>(alloc(context, n * sizeof(CategoryDraw::Test)));
     };
 
     const bool packs = d <= INT16_MAX;
     CategoryDraw::Test* scratch = tests(per);
-    int* unpacked = ints(2 * static_cast<std::size_t>(M));  // 2j + (1 from the change on)
+    const std::size_t entries = 2 * static_cast<std::size_t>(M);  // 2j + (1 from the change on)
+    auto* unpacked = static_cast<std::size_t*>(alloc(context, entries * sizeof(std::size_t)));
     int nUnpacked = 0;
     for (int j = 0; j < M; ++j) {
         char* r = storage + recordSize * j;
@@ -54,13 +52,13 @@ void MixTable::build(const double* P0, const double* P1, CategoryDraw::PlanRegim
             } else {
                 h->n[late] = -1;
                 h->last[late] = 0;
-                unpacked[nUnpacked++] = 2 * j + late;
+                unpacked[nUnpacked++] = 2 * static_cast<std::size_t>(j) + late;
             }
         }
         if (same) {
             h->n[1] = h->n[0];
             h->last[1] = h->last[0];
-            if (h->n[0] < 0) unpacked[nUnpacked++] = 2 * j + 1;
+            if (h->n[0] < 0) unpacked[nUnpacked++] = 2 * static_cast<std::size_t>(j) + 1;
         }
     }
     CategoryDraw* plans = nullptr;
@@ -69,8 +67,8 @@ void MixTable::build(const double* P0, const double* P1, CategoryDraw::PlanRegim
         plans = static_cast<CategoryDraw*>(
             alloc(context, static_cast<std::size_t>(nUnpacked) * sizeof(CategoryDraw)));
         CategoryDraw::Test* planTests = tests(per * nUnpacked);
-        of = ints(2 * static_cast<std::size_t>(M));
-        for (std::size_t e = 0; e < 2 * static_cast<std::size_t>(M); ++e) of[e] = -1;
+        of = static_cast<int*>(alloc(context, entries * sizeof(int)));
+        for (std::size_t e = 0; e < entries; ++e) of[e] = -1;
         for (int c = 0; c < nUnpacked; ++c) {
             new (plans + c) CategoryDraw(plan(unpacked[c], P0, P1, how, planTests + per * c));
             of[unpacked[c]] = c;
@@ -90,14 +88,15 @@ void MixTable::buildSamples(const double* P0, const double* P1, CategoryDraw::Pl
     auto* scratch = static_cast<CategoryDraw::Test*>(alloc(context, per * sizeof(CategoryDraw::Test)));
     auto* draws = static_cast<CategoryDraw*>(
         alloc(context, 2 * static_cast<std::size_t>(M) * sizeof(CategoryDraw)));
-    for (int e = 0; e < 2 * M; ++e) new (draws + e) CategoryDraw(plan(e, P0, P1, how, scratch));
+    for (std::size_t e = 0; e < 2 * static_cast<std::size_t>(M); ++e)
+        new (draws + e) CategoryDraw(plan(e, P0, P1, how, scratch));
     samples = draws;
 }
 
-CategoryDraw MixTable::plan(int entry, const double* P0, const double* P1,
-                                CategoryDraw::PlanRegime how, CategoryDraw::Test* tests) const
+CategoryDraw MixTable::plan(std::size_t entry, const double* P0, const double* P1,
+                            CategoryDraw::PlanRegime how, CategoryDraw::Test* tests) const
 {
-    const std::size_t j = static_cast<std::size_t>(entry / 2);
+    const std::size_t j = entry / 2;
     return CategoryDraw((entry % 2 ? P1 : P0) + j * d, d, how, tests);
 }
 

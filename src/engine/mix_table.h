@@ -152,7 +152,7 @@ private:
     static char* placeIn(void* raw, std::size_t bytes);
     // The plan of entry 2j + (1 from the change on), its tests in tests
     // (planSize(d)).
-    CategoryDraw plan(int entry, const double* P0, const double* P1,
+    CategoryDraw plan(std::size_t entry, const double* P0, const double* P1,
                       CategoryDraw::PlanRegime how, CategoryDraw::Test* tests) const;
 };
 

@@ -35,6 +35,13 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
           nrow(p0$profiles))
 }
 
+# For a case mix: whether its distinct profiles are drawn by weight (given
+# weights, or cases merged into one profile) or equally, as its print says.
+.mixWeighting <- function(p0) {
+  if (!.isMix(p0)) return("")
+  if (is.null(p0$weights)) ", equally weighted" else ", weighted"
+}
+
 # A grid of n values of h across the curve, with the curve's values there.
 .curveTable <- function(x, n = 9L) {
   h <- signif(seq(0, x$hMax, length.out = n), 6)

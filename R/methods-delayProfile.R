@@ -6,7 +6,7 @@
                  "%d change points on common random numbers, nRep = %d%s\n"),
           format(x$h, digits = 6), format(x$k, digits = 6), .nCat(x$p0),
           if (x$n > 1L) sprintf(", n = %d per time point", x$n) else "",
-          nrow(x$profile), x$nRep, .mixWords(x$p0))
+          nrow(x$profile), x$nRep, paste0(.mixWords(x$p0), .mixWeighting(x$p0)))
 }
 
 .steadyText <- function(s) {
@@ -83,7 +83,7 @@ as.data.frame.dorvikDelay <- function(x, row.names = NULL, optional = FALSE, ...
 
 # CED against the change point with 95% error bars, the steady-state delay
 # as a dashed line from where CED settled, and getARL()'s convention as
-# hollow points for comparison.
+# hollow points for comparison; on a case mix the title says over which.
 plot.dorvikDelay <- function(x, xlab = "change point tau",
                              ylab = "expected delay after the change",
                              main = NULL, col = "#0072B2", ...) {
@@ -92,6 +92,12 @@ plot.dorvikDelay <- function(x, xlab = "change point tau",
   if (is.null(main)) {
     main <- sprintf("Delay profile: h = %s, k = %s", format(x$h, digits = 5),
                     format(x$k, digits = 4))
+    if (.isMix(x$p0)) {
+      # The profile is an average over the mix: say which one.
+      main <- sprintf("%s\non a case mix of %s (%d distinct)%s", main,
+                      .count(x$p0$cases, "risk profile"), nrow(x$p0$profiles),
+                      .mixWeighting(x$p0))
+    }
   }
   ok <- !is.na(p$CED)
   ylim <- range(c(p$lower[ok], p$upper[ok], p$ARL), na.rm = TRUE)

@@ -8,6 +8,7 @@
 # alternately, so that a change of the machine's load falls on both; the
 # median of the repeats. ratio: this build's time over the baseline's.
 #   R_LIBS=.lib Rscript --vanilla bench/delay-speed.R BASELINE_LIB [repeats]
+# from the repository's root (it sources bench/builds.R),
 # where BASELINE_LIB holds dorvik installed from the baseline's sources,
 # e.g. `git archive main | tar -x -C /tmp/base` and `R CMD INSTALL
 # --library=/tmp/base-lib /tmp/base`.
@@ -47,36 +48,13 @@ child <- function(cases) {
   })
 }
 
-runIn <- function(lib) {
-  script <- tempfile(fileext = ".R")
-  input <- tempfile(fileext = ".rds")
-  result <- tempfile(fileext = ".rds")
-  saveRDS(cases, input)
-  writeLines(c(paste("child <-", paste(deparse(child), collapse = "\n")),
-               sprintf("saveRDS(child(readRDS(%s)), %s)", deparse(input),
-                       deparse(result))), script)
-  env <- sprintf("R_LIBS=%s", shQuote(lib))
-  status <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
-                    env = env, stdout = FALSE)
-  if (status != 0) stop("the benchmark failed in ", lib)
-  readRDS(result)
-}
-
-base <- this <- NULL
-same <- rep(TRUE, length(cases))
-for (r in seq_len(repeats)) {
-  # Which build runs first alternates, so that neither always runs second.
-  if (r %% 2L == 1L) {
-    b <- runIn(baseLib)
-    a <- runIn(thisLib)
-  } else {
-    a <- runIn(thisLib)
-    b <- runIn(baseLib)
-  }
-  base <- rbind(base, vapply(b, `[[`, 0, "ns"))
-  this <- rbind(this, vapply(a, `[[`, 0, "ns"))
-  same <- same & mapply(function(x, y) identical(x$result, y$result), b, a)
-}
+source(file.path("bench", "builds.R"))
+runs <- alternate(repeats, baseLib, thisLib, child, cases)
+base <- do.call(rbind, lapply(runs$base, function(round) vapply(round, `[[`, 0, "ns")))
+this <- do.call(rbind, lapply(runs$this, function(round) vapply(round, `[[`, 0, "ns")))
+same <- Reduce(`&`, Map(function(b, a) {
+  mapply(function(x, y) identical(x$result, y$result), b, a)
+}, runs$base, runs$this))
 b <- apply(base, 2, stats::median)
 a <- apply(this, 2, stats::median)
 cat(sprintf("baseline: %s\nthis build: %s\nns per time point drawn, median of %d repeats\n",

@@ -174,7 +174,9 @@ the common runs (\code{stepSE}) and those independent runs of the same
 sizes would have (\code{indepSE}); \code{plot} draws \eqn{CED} against
 \eqn{\tau}{tau} with 95\% error bars, getARL's convention as hollow
 triangles and the steady-state delay as a dashed line from where it
-settled.
+settled. On a case mix all three say so: how many risk profiles (and how
+many of them distinct), weighted or equally weighted; the plot in its
+default title.
 }
 \seealso{\code{\link{getARL}} (one change point, its convention),
 \code{\link{kSearch}} (\code{delay = "steady"}: the allowance chosen on

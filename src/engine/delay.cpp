@@ -11,8 +11,9 @@
 // On a case mix every time point draws a profile, then its observation
 // from that profile (P0's row before the change, P1's after it), judged
 // against the profile's row of P0, in the order of the engine's run sets
-// (run_set.cpp): a run draws its profiles two time points ahead, its
-// in-control stretch and its post-change stream each from its own start.
+// and from their table of the mix (mix_table.h): a run draws its profiles
+// two time points ahead, its in-control stretch and its post-change stream
+// each from its own start.
 // All storage is R's (R_alloc, vectors): an error or interrupt loses
 // nothing, and the generator state is stored on every way out.
 #define R_NO_REMAP
@@ -25,6 +26,7 @@
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
 #include "../simulation/run.h"
+#include "mix_table.h"
 #include "r_list.h"
 #include "routines.h"
 
@@ -51,92 +53,75 @@ struct FixedDelayDraws {
     double streamTotal() const { return stream->total(); }
 };
 
-// A case mix of M profiles (d doubles each, one after the other, in P0 and
-// P1): the profile of a time point by one uniform (equal weights) or two
-// (Walker's alias table), none for a single profile, drawn two time points
-// ahead as the run sets draw them: at a sequence's first time point the
-// profiles of the first two, then after each time point's observation the
-// profile of the one two later. The in-control stretch of a run is one such
-// sequence, its post-change stream another; the stream keeps each
-// observation's profile with its counts.
+// A case mix, drawn as the run sets draw it (mix_table.h): observations of
+// size 1 from the profiles' records, samples of size from each profile's
+// draws through rmultinom. The in-control stretch of a run is one sequence
+// of time points, its post-change stream another, each drawing its
+// profiles kAhead time points ahead from its start; the stream keeps each
+// observation's counts and its profile's row of P0, which every
+// continuation reads back without going to the profile's record again.
 struct MixDelayDraws {
-    static constexpr int kAhead = 2;
-    int M, d, size;
-    const double* P0;
-    const double* aliasProb;           // nullptr: equal weights
-    const int* alias;
-    const dorvik::CategoryDraw* early;  // profile j's draw from P0
-    const dorvik::CategoryDraw* late;   // and from P1
-    int queue[kAhead];                 // the in-control stretch's profiles ahead
+    static constexpr int kAhead = dorvik::MixTable::kAhead;
+    const dorvik::MixTable* mix;
+    const double* P0;                     // the profiles' rows, for samples
+    int d, size;
+    int queue[kAhead];                    // the in-control stretch's profiles ahead
     int streamQueue[kAhead];
-    // The post-change stream of the run: counts (d ints) and profile of
-    // each observation, R_alloc storage doubled as needed.
+    // The post-change stream of the run: counts (d ints) and row of P0 (d
+    // doubles) of each observation, R_alloc storage doubled as needed.
     int* counts;
-    int* profileOf;
+    double* rows;
     int capacity, drawn;
     double total;
 
-    int profile(dorvik::RngSession& rng) const
+    // Time point t of the sequence with profiles ahead q: its observation
+    // into g from the plans before the change (late 0) or from it on;
+    // returns its profile's row of P0.
+    DORVIK_ALWAYS_INLINE const double* observe(dorvik::RngSession& rng, int* q, int t, int late,
+                                               int* g) const
     {
-        rng.load();
-        int j = static_cast<int>(M * rng.uniform());
-        if (j >= M) j = M - 1;
-        if (aliasProb && !(rng.uniform() < aliasProb[j])) j = alias[j];
-        return j;
+        if (size == 1) return mix->observe(rng, q, t, late, g);
+        return P0 + static_cast<std::size_t>(mix->observeSample(rng, q, t, late, size, g)) * d;
     }
-    // The profile of time point t of a sequence whose profiles ahead are q,
-    // and the next one drawn after its observation by next().
-    int current(dorvik::RngSession& rng, int* q, int t) const
+    double step(dorvik::CategoryCusum& chart, const int* g, const double* row) const
     {
-        if (M == 1) return 0;
-        if (t == 0) {
-            for (int a = 0; a < kAhead; ++a) q[a] = profile(rng);
-        }
-        return q[t % kAhead];
-    }
-    void next(dorvik::RngSession& rng, int* q, int t) const
-    {
-        if (M > 1) q[t % kAhead] = profile(rng);
-    }
-    double step(dorvik::CategoryCusum& chart, const int* g, int j) const
-    {
-        return chart.step(g, static_cast<double>(size), P0 + static_cast<std::size_t>(j) * d);
+        return chart.step(g, static_cast<double>(size), row);
     }
 
-    void startRun() {}
+    void startRun() { queue[0] = -1; }
     double inControl(dorvik::RngSession& rng, dorvik::CategoryCusum& chart, int t, int* g)
     {
-        const int j = current(rng, queue, t);
-        dorvik::FixedDraws::drawInto(rng, early[j], d, size, g);
-        next(rng, queue, t);
-        return step(chart, g, j);
+        return step(chart, g, observe(rng, queue, t, 0, g));
     }
-    void restartStream() { drawn = 0; }
+    void restartStream()
+    {
+        drawn = 0;
+        streamQueue[0] = -1;
+    }
     double afterChange(dorvik::RngSession& rng, dorvik::CategoryCusum& chart, int i)
     {
         if (i == drawn) {
             if (drawn == capacity) grow();
-            const int j = current(rng, streamQueue, drawn);
-            dorvik::FixedDraws::drawInto(rng, late[j], d, size, row(drawn));
-            profileOf[drawn] = j;
-            next(rng, streamQueue, drawn);
+            const double* row = observe(rng, streamQueue, drawn, 1, countsOf(drawn));
+            std::memcpy(rowOf(drawn), row, static_cast<std::size_t>(d) * sizeof(double));
             ++drawn;
             ++total;
         }
-        return step(chart, row(i), profileOf[i]);
+        return step(chart, countsOf(i), rowOf(i));
     }
     double streamTotal() const { return total; }
 
-    int* row(int i) { return counts + static_cast<std::size_t>(i) * d; }
+    int* countsOf(int i) { return counts + static_cast<std::size_t>(i) * d; }
+    double* rowOf(int i) { return rows + static_cast<std::size_t>(i) * d; }
     void grow()
     {
         const int more = capacity <= INT_MAX / 2 ? 2 * capacity : INT_MAX;
         int* c = reinterpret_cast<int*>(R_alloc(static_cast<std::size_t>(more) * d, sizeof(int)));
-        int* p = reinterpret_cast<int*>(R_alloc(more, sizeof(int)));
+        double* r = reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(more) * d, sizeof(double)));
         std::memcpy(c, counts, static_cast<std::size_t>(capacity) * d * sizeof(int));
-        std::memcpy(p, profileOf, static_cast<std::size_t>(capacity) * sizeof(int));
+        std::memcpy(r, rows, static_cast<std::size_t>(capacity) * d * sizeof(double));
         counts = c;
-        profileOf = p;
+        rows = r;
         capacity = more;
     }
 };
@@ -312,29 +297,30 @@ extern "C" SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau,
         runDelay(r);
         draws = r.draws;
     } else {
-        // Each profile's draws from its rows of P0 and P1, made once (their
-        // plans in R_alloc storage, as CategoryDraw keeps them).
+        // The mix as the run sets keep it (mix_table.h), in R_alloc
+        // storage: for size 1 each profile's record and the plans that do
+        // not pack, for a larger size each profile's sample draws.
         const double* P0 = REAL(VECTOR_ELT(mix, 0));
         const double* P1 = REAL(VECTOR_ELT(mix, 1));
-        const std::size_t per = dorvik::CategoryDraw::planSize(d);
-        const dorvik::CategoryDraw::PlanRegime how = dorvik::CategoryDraw::PlanRegime::now();
-        auto* tests = reinterpret_cast<dorvik::CategoryDraw::Test*>(
-            R_alloc(2 * static_cast<std::size_t>(M) * per, sizeof(dorvik::CategoryDraw::Test)));
-        auto* plans = reinterpret_cast<dorvik::CategoryDraw*>(
-            R_alloc(2 * static_cast<std::size_t>(M), sizeof(dorvik::CategoryDraw)));
-        for (int j = 0; j < M; ++j) {
-            const std::size_t at = static_cast<std::size_t>(j) * d;
-            new (plans + j) dorvik::CategoryDraw(P0 + at, d, how, tests + per * j);
-            new (plans + M + j) dorvik::CategoryDraw(P1 + at, d, how, tests + per * (M + j));
-        }
         SEXP prob = VECTOR_ELT(mix, 2);
+        const dorvik::CategoryDraw::PlanRegime how = dorvik::CategoryDraw::PlanRegime::now();
+        dorvik::MixTable table;
+        table.M = M;
+        table.d = d;
+        table.aliasProb = Rf_isNull(prob) ? nullptr : REAL(prob);
+        table.alias = Rf_isNull(prob) ? nullptr : INTEGER(VECTOR_ELT(mix, 3));
+        const dorvik::MixTable::Alloc alloc = [](void*, std::size_t bytes) -> void* {
+            return R_alloc(bytes, 1);
+        };
+        if (n != 1) {
+            table.buildSamples(P0, P1, how, alloc, nullptr);
+        } else {
+            table.build(P0, P1, how, alloc, nullptr);
+        }
         const int capacity = 256;
-        MixDelayDraws mixed{M, d, n, P0,
-                            Rf_isNull(prob) ? nullptr : REAL(prob),
-                            Rf_isNull(prob) ? nullptr : INTEGER(VECTOR_ELT(mix, 3)),
-                            plans, plans + M, {-1, -1}, {-1, -1},
+        MixDelayDraws mixed{&table, P0, d, n, {-1, -1}, {-1, -1},
                             reinterpret_cast<int*>(R_alloc(static_cast<std::size_t>(capacity) * d, sizeof(int))),
-                            reinterpret_cast<int*>(R_alloc(capacity, sizeof(int))),
+                            reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(capacity) * d, sizeof(double))),
                             capacity, 0, 0.0};
         DelayRuns<MixDelayDraws> r{d, N, nTau, cap, REAL(h)[0], INTEGER(tau), &mixed, &chart,
                                    states(d), states(d), states(1),

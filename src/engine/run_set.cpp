@@ -9,12 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <utility>
 #include <R.h>
 #include <Rinternals.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
@@ -58,66 +57,22 @@ void RunSet::setMix(int M, const double* P0_, const double* P1_,
 
 void RunSet::makePlans()
 {
-    const std::size_t per = CategoryDraw::planSize(d);
-    if (size != 1) {
-        // drawSize() reads no plan: the plans the constructor makes go to
-        // one scratch that every draw shares and none reads.
-        const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
-        samplesScratch.assign(per, CategoryDraw::Test{});
-        samples.clear();
-        samples.reserve(2 * static_cast<std::size_t>(nProfiles));
-        for (int j = 0; j < nProfiles; ++j) {
-            const std::size_t at = static_cast<std::size_t>(j) * d;
-            samples.emplace_back(P0.data() + at, d, how, samplesScratch.data());
-            samples.emplace_back(P1.data() + at, d, how, samplesScratch.data());
-        }
-        return;
-    }
-    bool same = P1 == P0;
-    atRow = sizeof(Head);
-    atEarly = atRow + sizeof(double) * d;
-    atLate = same ? atEarly : atEarly + sizeof(double) * per;
-    recordSize = atLate + sizeof(double) * per;
-    records.allocate(recordSize * nProfiles);
-
+    mix.M = nProfiles;
+    mix.d = d;
+    mix.aliasProb = aliasProb.empty() ? nullptr : aliasProb.data();
+    mix.alias = alias.data();
+    storage.clear();
+    const MixTable::Alloc alloc = [](void* set, std::size_t bytes) -> void* {
+        auto& blocks = static_cast<RunSet*>(set)->storage;
+        std::unique_ptr<double[]> block(new double[(bytes + sizeof(double) - 1) / sizeof(double)]);
+        blocks.push_back(std::move(block));
+        return blocks.back().get();
+    };
     const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
-    const bool packs = d <= INT16_MAX;
-    std::vector<CategoryDraw::Test> scratch(per);
-    std::vector<std::size_t> unpacked;  // 2 * j + (1 from tau on)
-    for (int j = 0; j < nProfiles; ++j) {
-        char* r = records.data() + recordSize * j;
-        Head* h = new (r) Head;
-        const std::size_t at = static_cast<std::size_t>(j) * d;
-        double* row = reinterpret_cast<double*>(r + atRow);
-        for (int i = 0; i < d; ++i) row[i] = P0[at + i];
-        for (int late = 0; late < (same ? 1 : 2); ++late) {
-            const CategoryDraw draw((late ? P1 : P0).data() + at, d, how, scratch.data());
-            double* pp = reinterpret_cast<double*>(r + (late ? atLate : atEarly));
-            int n = 0, last = 0;
-            if (packs && draw.pack(pp, &n, &last)) {
-                h->n[late] = static_cast<std::int16_t>(n);
-                h->last[late] = static_cast<std::int16_t>(last);
-            } else {
-                h->n[late] = -1;
-                h->last[late] = 0;
-                unpacked.push_back(2 * static_cast<std::size_t>(j) + late);
-            }
-        }
-        if (same) {
-            h->n[1] = h->n[0];
-            h->last[1] = h->last[0];
-            if (h->n[0] < 0) unpacked.push_back(2 * static_cast<std::size_t>(j) + 1);
-        }
-    }
-    coldTests.assign(per * unpacked.size(), CategoryDraw::Test{});
-    cold.clear();
-    cold.reserve(unpacked.size());
-    if (!unpacked.empty()) coldOf.assign(2 * static_cast<std::size_t>(nProfiles), -1);
-    for (std::size_t c = 0; c < unpacked.size(); ++c) {
-        const std::size_t j = unpacked[c] / 2;
-        const double* prob = (unpacked[c] % 2 ? P1 : P0).data() + j * d;
-        cold.emplace_back(prob, d, how, coldTests.data() + per * c);
-        coldOf[unpacked[c]] = static_cast<int>(c);
+    if (size != 1) {
+        mix.buildSamples(P0.data(), P1.data(), how, alloc, this);
+    } else {
+        mix.build(P0.data(), P1.data(), how, alloc, this);
     }
 }
 
@@ -142,39 +97,9 @@ void RunSet::makeSchedulePlans()
     }
 }
 
-void RunSet::Block::allocate(std::size_t bytes)
-{
-    std::free(raw_);
-    raw_ = nullptr;
-    data_ = nullptr;
-    // Huge pages for storage of several of them: with 4 KiB pages, reads
-    // at random across tens of MB miss the TLB at most observations.
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    const bool huge = bytes >= 2 * kHuge;
-    const std::size_t align = huge ? kHuge : 64;
-    const std::size_t span = huge ? (bytes + kHuge - 1) / kHuge * kHuge : bytes;
-    raw_ = std::malloc(span + align);
-    if (raw_ == nullptr) throw std::bad_alloc();
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(raw_);
-    data_ = reinterpret_cast<char*>((at + align - 1) / align * align);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (huge) madvise(data_, span, MADV_HUGEPAGE);  // a hint: ignored if refused
-#endif
-}
-
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// A hint to bring p's cache line in ahead of its use.
-inline void prefetch(const void* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void) p;
-#endif
-}
 
 struct Continuation {
     RunSet* rs;
@@ -254,101 +179,37 @@ SEXP continueRuns(void* data)
 
     try {
         if (rs.nProfiles > 0) {
-            // A case mix: the profile by one uniform (equal weights) or two
-            // (the alias table), none for a single profile (the fixed-p0
-            // design's draws, bit for bit), then the category from its plan.
-            // A run draws its profiles kProfilesAhead observations ahead
-            // (at its start the first ones, then after each observation's
-            // category the one of the observation kProfilesAhead later) and
-            // keeps them with its state, so that their records are fetched
-            // from memory while it steps: with 10^5 profiles the records
-            // (8 MB for d = 5) are not all in the cache.
-            const int M = rs.nProfiles;
-            const double* aliasProb = rs.aliasProb.empty() ? nullptr : rs.aliasProb.data();
-            const int* alias = rs.alias.data();
+            // A case mix (mix_table.h): the profile by one uniform (equal
+            // weights) or two (the alias table), none for a single profile
+            // (the fixed-p0 design's draws, bit for bit), then the category
+            // from its plan. A run draws its profiles kProfilesAhead
+            // observations ahead (at its start the first ones, then after
+            // each observation's category the one of the observation
+            // kProfilesAhead later) and keeps them with its state, so that
+            // their records are fetched from memory while it steps: with
+            // 10^5 profiles the records (8 MB for d = 5) are not all in the
+            // cache.
+            const MixTable mix = rs.mix;
             int* next = rs.nextProfile.data();
-            const char* records = rs.records.data();
-            const std::size_t size = rs.recordSize, atRow = rs.atRow,
-                              atEarly = rs.atEarly, atLate = rs.atLate;
-            const CategoryDraw* cold = rs.cold.data();
-            const int* coldOf = rs.coldOf.data();
             RngSession& rng = c->rng;
-            auto profile = [&]() {
-                rng.load();
-                int j = static_cast<int>(M * rng.uniform());
-                if (j >= M) j = M - 1;
-                if (aliasProb) {
-                    // Both read before the uniform, and the choice made
-                    // without a branch: it goes either way at random.
-                    const double keep = aliasProb[j];
-                    const int other = alias[j];
-                    const int swap = !(rng.uniform() < keep);
-                    j ^= (j ^ other) & -swap;
-                }
-                return j;
-            };
-            // Every cache line of record k.
-            auto fetch = [&](int k) {
-                const char* r = records + size * k;
-                const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(r) / 64;
-                const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(r) + size - 1) / 64;
-                for (std::uintptr_t l = first; l <= end; ++l)
-                    prefetch(reinterpret_cast<const char*>(l * 64));
-            };
-            // Profile j's category at time m into g; its row of P0.
-            auto drawFrom = [&](int j, int m) {
-                const char* r = records + size * j;
-                const RunSet::Head& h = *reinterpret_cast<const RunSet::Head*>(r);
-                const int late = m >= tau;
-                const int tests = h.n[late];
-                if (tests >= 0) {
-                    CategoryDraw::drawPacked(
-                        rng, reinterpret_cast<const double*>(r + (late ? atLate : atEarly)),
-                        tests, h.last[late], d, g);
-                } else {
-                    cold[coldOf[2 * static_cast<std::size_t>(j) + late]].draw(rng, g);
-                }
-                return reinterpret_cast<const double*>(r + atRow);
-            };
             constexpr int L = RunSet::kProfilesAhead;
             if (n != 1) {
                 // Samples of n: the same profiles, drawn in the same order
                 // (none for a single profile: the fixed-p0 design's grouped
                 // draws, bit for bit); each time point's n counts from its
                 // profile by rmultinom, judged against the profile's row.
-                const CategoryDraw* samples = rs.samples.data();
                 const double* rows = rs.P0.data();
                 const double size = static_cast<double>(n);
                 continueEach(c, [&](int i, int m, CategoryCusum& chart) {
-                    const int late = m >= tau;
-                    if (M == 1) {
-                        samples[late].drawSize(rng, n, g);
-                        return chart.step(g, size, rows);
-                    }
-                    int* q = next + static_cast<std::size_t>(i) * L;
-                    if (q[0] < 0) {
-                        for (int a = 0; a < L; ++a) q[(m + a) % L] = profile();
-                    }
-                    const int j = q[m % L];
-                    samples[2 * static_cast<std::size_t>(j) + late].drawSize(rng, n, g);
-                    q[m % L] = profile();
+                    const int j = mix.observeSample(rng, next + static_cast<std::size_t>(i) * L, m,
+                                                    m >= tau, n, g);
                     return chart.step(g, size, rows + static_cast<std::size_t>(j) * d);
                 });
                 return R_NilValue;
             }
             continueEach(c, [&](int i, int m, CategoryCusum& chart) {
-                if (M == 1) return chart.step(g, 1.0, drawFrom(0, m));
-                int* q = next + static_cast<std::size_t>(i) * L;
-                if (q[0] < 0) {  // the run's first observation: m .. m + L - 1
-                    for (int a = 0; a < L; ++a) {
-                        q[(m + a) % L] = profile();
-                        fetch(q[(m + a) % L]);
-                    }
-                }
-                const double* row = drawFrom(q[m % L], m);
-                const int k = profile();
-                q[m % L] = k;
-                fetch(k);
+                const double* row = mix.observe(rng, next + static_cast<std::size_t>(i) * L, m,
+                                                m >= tau, g);
                 return chart.step(g, 1.0, row);
             });
         } else if (rs.nPeriods > 0) {

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "../simulation/draws.h"
 #include "../simulation/run.h"
+#include "mix_table.h"
 
 namespace dorvik {
 
@@ -54,32 +56,15 @@ struct RunSet {
     std::vector<int> alias;
     // Per run, the profiles of its next kProfilesAhead observations (the one
     // of time m in slot m % kProfilesAhead); -1: none drawn yet.
-    static constexpr int kProfilesAhead = 2;
+    static constexpr int kProfilesAhead = MixTable::kAhead;
     std::vector<int> nextProfile;
 
-    // Each profile's two plans, packed (CategoryDraw::pack), and its row of
-    // P0 in one record of recordSize bytes, 8-aligned: the head, the row at
-    // atRow, the plan before tau at atEarly and the one from tau on at
-    // atLate, the same place when every profile of P1 is that of P0 (the
-    // design in control). Only what the draw and the chart read, so that
-    // the records of many profiles stay in the cache: for d = 5 a record is
-    // 80 bytes, 112 with a shift.
-    struct Head {
-        std::int16_t n[2];     // tests of the plan before tau, from tau on;
-                               // -1: not packed, drawn by cold[coldOf[2j + 1 from tau on]]
-        std::int16_t last[2];
-    };
-    std::size_t recordSize = 0, atRow = 0, atEarly = 0, atLate = 0;
-    const char* record(int j) const { return records.data() + recordSize * j; }
-    // The plans that do not pack, drawn through CategoryDraw itself, with
-    // the storage of their tests; their rows are those of P0 and P1.
-    std::vector<CategoryDraw> cold;
-    std::vector<CategoryDraw::Test> coldTests;
-    std::vector<int> coldOf;
-    // With size > 1 (no records, no plans): each profile's draws of a
-    // sample, through rmultinom; 2j before tau, 2j + 1 from tau on.
-    std::vector<CategoryDraw> samples;
-    std::vector<CategoryDraw::Test> samplesScratch;
+    // The mix's table (mix_table.h), made by makePlans() in the set's own
+    // storage: for size 1 each profile's two plans, packed, and its row of
+    // P0 in one record, and the plans that do not pack; for a larger size
+    // each profile's draws of a sample, through rmultinom.
+    MixTable mix;
+    std::vector<std::unique_ptr<double[]>> storage;
 
     // Copies the mix; then makePlans() (which reads R's version) once: the
     // records and plans for size 1, the sample draws for a larger size.
@@ -106,24 +91,6 @@ struct RunSet {
     // (which reads R's version) once.
     void setSchedule(int T, const double* S0, const int* sizes);
     void makeSchedulePlans();
-
-    // The records' storage, aligned to 64 bytes; a large one on huge pages
-    // where the system has them, as the records are read at random.
-    class Block {
-    public:
-        Block() = default;
-        Block(const Block&) = delete;
-        Block& operator=(const Block&) = delete;
-        ~Block() { std::free(raw_); }
-        void allocate(std::size_t bytes);  // throws std::bad_alloc
-        char* data() { return data_; }
-        const char* data() const { return data_; }
-
-    private:
-        void* raw_ = nullptr;
-        char* data_ = nullptr;
-    };
-    Block records;
 };
 
 }  // namespace dorvik

@@ -116,6 +116,38 @@ test_that("from a change point at 0 the delays are getARL()'s run lengths on the
   }
 })
 
+test_that("a category of p1 at 0 and samples of n on a mix draw as the replay and the run sets", {
+  # A zero in a shifted profile leaves a plan that the mix's records do not
+  # hold (drawn by its own plan); samples of n draw through rmultinom.
+  P1z <- rbind(c(0.5, 0, 0.25, 0.25), c(0.25, 0.5, 0, 0.25), c(0.25, 0.25, 0.25, 0.25))
+  tau <- c(0L, 4L, 9L)
+  for (w in list(NULL, c(1, 2, 5))) {
+    set.seed(31)
+    res <- suppressWarnings(delayProfile(2.5, 0.3, mixP0, P1z, tau = tau, nRep = 80,
+                                         weights = w))
+    after <- .Random.seed
+    set.seed(31)
+    ref <- replayMixDelay(2.5, 0.3, res$p0$profiles, res$p1$profiles, tau, 80,
+                          prob = res$p0$alias$prob, alias = res$p0$alias$alias)
+    expect_identical(res$delays, ref$delay)
+    expect_identical(res$signal, ref$signal)
+    expect_identical(after, .Random.seed)
+  }
+  # From a change point at 0 a run's post-change stream is that run: with
+  # samples of 3 the delays are the run sets' run lengths, draw for draw.
+  for (w in list(NULL, c(3, 1, 1))) {
+    for (p1 in list(P1z, oddsShift(c(1, 1, 2, 3)))) {
+      set.seed(32)
+      pr <- delayProfile(9, 0.3, mixP0, p1, tau = 0, nRep = 300, n = 3, weights = w)
+      after <- .Random.seed
+      set.seed(32)
+      g <- getARL(9, 0.3, mixP0, p1, nRep = 300, n = 3, weights = w)
+      expect_identical(as.double(pr$delays[, 1L]), as.double(g$runLengths))
+      expect_identical(after, .Random.seed)
+    }
+  }
+})
+
 test_that("CED(tau) on a case mix agrees with independent getARL() runs alive after tau", {
   P0 <- rbind(c(0.6, 0.3, 0.1), c(0.4, 0.4, 0.2), c(0.2, 0.5, 0.3), c(0.7, 0.2, 0.1))
   w <- c(4, 2, 1, 3)
@@ -280,4 +312,45 @@ test_that("an error or interrupt in the mix's delay runs stores the generator st
   assign(".Random.seed", stopped, envir = globalenv())
   ref <- replayMixDelay(3, 0.3, mix$p0$profiles, mix$p1$profiles, c(0L, 4L), 50L)
   expect_identical(a$delay, ref$delay)
+})
+
+test_that("print, summary and plot say over which case mix the profile is", {
+  pdf(NULL)
+  on.exit(dev.off())
+  drawn <- new.env()
+  # The title the method hands to plot() (the last call sets it).
+  suppressMessages(trace("plot", where = ns, print = FALSE, tracer = bquote(
+    if (!is.null(list(...)$main)) assign("main", list(...)$main, envir = .(drawn)))))
+  on.exit(suppressMessages(untrace("plot", where = ns)), add = TRUE)
+  sh <- oddsShift(c(1, 1, 2, 2))
+  # The rows of mixP0 are distinct; a repeated row is merged into one
+  # profile of twice the weight, so that mix is drawn by weight too.
+  cases <- list(
+    list(p0 = mixP0, w = NULL, says = "a case mix of 3 risk profiles (3 distinct), equally weighted"),
+    list(p0 = mixP0, w = c(1, 2, 5), says = "a case mix of 3 risk profiles (3 distinct), weighted"),
+    list(p0 = mixP0[c(1, 2, 3, 3), ], w = NULL,
+         says = "a case mix of 4 risk profiles (3 distinct), weighted"),
+    list(p0 = mixP0[2, ], w = NULL, says = NULL))
+  for (cs in cases) {
+    set.seed(28)
+    p1 <- if (is.matrix(cs$p0)) sh else sh(cs$p0)
+    pr <- suppressWarnings(delayProfile(5, 0.3, cs$p0, p1, tau = c(0, 10), nRep = 200,
+                                        weights = cs$w))
+    out <- capture.output(print(pr))
+    so <- capture.output(print(summary(pr)))
+    assign("main", NULL, envir = drawn)
+    expect_identical(plot(pr), pr)
+    if (is.null(cs$says)) {
+      expect_false(any(grepl("case mix", c(out, so, drawn$main))))
+      expect_identical(drawn$main, "Delay profile: h = 5, k = 0.3")
+      next
+    }
+    expect_identical(out[2], paste("p0:", cs$says), info = cs$says)
+    expect_true(paste("p0:", cs$says) %in% so, info = cs$says)
+    expect_identical(drawn$main, paste0("Delay profile: h = 5, k = 0.3\non ", cs$says),
+                     info = cs$says)
+    # A title given by the caller is drawn as given.
+    plot(pr, main = "mine")
+    expect_identical(drawn$main, "mine")
+  }
 })

@@ -12,11 +12,15 @@
 # two-sided interval, and at least the plug-in ARL (the baseline); the
 # same for P(RL <= within) (at most the upper bound); the median bound
 # over the true value; the seconds per guarantee. A second table sets the
-# two-sided intervals beside the ones read from the design's replicates
-# (the earlier interval, A^ over the design's ratio quantiles at
-# (1 -+ coverage) / 2, kept in the result as `ratio`): coverage, the share
-# missed on each side, and the median width (upper over lower end for the
-# ARL, upper minus lower for P).
+# studentised two-sided intervals beside the plain ones they replace (A^
+# over the interval replicates' own ratio quantiles, kept in the result as
+# `ratioIntervalPlain`): coverage, the share missed on each side, and the
+# median width (upper over lower end for the ARL, upper minus lower for
+# P). A third shows the cause of the plain intervals' shortfall: over the
+# references, how log(A^ / true ARL) moves with log A^, how the replicates'
+# centre (their median log ratio) moves with it, and how far the scale of
+# a replicate's own spread (from the second level) moves from the
+# estimate's.
 #   R_LIBS=.lib Rscript bench/guarantee-coverage.R [samples [cores [nCheck]]]
 #                                 (defaults 100, 4, 4000)
 library(dorvik)
@@ -52,10 +56,15 @@ one <- function(cs, m, i) {
   tr <- truth(cs, unname(g$p0))
   toP <- function(T) -expm1(-cs$within / T)
   AP <- cs$within / -log1p(-g$falseAlarm[["estimate"]])
-  data.frame(oldLo = g$arl0[["estimate"]] / g$ratio[["upper"]],
-             oldHi = g$arl0[["estimate"]] / g$ratio[["lower"]],
-             oldPLo = toP(AP / g$ratioFalseAlarm[["lower"]]),
-             oldPHi = toP(AP / g$ratioFalseAlarm[["upper"]]),
+  # the plain interval, as .guaranteeInterval() makes it (the one-sided
+  # bound inside), in the scale of an ARL
+  plain <- function(A, q, bound) c(max(1, min(A / q[["upper"]], bound)), max(1, A / q[["lower"]], bound))
+  oA <- plain(g$arl0[["estimate"]], g$ratioIntervalPlain, g$arl0[["bound"]])
+  oP <- plain(AP, g$ratioIntervalPlainFalseAlarm, cs$within / -log1p(-g$falseAlarm[["bound"]]))
+  data.frame(oldLo = oA[1L], oldHi = oA[2L], oldPLo = toP(oP[2L]), oldPHi = toP(oP[1L]),
+             centre = median(log(g$bootInterval$ratio)),
+             scaleLo = unname(quantile(g$student$scale, 0.05)),
+             scaleHi = unname(quantile(g$student$scale, 0.95)),
              arl = tr[["ARL"]], arlPlug = g$arl0[["estimate"]], arlBound = g$arl0[["bound"]],
              arlLo = g$arl0[["lower"]], arlHi = g$arl0[["upper"]],
              p = tr[["P"]], pPlug = g$falseAlarm[["estimate"]],
@@ -96,8 +105,8 @@ cat("\nARL>=b: share of references whose chart's true ARL is at least the lower 
     "value; P<=b etc.: the same for P(RL <= within) and its upper bound; s/g: seconds per\n",
     "guarantee (one core).\n", sep = "")
 
-cat("\nTwo-sided 90% intervals: read at the chart's own limit (new) and from the design's\n",
-    "replicates (old); cover: share inside, below/above: share of true values below the\n",
+cat("\nTwo-sided 90% intervals: studentised (new) and plain (old), both read at the chart's\n",
+    "own limit; cover: share inside, below/above: share of true values below the\n",
     "lower end / above the upper end (nominal 0.05 each), width: median upper / lower end\n",
     "(ARL) or upper - lower end (P), in brackets the widths that are not finite\n\n",
     sep = "")
@@ -116,5 +125,19 @@ for (a in all) {
   cat(sprintf("%-4s %4d | %-27s %-27s | %-27s %-27s\n", a$cs$name, a$m,
               cell(r$arl, r$arlLo, r$arlHi), cell(r$arl, r$oldLo, r$oldHi),
               cell(r$p, r$pLo, r$pHi, FALSE), cell(r$p, r$oldPLo, r$oldPHi, FALSE)))
+}
+
+
+cat("\nThe plain intervals' shortfall: cor(log A^, log A^/A) over the references (A the true\n",
+    "ARL), cor(log A^, replicates' median log ratio), and the scale of a replicate's own\n",
+    "spread over the estimate's (second level), median over the references of its 5% and\n",
+    "95% points among the replicates\n\n", sep = "")
+cat(sprintf("%-4s %4s | %14s %14s | %7s %7s\n", "case", "m", "cor(lA, lA/A)", "cor(lA, centre)",
+            "scale5%", "scale95%"))
+for (a in all) {
+  r <- a$r
+  cat(sprintf("%-4s %4d | %14.2f %14.2f | %7.2f %7.2f\n", a$cs$name, a$m,
+              cor(log(r$arlPlug), log(r$arlPlug / r$arl)), cor(log(r$arlPlug), r$centre),
+              median(r$scaleLo), median(r$scaleHi)))
 }
 cat(sprintf("\n%.0f s in all on %d cores\n", proc.time()[["elapsed"]] - t0, cores))

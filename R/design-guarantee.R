@@ -99,11 +99,21 @@
 # (the lower end) and A over its (1 - coverage) / 2 quantile (the upper
 # end). The one-sided bound at `coverage`, from the design's replicates,
 # stays inside: the lower end is at most the bound, the upper end at least.
+# With `plain` (the studentised replicates in `frame`, their plain ratios
+# here), each end is the farther of the two readings: where the ratio
+# jumps with the estimate (a limit near a step of the statistic), the
+# second level's fit of its centre and scale is partly noise, and it may
+# only widen the plain interval, never pull an end in.
 # Returns list(T = c(lower, upper), ratio = c(lower, upper): the quantiles
-# at (1 -+ coverage) / 2).
-.guaranteeInterval <- function(A, frame, terms, coverage, bound) {
-  q <- c(lower = .bootQuantile(frame, terms, (1 - coverage) / 2)$ratio,
-         upper = .bootQuantile(frame, terms, (1 + coverage) / 2)$ratio)
+# at (1 -+ coverage) / 2, of both readings the farther).
+.guaranteeInterval <- function(A, frame, terms, coverage, bound, plain = NULL) {
+  at <- function(f) c(lower = .bootQuantile(f, terms, (1 - coverage) / 2)$ratio,
+                      upper = .bootQuantile(f, terms, (1 + coverage) / 2)$ratio)
+  q <- at(frame)
+  if (!is.null(plain)) {
+    p <- at(plain)
+    q <- c(lower = min(q[["lower"]], p[["lower"]]), upper = max(q[["upper"]], p[["upper"]]))
+  }
   T <- c(lower = min(A / q[["upper"]], bound, na.rm = TRUE),
          upper = max(A / q[["lower"]], bound, na.rm = TRUE))
   list(T = pmax(T, 1), ratio = q)

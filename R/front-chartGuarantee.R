@@ -32,7 +32,8 @@
 # around each interval replicate's estimate (.guaranteeSecond()), shows
 # how they move, and each replicate's log ratio is read as its pivot
 # against the centre and scale its own estimate would show
-# (.guaranteeStudent()). The helpers are in R/design-guarantee.R.
+# (.guaranteeStudent()); it may only widen the plain interval
+# (.guaranteeInterval()). The helpers are in R/design-guarantee.R.
 
 chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
                            nRep = 10000, nBoot = 1000, nRepBoot = 300,
@@ -160,8 +161,9 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   frameA <- .guaranteeFrame(rowsI)
   boundA <- boundOf(sol$T[["bound"]], frameA, plug$ARL, "in-control ARL")
   stA <- .guaranteeStudent(rowsI, second, fitCharts, est$p0)
-  intA <- .guaranteeInterval(plug$ARL, stA$frame, terms, b$coverage, boundA)
+  intA <- .guaranteeInterval(plug$ARL, stA$frame, terms, b$coverage, boundA, plain = frameA)
   plainA <- .guaranteeInterval(plug$ARL, frameA, terms, b$coverage, boundA)$ratio
+  stA$ratio <- .guaranteeInterval(plug$ARL, stA$frame, terms, b$coverage, boundA)$ratio
   arl <- c(estimate = plug$ARL, bound = boundA, intA$T)
   intP <- NULL
   stP <- NULL
@@ -173,8 +175,9 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     frameP <- .guaranteeFrame(rowsI, P = TRUE)
     boundP <- boundOf(solP$T[["bound"]], frameP, solP$A, sprintf("P(RL <= %s)", within))
     stP <- .guaranteeStudent(rowsI, second, fitCharts, est$p0, P = TRUE)
-    intP <- .guaranteeInterval(solP$A, stP$frame, terms, b$coverage, boundP)
+    intP <- .guaranteeInterval(solP$A, stP$frame, terms, b$coverage, boundP, plain = frameP)
     plainP <- .guaranteeInterval(solP$A, frameP, terms, b$coverage, boundP)$ratio
+    stP$ratio <- .guaranteeInterval(solP$A, stP$frame, terms, b$coverage, boundP)$ratio
     alarm <- c(estimate = plug$P, bound = toP(boundP),
                lower = toP(intP$T[["upper"]]), upper = toP(intP$T[["lower"]]))
   }
@@ -217,8 +220,8 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     ratioInterval = intA$ratio,
     ratioIntervalFalseAlarm = if (!is.null(intP)) intP$ratio,
     ratioIntervalPlain = plainA, ratioIntervalPlainFalseAlarm = plainP,
-    student = stA[c("model", "mu", "gamma", "shift", "scale")],
-    studentFalseAlarm = if (!is.null(stP)) stP[c("model", "mu", "gamma", "shift", "scale")],
+    student = stA[c("model", "mu", "gamma", "shift", "scale", "ratio")],
+    studentFalseAlarm = if (!is.null(stP)) stP[c("model", "mu", "gamma", "shift", "scale", "ratio")],
     bootInterval = rowsI, bootSecond = second$rows,
     targets = sol$targets, targetsFalseAlarm = if (!is.null(solP)) solP$targets,
     nRep = nRep, nBoot = b$nBoot, nFit = b$nFit, nRepBoot = b$nRepBoot,

@@ -21,13 +21,19 @@
 # centre (their median log ratio) moves with it, and how far the scale of
 # a replicate's own spread (from the second level) moves from the
 # estimate's.
-#   R_LIBS=.lib Rscript bench/guarantee-coverage.R [samples [cores [nCheck]]]
-#                                 (defaults 100, 4, 4000)
+# The true values are simulated from a generator state of their own, so
+# that they are the same whatever the guarantee drew before them; run with
+# a library built before the studentised intervals, the script reads the
+# plain interval as both (and no scales), which gives that build's figures
+# and seconds on the same references and true values.
+#   R_LIBS=.lib Rscript bench/guarantee-coverage.R [samples [cores [nCheck [cases]]]]
+#     (defaults 100, 4, 4000, all cases; cases such as d3:200,d4:500)
 library(dorvik)
-args <- as.numeric(commandArgs(trailingOnly = TRUE))
+args <- as.numeric(utils::head(commandArgs(trailingOnly = TRUE), 3L))
 nSamples <- if (length(args) >= 1L) args[1L] else 100
 cores <- if (length(args) >= 2L) args[2L] else 4
 nCheck <- if (length(args) >= 3L) args[3L] else 4000
+only <- commandArgs(trailingOnly = TRUE)[4L]
 ns <- asNamespace("dorvik")
 
 # h near an in-control ARL of 300 at the true p0.
@@ -53,18 +59,22 @@ one <- function(cs, m, i) {
   t <- system.time(g <- suppressWarnings(
     chartGuarantee(cs$h, cs$k, reference = ref, within = cs$within,
                    progress = FALSE)))[["elapsed"]]
+  set.seed(7001 * m + i)
   tr <- truth(cs, unname(g$p0))
   toP <- function(T) -expm1(-cs$within / T)
   AP <- cs$within / -log1p(-g$falseAlarm[["estimate"]])
   # the plain interval, as .guaranteeInterval() makes it (the one-sided
   # bound inside), in the scale of an ARL
   plain <- function(A, q, bound) c(max(1, min(A / q[["upper"]], bound)), max(1, A / q[["lower"]], bound))
-  oA <- plain(g$arl0[["estimate"]], g$ratioIntervalPlain, g$arl0[["bound"]])
-  oP <- plain(AP, g$ratioIntervalPlainFalseAlarm, cs$within / -log1p(-g$falseAlarm[["bound"]]))
+  studentised <- !is.null(g$ratioIntervalPlain)
+  qA <- if (studentised) g$ratioIntervalPlain else g$ratioInterval
+  qP <- if (studentised) g$ratioIntervalPlainFalseAlarm else g$ratioIntervalFalseAlarm
+  oA <- plain(g$arl0[["estimate"]], qA, g$arl0[["bound"]])
+  oP <- plain(AP, qP, cs$within / -log1p(-g$falseAlarm[["bound"]]))
   data.frame(oldLo = oA[1L], oldHi = oA[2L], oldPLo = toP(oP[2L]), oldPHi = toP(oP[1L]),
              centre = median(log(g$bootInterval$ratio)),
-             scaleLo = unname(quantile(g$student$scale, 0.05)),
-             scaleHi = unname(quantile(g$student$scale, 0.95)),
+             scaleLo = if (studentised) unname(quantile(g$student$scale, 0.05)) else NA,
+             scaleHi = if (studentised) unname(quantile(g$student$scale, 0.95)) else NA,
              arl = tr[["ARL"]], arlPlug = g$arl0[["estimate"]], arlBound = g$arl0[["bound"]],
              arlLo = g$arl0[["lower"]], arlHi = g$arl0[["upper"]],
              p = tr[["P"]], pPlug = g$falseAlarm[["estimate"]],
@@ -82,6 +92,7 @@ t0 <- proc.time()[["elapsed"]]
 all <- list()
 for (cs in cases) {
   for (m in cs$m) {
+    if (!is.na(only) && !(paste0(cs$name, ":", m) %in% strsplit(only, ",")[[1L]])) next
     rows <- parallel::mclapply(seq_len(nSamples), function(i) one(cs, m, i),
                                mc.cores = cores)
     bad <- vapply(rows, inherits, NA, "try-error")

@@ -198,6 +198,9 @@ test_that("a guarantee on a cluster is the same for 1, 2 and 3 workers", {
   expect_s3_class(g, "dorvikGuarantee")
   expect_identical(nrow(g$boot), g$nFit)
   expect_identical(nrow(g$bootInterval), g$nFit)
+  # the second level too, drawn in the session and run on the workers
+  expect_identical(nrow(g$bootSecond), dorvik:::.guaranteeSecondPer * g$nFit)
+  expect_identical(g$student$model, "full")
   a <- g$arl0
   expect_true(a[["lower"]] <= a[["bound"]] && a[["bound"]] <= a[["upper"]])
   # the clustered plug-in value against independent serial runs
@@ -261,7 +264,7 @@ test_that("the studentised interval is the pivot read back at the estimate, agai
   mu <- 0.1
   gamma <- c(-0.5, 0.8)
   beta <- c(3, -2)
-  B <- matrix(c(20, -5, 8, 30), 2)   # column a: the slope's change per unit of z_a
+  B <- matrix(c(60, -10, 15, 90), 2)   # column a: the slope's change per unit of z_a
   slope <- function(zz) beta + B %*% zz
   y2 <- mu + drop(z[replicate, ] %*% gamma) +
     vapply(seq_along(replicate), function(i) sum(slope(z[replicate[i], ]) * t2[i, ]), 0)
@@ -273,7 +276,7 @@ test_that("the studentised interval is the pivot read back at the estimate, agai
   st <- dorvik:::.guaranteeStudent(rows, second, charts, phat)
   expect_identical(st$model, "full")
   s <- apply(z, 1L, function(zz) sqrt(sum(slope(zz)^2))) / sqrt(sum(beta^2))
-  expect_true(any(s > 2 | s < 0.5))   # the clamp is exercised
+  expect_true(any(s > 2 | s < 0.5) && any(s > 0.5 & s < 2))   # the clamp is exercised, not everywhere
   s <- pmin(pmax(s, 0.5), 2)
   want <- mu + (e - mu - drop(z %*% gamma)) / s
   expect_equal(st$scale, s, tolerance = 1e-8)
@@ -287,6 +290,15 @@ test_that("the studentised interval is the pivot read back at the estimate, agai
                tolerance = 1e-10)
   expect_equal(unname(int$T), c(min(A, A / exp(v[ceiling(0.95 * nFit)])),
                                 max(A, A / exp(v[ceiling(0.05 * nFit)]))), tolerance = 1e-10)
+  # Beside the plain ratios each end is the farther of the two readings.
+  both <- dorvik:::.guaranteeInterval(A, st$frame, cbind(want, e), 0.9, bound = A,
+                                      plain = dorvik:::.guaranteeFrame(rows))
+  w <- sort(e)
+  k <- c(ceiling(0.05 * nFit), ceiling(0.95 * nFit))
+  q <- c(min(exp(v[k[1]]), exp(w[k[1]])), max(exp(v[k[2]]), exp(w[k[2]])))
+  expect_false(isTRUE(all.equal(v[k], w[k])))
+  expect_equal(unname(both$ratio), q, tolerance = 1e-10)
+  expect_equal(unname(both$T), c(min(A, A / q[2]), max(A, A / q[1])), tolerance = 1e-10)
   # A second level with no movement leaves the plain replicates as they are.
   flat <- second
   flat$rows$ratio <- exp(mu + t2 %*% beta)

@@ -142,9 +142,9 @@ noise, and it may only widen the plain interval, never pull an end in.
 It assumes that the pivot, not the ratio, is spread around the estimate
 as it is around the truth, and that the ratio's centre and scale move
 about linearly over the replicates' estimates. The second level adds
-about 30\% to the observations simulated and to the time of a guarantee
-(in the trials below 1.5 to 2.2 s on one core, against 1.2 to 1.7 s
-without it). The one-sided bound
+about a third to the observations simulated and to the time of a
+guarantee (in the trials below 1.5 to 2.2 s on one core, against 1.2 to
+1.7 s without it). The one-sided bound
 stays inside the interval: the lower end is at most the bound, the upper
 end at least. The design's replicates, read at the
 target rather than at the limit, put the interval's upper end too low

@@ -26,16 +26,19 @@
 
 # The interval replicates of chartGuarantee() on a cluster, grouped as
 # above; every replicate's runs start on the same stream, seed, so the
-# result does not depend on the grouping.
+# result does not depend on the grouping. law: the data's law of every
+# chart, or a matrix of one per chart (column), as in the second level.
 .guaranteeOnCluster <- function(cl, k, charts, law, h, nRep, n, within, seed) {
   size <- max(1L, ceiling(ncol(charts) / (2 * length(cl))))
   groups <- split(seq_len(ncol(charts)), ceiling(seq_len(ncol(charts)) / size))
+  perChart <- is.matrix(law)
   tasks <- lapply(seq_along(groups), function(g) {
-    list(index = g, charts = charts[, groups[[g]], drop = FALSE])
+    list(index = g, charts = charts[, groups[[g]], drop = FALSE],
+         laws = if (perChart) law[, groups[[g]], drop = FALSE])
   })
   .clusterTasks(cl, ".workerGuaranteeReplicate", tasks,
-                list(k = k, law = law, h = h, nRep = nRep, n = n, within = within,
-                     seed = seed))
+                list(k = k, law = if (perChart) NULL else law, h = h, nRep = nRep, n = n,
+                     within = within, seed = seed))
 }
 
 .workerGuaranteeReplicate <- function(task, token, k, law, h, nRep, n, seed, within = NULL,
@@ -43,7 +46,8 @@
   start <- function() assign(".Random.seed", seed, envir = globalenv())
   .workerTask(task, token, seed, "interval task", where, function() {
     do.call(rbind, lapply(seq_len(ncol(task$charts)), function(i) {
-      .guaranteeReplicate(k, task$charts[, i], law, h, nRep, n, within, start)
+      .guaranteeReplicate(k, task$charts[, i], if (is.null(task$laws)) law else task$laws[, i],
+                          h, nRep, n, within, start)
     }))
   })
 }

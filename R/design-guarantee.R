@@ -99,11 +99,21 @@
 # (the lower end) and A over its (1 - coverage) / 2 quantile (the upper
 # end). The one-sided bound at `coverage`, from the design's replicates,
 # stays inside: the lower end is at most the bound, the upper end at least.
+# With `plain` (the studentised replicates in `frame`, their plain ratios
+# here), each end is the farther of the two readings: where the ratio
+# jumps with the estimate (a limit near a step of the statistic), the
+# second level's fit of its centre and scale is partly noise, and it may
+# only widen the plain interval, never pull an end in.
 # Returns list(T = c(lower, upper), ratio = c(lower, upper): the quantiles
-# at (1 -+ coverage) / 2).
-.guaranteeInterval <- function(A, frame, terms, coverage, bound) {
-  q <- c(lower = .bootQuantile(frame, terms, (1 - coverage) / 2)$ratio,
-         upper = .bootQuantile(frame, terms, (1 + coverage) / 2)$ratio)
+# at (1 -+ coverage) / 2, of both readings the farther).
+.guaranteeInterval <- function(A, frame, terms, coverage, bound, plain = NULL) {
+  at <- function(f) c(lower = .bootQuantile(f, terms, (1 - coverage) / 2)$ratio,
+                      upper = .bootQuantile(f, terms, (1 + coverage) / 2)$ratio)
+  q <- at(frame)
+  if (!is.null(plain)) {
+    p <- at(plain)
+    q <- c(lower = min(q[["lower"]], p[["lower"]]), upper = max(q[["upper"]], p[["upper"]]))
+  }
   T <- c(lower = min(A / q[["upper"]], bound, na.rm = TRUE),
          upper = max(A / q[["lower"]], bound, na.rm = TRUE))
   list(T = pmax(T, 1), ratio = q)
@@ -117,4 +127,128 @@
 .guaranteeAtLimit <- function(A, frame, terms, coverage) {
   q <- .bootQuantile(frame, terms, coverage)$ratio
   if (is.finite(q) && q > 0) max(1, A / q) else NA_real_
+}
+
+# The second level of the interval replicates: .guaranteeSecondPer
+# references drawn from each interval replicate's own estimate (m
+# observations, estimated by the user's rule, drawn again as in
+# .bootCounts() where they give no chart), each run at h as the first
+# level is, with that replicate's estimate standing in for the truth
+# (.guaranteeReplicate(), data from it and from their own estimate). They
+# show how the log ratio's centre and spread move with the estimate they
+# are drawn around (.guaranteeStudent()). charts: the interval replicates'
+# estimates (d x nFit); est: the reference (m, pseudo); start, cl, seed:
+# as for the first level; done(i): called after each serial replicate.
+# Returns list(rows: the replicates' rows with the column replicate, the
+# first-level replicate each is drawn around; charts: their estimates).
+.guaranteeSecondPer <- 2L
+
+.guaranteeSecond <- function(k, charts, est, h, nRep, n, within, start, cl = NULL,
+                             seed = NULL, done = NULL) {
+  per <- .guaranteeSecondPer
+  counts <- do.call(cbind, lapply(seq_len(ncol(charts)), function(j) {
+    .bootCounts(list(k = k, p0 = charts[, j], n = n), est, per)$counts
+  }))
+  charts2 <- .estimate(counts, est$pseudo)
+  replicate <- rep(seq_len(ncol(charts)), each = per)
+  laws <- charts[, replicate, drop = FALSE]
+  rows <- if (is.null(cl)) {
+    do.call(rbind, lapply(seq_along(replicate), function(i) {
+      row <- .guaranteeReplicate(k, charts2[, i], laws[, i], h, nRep, n, within, start)
+      if (!is.null(done)) done(i)
+      row
+    }))
+  } else {
+    .guaranteeOnCluster(cl, k, charts2, laws, h, nRep, n, within, seed)
+  }
+  rows$replicate <- replicate
+  list(rows = rows, charts = charts2)
+}
+
+# The studentised interval replicates. The chart in use has A^ over its
+# true value spread around a centre, with a scale, that depend on where
+# its estimate fell; the interval replicates show that spread around the
+# estimate only. So each replicate's log ratio is set against the centre
+# and the scale its own estimate would show: from the second level, log
+# ratio is fitted on the coordinates z of the replicate it is drawn around
+# (.bootTerms() at the estimate), the coordinates t of its own estimate
+# around that replicate's, and their products (the slope on t moving with
+# z; beyond .bootFullMax categories a single factor on the slope, and with
+# too few second-level replicates for either, the centre alone). With
+# centre mu + gamma'z and slope beta + B z, a replicate's log ratio e
+# becomes mu + (e - mu - gamma'z) / s(z), s(z) = |beta + B z| / |beta|
+# (kept within 1 / .guaranteeScaleMax and .guaranteeScaleMax): the
+# replicate's pivot, (e - its centre) / its scale, read back at the
+# estimate's own centre and scale. At z = 0, the estimate, nothing moves.
+# rows: the interval replicates (first level); second: from
+# .guaranteeSecond(); charts: the first level's estimates; phat: the
+# estimate; P: the probability's ratios (in the scale of an ARL) instead
+# of the ARL's. Returns list(frame: the rows as .guaranteeFrame() gives
+# them with the studentised ratios; model: "full", "factor", "centre" or
+# "none"; mu, gamma; shift: gamma'z and scale: s(z) of each replicate).
+.guaranteeScaleMax <- 2
+
+.guaranteeStudent <- function(rows, second, charts, phat, P = FALSE) {
+  d <- length(phat)
+  q <- d - 1L
+  lin <- seq_len(q)
+  z <- .bootTerms(charts, phat)[, lin, drop = FALSE]
+  r2 <- second$rows
+  t2 <- matrix(0, nrow(r2), q)
+  for (j in seq_len(ncol(charts))) {
+    i <- which(r2$replicate == j)
+    t2[i, ] <- .bootTerms(second$charts[, i, drop = FALSE], charts[, j])[, lin, drop = FALSE]
+  }
+  zj <- z[r2$replicate, , drop = FALSE]
+  y <- log(if (P) r2$ratioP else r2$ratio)
+  ok <- is.finite(y)
+  fit <- .guaranteeStudentFit(y[ok], zj[ok, , drop = FALSE], t2[ok, , drop = FALSE], d)
+  shift <- drop(z %*% fit$gamma)
+  scale <- pmin(pmax(fit$scale(z), 1 / .guaranteeScaleMax), .guaranteeScaleMax)
+  frame <- .guaranteeFrame(rows, P)
+  frame$ratio <- exp(fit$mu + (log(frame$ratio) - fit$mu - shift) / scale)
+  list(frame = frame, model = fit$model, mu = fit$mu, gamma = fit$gamma,
+       shift = shift, scale = scale)
+}
+
+# The second level's fit for .guaranteeStudent(): y, the log ratios; zj,
+# the coordinates of the replicates they are drawn around; t2, their own
+# around those; d categories. Each model needs 10 replicates beyond its
+# coefficients. Returns list(model, mu, gamma, scale(z): the slope's
+# length at the rows of z over its length at z = 0).
+.guaranteeStudentFit <- function(y, zj, t2, d) {
+  q <- d - 1L
+  n <- length(y)
+  ones <- function(z) rep(1, nrow(z))
+  coef <- function(X) {
+    b <- stats::lm.fit(X, y)$coefficients
+    b[is.na(b)] <- 0
+    b
+  }
+  base <- 1L + 2L * q
+  slope <- 1L + q + seq_len(q)
+  if (d <= .bootFullMax && n >= base + q * q + 10L) {
+    # column a of B: the change of the slope on t per unit of z_a
+    b <- coef(cbind(1, zj, t2, do.call(cbind, lapply(seq_len(q), function(a) zj[, a] * t2))))
+    beta <- b[slope]
+    B <- matrix(b[base + seq_len(q * q)], q)
+    s0 <- sqrt(sum(beta^2))
+    if (s0 > 0) {
+      return(list(model = "full", mu = b[[1L]], gamma = unname(b[1L + seq_len(q)]),
+                  scale = function(z) sqrt(rowSums((outer(ones(z), beta) + z %*% t(B))^2)) / s0))
+    }
+  } else if (n >= base + q + 10L) {
+    # the slope beta (1 + kappa'z): its direction kept, its length moving
+    l0 <- drop(t2 %*% coef(cbind(1, zj, t2))[slope])
+    b <- coef(cbind(1, zj, t2, zj * l0))
+    kappa <- b[base + seq_len(q)]
+    return(list(model = "factor", mu = b[[1L]], gamma = unname(b[1L + seq_len(q)]),
+                scale = function(z) abs(1 + drop(z %*% kappa))))
+  }
+  if (n >= base + 10L) {
+    b <- coef(cbind(1, zj, t2))
+    return(list(model = "centre", mu = b[[1L]], gamma = unname(b[1L + seq_len(q)]),
+                scale = ones))
+  }
+  list(model = "none", mu = 0, gamma = rep(0, q), scale = ones)
 }

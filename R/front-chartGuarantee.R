@@ -27,7 +27,13 @@
 # estimate, and their ratio stands for A^ over the true ARL of the chart
 # in use, whose limit is fixed too (.guaranteeInterval()). The design's
 # replicates condition on the target instead, which left the upper end
-# short. The helpers are in R/design-guarantee.R.
+# short. The ratio's centre and spread move with the estimate they are
+# read around, so it is studentised: a second level of replicates, drawn
+# around each interval replicate's estimate (.guaranteeSecond()), shows
+# how they move, and each replicate's log ratio is read as its pivot
+# against the centre and scale its own estimate would show
+# (.guaranteeStudent()); it may only widen the plain interval
+# (.guaranteeInterval()). The helpers are in R/design-guarantee.R.
 
 chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
                            nRep = 10000, nBoot = 1000, nRepBoot = 300,
@@ -60,7 +66,9 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   charts <- .estimate(drawn$counts, est$pseudo)
   streams <- .bootStreams(nRep, cl)
   # On a cluster the bar moves once per set of replicates.
-  bar <- .searchBar(progress, 1, steps = 1L + 2L * b$nFit * (1L + !is.null(within)) + b$nFit)
+  per <- .guaranteeSecondPer
+  bar <- .searchBar(progress, 1,
+                    steps = 1L + 2L * b$nFit * (1L + !is.null(within)) + (1L + per) * b$nFit)
   on.exit(bar$close(), add = TRUE)
 
   streams$start()
@@ -135,6 +143,13 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   }
   if (!is.null(bar$update)) bar$update(1, from + b$nFit)
   simulated <- simulated + sum(rowsI$nObs)
+  # Their second level, for the studentised intervals.
+  from <- from + b$nFit
+  second <- .guaranteeSecond(k, fitCharts, est, h, b$nRepBoot, n, within, streams$start,
+                             cl = cl, seed = streams$boot,
+                             done = if (!is.null(bar$update)) function(i) bar$update(1, from + i))
+  if (!is.null(bar$update)) bar$update(1, from + per * b$nFit)
+  simulated <- simulated + sum(second$rows$nObs)
   # A bound the design's replicates leave infinite is read at the chart's
   # own limit instead (.guaranteeAtLimit()).
   atLimit <- character(0)
@@ -145,16 +160,24 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   }
   frameA <- .guaranteeFrame(rowsI)
   boundA <- boundOf(sol$T[["bound"]], frameA, plug$ARL, "in-control ARL")
-  intA <- .guaranteeInterval(plug$ARL, frameA, terms, b$coverage, boundA)
+  stA <- .guaranteeStudent(rowsI, second, fitCharts, est$p0)
+  intA <- .guaranteeInterval(plug$ARL, stA$frame, terms, b$coverage, boundA, plain = frameA)
+  plainA <- .guaranteeInterval(plug$ARL, frameA, terms, b$coverage, boundA)$ratio
+  stA$ratio <- .guaranteeInterval(plug$ARL, stA$frame, terms, b$coverage, boundA)$ratio
   arl <- c(estimate = plug$ARL, bound = boundA, intA$T)
   intP <- NULL
+  stP <- NULL
+  plainP <- NULL
   if (!is.null(within)) {
     toP <- function(T) -expm1(-within / T)
     # The upper end of the interval in the scale of an ARL is the
     # probability's lower end.
     frameP <- .guaranteeFrame(rowsI, P = TRUE)
     boundP <- boundOf(solP$T[["bound"]], frameP, solP$A, sprintf("P(RL <= %s)", within))
-    intP <- .guaranteeInterval(solP$A, frameP, terms, b$coverage, boundP)
+    stP <- .guaranteeStudent(rowsI, second, fitCharts, est$p0, P = TRUE)
+    intP <- .guaranteeInterval(solP$A, stP$frame, terms, b$coverage, boundP, plain = frameP)
+    plainP <- .guaranteeInterval(solP$A, frameP, terms, b$coverage, boundP)$ratio
+    stP$ratio <- .guaranteeInterval(solP$A, stP$frame, terms, b$coverage, boundP)$ratio
     alarm <- c(estimate = plug$P, bound = toP(boundP),
                lower = toP(intP$T[["upper"]]), upper = toP(intP$T[["lower"]]))
   }
@@ -168,7 +191,8 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
       "read from the replicates at the chart's own limit h instead, as the ",
       "two-sided interval is"), .andList(atLimit)))
   }
-  capped <- sum(boot$capped > 0L | rowsI$capped > 0L |
+  capped2 <- tapply(second$rows$capped > 0L, factor(second$rows$replicate, seq_len(b$nFit)), any)
+  capped <- sum(boot$capped > 0L | rowsI$capped > 0L | capped2 |
                   if (is.null(bootP)) FALSE else bootP$capped > 0L)
   if (plug$capped > 0L || capped > 0L) {
     notes <- c(notes, sprintf(paste0(
@@ -195,7 +219,10 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     ratio = plug$ARL / sol$T, ratioFalseAlarm = if (!is.null(solP)) solP$A / solP$T,
     ratioInterval = intA$ratio,
     ratioIntervalFalseAlarm = if (!is.null(intP)) intP$ratio,
-    bootInterval = rowsI,
+    ratioIntervalPlain = plainA, ratioIntervalPlainFalseAlarm = plainP,
+    student = stA[c("model", "mu", "gamma", "shift", "scale", "ratio")],
+    studentFalseAlarm = if (!is.null(stP)) stP[c("model", "mu", "gamma", "shift", "scale", "ratio")],
+    bootInterval = rowsI, bootSecond = second$rows,
     targets = sol$targets, targetsFalseAlarm = if (!is.null(solP)) solP$targets,
     nRep = nRep, nBoot = b$nBoot, nFit = b$nFit, nRepBoot = b$nRepBoot,
     boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(solP)) solP$fit,

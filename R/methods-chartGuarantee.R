@@ -32,6 +32,7 @@ summary.dorvikGuarantee <- function(object, ...) {
                  ratio = object$ratio, ratioFalseAlarm = object$ratioFalseAlarm,
                  ratioInterval = object$ratioInterval,
                  ratioIntervalFalseAlarm = object$ratioIntervalFalseAlarm,
+                 ratioIntervalPlain = object$ratioIntervalPlain,
                  fit = object$fit[c("R2", "residualSD", "noiseSD", "misfit")],
                  boot = c(nBoot = object$nBoot, nFit = object$nFit,
                           nRepBoot = object$nRepBoot, empty = object$emptyBoot,
@@ -66,6 +67,12 @@ print.summary.dorvikGuarantee <- function(x, digits = 4L, ...) {
   if (!is.null(x$ratioIntervalFalseAlarm)) {
     cat(sprintf("the same for P(RL <= %d), in the scale -log(1 - P): %s\n", g$within,
                 paste(format(x$ratioIntervalFalseAlarm, digits = 3), collapse = ", ")))
+  }
+  if (!is.null(x$ratioIntervalPlain)) {
+    cat(sprintf(paste0("(studentised by %d second-level replicates; the plain ratios' points: %s; ",
+                       "a replicate's scale over the estimate's from %s to %s)\n"),
+                nrow(g$bootSecond), paste(format(x$ratioIntervalPlain, digits = 3), collapse = ", "),
+                format(min(g$student$scale), digits = 2), format(max(g$student$scale), digits = 2)))
   }
   if (!is.na(x$fit$residualSD)) {
     cat(sprintf(paste0("log ratio fitted on the estimate: R-squared %s, residual SD %s ",

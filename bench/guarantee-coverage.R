@@ -12,18 +12,28 @@
 # two-sided interval, and at least the plug-in ARL (the baseline); the
 # same for P(RL <= within) (at most the upper bound); the median bound
 # over the true value; the seconds per guarantee. A second table sets the
-# two-sided intervals beside the ones read from the design's replicates
-# (the earlier interval, A^ over the design's ratio quantiles at
-# (1 -+ coverage) / 2, kept in the result as `ratio`): coverage, the share
-# missed on each side, and the median width (upper over lower end for the
-# ARL, upper minus lower for P).
-#   R_LIBS=.lib Rscript bench/guarantee-coverage.R [samples [cores [nCheck]]]
-#                                 (defaults 100, 4, 4000)
+# studentised two-sided intervals beside the plain ones they replace (A^
+# over the interval replicates' own ratio quantiles, kept in the result as
+# `ratioIntervalPlain`): coverage, the share missed on each side, and the
+# median width (upper over lower end for the ARL, upper minus lower for
+# P). A third shows the cause of the plain intervals' shortfall: over the
+# references, how log(A^ / true ARL) moves with log A^, how the replicates'
+# centre (their median log ratio) moves with it, and how far the scale of
+# a replicate's own spread (from the second level) moves from the
+# estimate's.
+# The true values are simulated from a generator state of their own, so
+# that they are the same whatever the guarantee drew before them; run with
+# a library built before the studentised intervals, the script reads the
+# plain interval as both (and no scales), which gives that build's figures
+# and seconds on the same references and true values.
+#   R_LIBS=.lib Rscript bench/guarantee-coverage.R [samples [cores [nCheck [cases]]]]
+#     (defaults 100, 4, 4000, all cases; cases such as d3:200,d4:500)
 library(dorvik)
-args <- as.numeric(commandArgs(trailingOnly = TRUE))
+args <- as.numeric(utils::head(commandArgs(trailingOnly = TRUE), 3L))
 nSamples <- if (length(args) >= 1L) args[1L] else 100
 cores <- if (length(args) >= 2L) args[2L] else 4
 nCheck <- if (length(args) >= 3L) args[3L] else 4000
+only <- commandArgs(trailingOnly = TRUE)[4L]
 ns <- asNamespace("dorvik")
 
 # h near an in-control ARL of 300 at the true p0.
@@ -49,13 +59,22 @@ one <- function(cs, m, i) {
   t <- system.time(g <- suppressWarnings(
     chartGuarantee(cs$h, cs$k, reference = ref, within = cs$within,
                    progress = FALSE)))[["elapsed"]]
+  set.seed(7001 * m + i)
   tr <- truth(cs, unname(g$p0))
   toP <- function(T) -expm1(-cs$within / T)
   AP <- cs$within / -log1p(-g$falseAlarm[["estimate"]])
-  data.frame(oldLo = g$arl0[["estimate"]] / g$ratio[["upper"]],
-             oldHi = g$arl0[["estimate"]] / g$ratio[["lower"]],
-             oldPLo = toP(AP / g$ratioFalseAlarm[["lower"]]),
-             oldPHi = toP(AP / g$ratioFalseAlarm[["upper"]]),
+  # the plain interval, as .guaranteeInterval() makes it (the one-sided
+  # bound inside), in the scale of an ARL
+  plain <- function(A, q, bound) c(max(1, min(A / q[["upper"]], bound)), max(1, A / q[["lower"]], bound))
+  studentised <- !is.null(g$ratioIntervalPlain)
+  qA <- if (studentised) g$ratioIntervalPlain else g$ratioInterval
+  qP <- if (studentised) g$ratioIntervalPlainFalseAlarm else g$ratioIntervalFalseAlarm
+  oA <- plain(g$arl0[["estimate"]], qA, g$arl0[["bound"]])
+  oP <- plain(AP, qP, cs$within / -log1p(-g$falseAlarm[["bound"]]))
+  data.frame(oldLo = oA[1L], oldHi = oA[2L], oldPLo = toP(oP[2L]), oldPHi = toP(oP[1L]),
+             centre = median(log(g$bootInterval$ratio)),
+             scaleLo = if (studentised) unname(quantile(g$student$scale, 0.05)) else NA,
+             scaleHi = if (studentised) unname(quantile(g$student$scale, 0.95)) else NA,
              arl = tr[["ARL"]], arlPlug = g$arl0[["estimate"]], arlBound = g$arl0[["bound"]],
              arlLo = g$arl0[["lower"]], arlHi = g$arl0[["upper"]],
              p = tr[["P"]], pPlug = g$falseAlarm[["estimate"]],
@@ -73,6 +92,7 @@ t0 <- proc.time()[["elapsed"]]
 all <- list()
 for (cs in cases) {
   for (m in cs$m) {
+    if (!is.na(only) && !(paste0(cs$name, ":", m) %in% strsplit(only, ",")[[1L]])) next
     rows <- parallel::mclapply(seq_len(nSamples), function(i) one(cs, m, i),
                                mc.cores = cores)
     bad <- vapply(rows, inherits, NA, "try-error")
@@ -96,8 +116,8 @@ cat("\nARL>=b: share of references whose chart's true ARL is at least the lower 
     "value; P<=b etc.: the same for P(RL <= within) and its upper bound; s/g: seconds per\n",
     "guarantee (one core).\n", sep = "")
 
-cat("\nTwo-sided 90% intervals: read at the chart's own limit (new) and from the design's\n",
-    "replicates (old); cover: share inside, below/above: share of true values below the\n",
+cat("\nTwo-sided 90% intervals: studentised (new) and plain (old), both read at the chart's\n",
+    "own limit; cover: share inside, below/above: share of true values below the\n",
     "lower end / above the upper end (nominal 0.05 each), width: median upper / lower end\n",
     "(ARL) or upper - lower end (P), in brackets the widths that are not finite\n\n",
     sep = "")
@@ -116,5 +136,19 @@ for (a in all) {
   cat(sprintf("%-4s %4d | %-27s %-27s | %-27s %-27s\n", a$cs$name, a$m,
               cell(r$arl, r$arlLo, r$arlHi), cell(r$arl, r$oldLo, r$oldHi),
               cell(r$p, r$pLo, r$pHi, FALSE), cell(r$p, r$oldPLo, r$oldPHi, FALSE)))
+}
+
+
+cat("\nThe plain intervals' shortfall: cor(log A^, log A^/A) over the references (A the true\n",
+    "ARL), cor(log A^, replicates' median log ratio), and the scale of a replicate's own\n",
+    "spread over the estimate's (second level), median over the references of its 5% and\n",
+    "95% points among the replicates\n\n", sep = "")
+cat(sprintf("%-4s %4s | %14s %14s | %7s %7s\n", "case", "m", "cor(lA, lA/A)", "cor(lA, centre)",
+            "scale5%", "scale95%"))
+for (a in all) {
+  r <- a$r
+  cat(sprintf("%-4s %4d | %14.2f %14.2f | %7.2f %7.2f\n", a$cs$name, a$m,
+              cor(log(r$arlPlug), log(r$arlPlug / r$arl)), cor(log(r$arlPlug), r$centre),
+              median(r$scaleLo), median(r$scaleHi)))
 }
 cat(sprintf("\n%.0f s in all on %d cores\n", proc.time()[["elapsed"]] - t0, cores))

@@ -105,14 +105,48 @@ ARL is the ratio of two ARLs at that limit. So each of the first
 (\code{nRepBoot} runs, from the same generator state as the design's
 replicates) with the data from \eqn{\hat p}{p^} and with the data from its
 own estimate; their ratio \eqn{R^*}{R*} (own over the estimate's, in
-\code{bootInterval}) is fitted and read as above, and the true ARL lies
-between \eqn{\hat A}{A^} over the \eqn{(1 + coverage)/2}{(1 + coverage)
-/ 2} quantile of \eqn{R^*}{R*} (the lower end) and \eqn{\hat A}{A^} over
-its \eqn{(1 - coverage)/2}{(1 - coverage) / 2} quantile (the upper end;
-\code{ratioInterval}). It assumes that \eqn{R^*}{R*} around the estimate
-is spread as \eqn{\hat A}{A^} over the true ARL is around the truth. The
-one-sided bound stays inside the interval: the lower end is at most the
-bound, the upper end at least. The design's replicates, read at the
+\code{bootInterval}) stands for \eqn{\hat A}{A^} over the true ARL.
+That ratio's centre and spread move with the estimate it is read around:
+where the estimate fell decides how far the chart's ARL at it is from
+its true ARL, and the replicates show the spread around the estimate
+only. So the ratio is studentised by a second level of replicates: for
+each interval replicate, 2 references are drawn from its own estimate
+\eqn{p^*}{p*} (the same rule), and their charts \eqn{p^{**}}{p**} run
+at \code{h} with the data from \eqn{p^*}{p*} and from their own estimate
+(\code{bootSecond}, the column \code{replicate} naming the interval
+replicate). Their \eqn{\log R^{**}}{log R**} is fitted by least squares
+on the coordinates \eqn{z} of \eqn{p^*}{p*} around \eqn{\hat p}{p^},
+the coordinates \eqn{t} of \eqn{p^{**}}{p**} around \eqn{p^*}{p*} and
+their products, \eqn{\mu + \gamma'z + (\beta + Bz)'t}{mu + gamma'z +
+(beta + B z)'t} (beyond 6 categories the slope \eqn{\beta(1 +
+\kappa'z)}{beta (1 + kappa'z)}; with fewer second-level replicates than
+such a fit needs, the centre alone): a replicate at \eqn{z} would see
+its ratio's centre at \eqn{\mu + \gamma'z}{mu + gamma'z} and its
+spread scaled by \eqn{s(z) = |\beta + Bz| / |\beta|}{s(z) = |beta + B z|
+/ |beta|}. Each interval replicate's \eqn{\log R^*}{log R*} is turned
+into its pivot, \eqn{(\log R^* - \mu - \gamma'z) / s(z)}{(log R* - mu
+- gamma'z) / s(z)}, and read back at the estimate (\eqn{z = 0}):
+\eqn{\mu}{mu} plus the pivot (\code{student}: the model, \code{mu},
+\code{gamma} and every replicate's \code{shift} \eqn{\gamma'z}{gamma'z}
+and \code{scale} \eqn{s(z)}, kept between 1/2 and 2). These are fitted
+and read as above, and the true ARL lies between \eqn{\hat A}{A^} over
+their \eqn{(1 + coverage)/2}{(1 + coverage) / 2} quantile (the lower end)
+and \eqn{\hat A}{A^} over their \eqn{(1 - coverage)/2}{(1 - coverage) /
+2} quantile (the upper end; these quantiles in \code{student$ratio}).
+Each end is the farther of this reading and the plain one, from the
+quantiles of \eqn{R^*}{R*} itself (\code{ratioIntervalPlain}; the
+quantiles used, the farther of both, in \code{ratioInterval}): where the
+ratio jumps with the estimate, as for a limit near a step of the
+statistic, the second level's fit of its centre and scale is partly
+noise, and it may only widen the plain interval, never pull an end in.
+It assumes that the pivot, not the ratio, is spread around the estimate
+as it is around the truth, and that the ratio's centre and scale move
+about linearly over the replicates' estimates. The second level adds
+about a third to the observations simulated and to the time of a
+guarantee (in the trials below 1.5 to 2.2 s on one core, against 1.2 to
+1.7 s without it). The one-sided bound
+stays inside the interval: the lower end is at most the bound, the upper
+end at least. The design's replicates, read at the
 target rather than at the limit, put the interval's upper end too low
 (they condition on the true ARL the design aims at, where the chart in use
 has its limit fixed); their quantiles at \eqn{(1 \pm coverage)/2}{(1 +/-
@@ -136,7 +170,8 @@ would guarantee where the chart has \eqn{\hat P}{P^} at the estimate,
 solved in the scale \eqn{m / -\log(1 - P)}{m / -log(1 - P)} as above (a
 second set for a first bound above 0.99 is not simulated). It takes
 replicates of its own; its interval comes from the same runs at \code{h}
-as the ARL's, in the scale \eqn{m / -\log(1 - P)}{m / -log(1 - P)}.
+as the ARL's (both levels), in the scale \eqn{m / -\log(1 - P)}{m /
+-log(1 - P)}, studentised by a fit of its own.
 
 The bounds are approximate: the bootstrap stands in for the unknown
 truth, and the residuals it adds include the replicates' Monte Carlo
@@ -144,19 +179,26 @@ noise, so the bounds err on the safe side by it. In trials
 (\code{bench/guarantee-coverage.R}: d = 3 and 4, a category of 0.05,
 reference sizes 200 and 500, \eqn{m = 200}, 100 references per case, true
 values from 4000 runs) the one-sided coverage at nominal 0.9 was 0.93
-to 0.98 for the ARL and 0.93 to 0.99 for \eqn{P(RL \le 200)}{P(RL <=
-200)}, where the plug-in values read as bounds held for 0.32 to 0.50 of
+to 0.98 for the ARL and 0.94 to 0.98 for \eqn{P(RL \le 200)}{P(RL <=
+200)}, where the plug-in values read as bounds held for 0.33 to 0.47 of
 the references. The bounds are conservative: the lower bound's median over
-the true ARL was 0.49 and 0.72 for d = 3 (m = 200 and 500), 0.27 and 0.38
+the true ARL was 0.49 and 0.73 for d = 3 (m = 200 and 500), 0.27 and 0.38
 for d = 4, whose limit lies just below a step of the statistic. The
-two-sided intervals covered 0.84 to 0.98 for the ARL and 0.87 to 0.97 for
-the probability (read from the design's replicates at the target, as
-before, 0.80 to 0.92 and 0.82 to 0.95, and no narrower): at or above 0.9
-but for d = 3 with m = 200, where the true ARL lay above the upper end for
-12 references in 100 (the probability below its lower end for 9). There
-they are still short of their nominal level: the ratio's spread at the
-estimate is narrower than at the truth when the plug-in ARL is high. Read
-them as a picture of the spread, the one-sided bound as the guarantee.
+two-sided intervals covered 0.90 to 0.98 for the ARL and 0.94 to 0.99 for
+the probability. Read plainly from the interval replicates, without the
+second level, they covered 0.85 to 0.98 and 0.89 to 0.97: short for d = 3
+with m = 200, where the true ARL lay above the upper end for 11
+references in 100 (4 studentised). There log(\eqn{\hat A}{A^} over the
+true ARL) fell as the plug-in ARL rose (correlation -0.73 over the
+references) while the replicates' centre rose with it (0.44), and a
+replicate's own scale ran from 0.86 to 1.26 times the estimate's: the
+plain replicates show the spread around the estimate, not the chart's
+own. Studentised, the intervals are wider: the ARL's median width (upper
+over lower end) 4.05 against 3.47 for d = 3 with m = 200, 2.40 against
+2.32 with m = 500, 7.24 against 6.39 and 3.66 against 3.48 for d = 4.
+On 300 references for d = 3 with m = 200 the studentised intervals
+covered 0.93 (ARL, SE 0.014) and 0.95 (probability), the plain ones 0.87
+and 0.88.
 
 Every replicate starts from the same generator state, the one after the
 bootstrap references are drawn; \code{set.seed()} before the call fixes
@@ -180,7 +222,14 @@ quantiles used (\code{lower}, \code{bound}, \code{upper} at
 \eqn{(1 + coverage)/2}{(1 + coverage) / 2}) in the design's replicates
 (the bound is read from \code{bound}); \code{ratioInterval} and
 \code{ratioIntervalFalseAlarm}, the quantiles of the interval replicates'
-ratios (\code{lower}, \code{upper}) that make the two-sided intervals;
+studentised ratios (\code{lower}, \code{upper}) that make the two-sided
+intervals, and \code{ratioIntervalPlain}, \code{ratioIntervalPlainFalseAlarm}
+the same of their plain ratios; \code{student} and
+\code{studentFalseAlarm}, the studentisation (\code{model}: \code{"full"},
+\code{"factor"}, \code{"centre"} or \code{"none"}; \code{mu},
+\code{gamma}; \code{shift} and \code{scale} of every interval
+replicate; \code{ratio}, the studentised reading's quantiles); \code{bootSecond}, a data frame of the second level (the
+columns of \code{bootInterval} and \code{replicate});
 \code{bootInterval}, a data frame of the interval replicates (\code{arl0},
 \code{SE}: the ARL at \code{h} when the data follow the estimate;
 \code{arlOwn}, \code{SEOwn}: when they follow the replicate's own;
@@ -203,8 +252,9 @@ targets the replicates were simulated for), \code{emptyBoot},
 of the last target.
 
 \code{print} and \code{print.summary} return their argument invisibly;
-\code{summary} adds the ratios' quantiles (the design's and the interval replicates'), the fit and the bootstrap's
-counts; \code{as.data.frame} gives a row per quantity (\code{quantity},
+\code{summary} adds the ratios' quantiles (the design's and the interval
+replicates', studentised and plain), the range of the replicates' scales,
+the fit and the bootstrap's counts; \code{as.data.frame} gives a row per quantity (\code{quantity},
 \code{estimate}, \code{SE}, \code{bound}, \code{side}: \code{"lower"} or
 \code{"upper"}, \code{lower}, \code{upper}, \code{coverage}).
 }

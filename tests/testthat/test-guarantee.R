@@ -198,6 +198,9 @@ test_that("a guarantee on a cluster is the same for 1, 2 and 3 workers", {
   expect_s3_class(g, "dorvikGuarantee")
   expect_identical(nrow(g$boot), g$nFit)
   expect_identical(nrow(g$bootInterval), g$nFit)
+  # the second level too, drawn in the session and run on the workers
+  expect_identical(nrow(g$bootSecond), dorvik:::.guaranteeSecondPer * g$nFit)
+  expect_identical(g$student$model, "full")
   a <- g$arl0
   expect_true(a[["lower"]] <= a[["bound"]] && a[["bound"]] <= a[["upper"]])
   # the clustered plug-in value against independent serial runs
@@ -234,4 +237,115 @@ test_that("a bound the design's replicates leave infinite is read at the chart's
   expect_match(paste(g$messages, collapse = " "),
                "give no usable bound for the in-control ARL", fixed = TRUE)
   expect_false(any(grepl("Inf", capture.output(print(g)), fixed = TRUE)))
+})
+
+test_that("the studentised interval is the pivot read back at the estimate, against plain R", {
+  # A tiny case whose second level follows the model exactly: log ratio mu +
+  # gamma'z + (beta + B z)'t in the coordinates z of the replicate it is drawn
+  # around and t of its own estimate around that one, so the fit recovers
+  # mu, gamma, beta and B, and each first-level log ratio e must become
+  # mu + (e - mu - gamma'z) / s(z), s(z) = |beta + B z| / |beta| kept in
+  # [1/2, 2]; the interval's ends are then A over the type-1 quantiles of
+  # those ratios at 0.95 (lower end) and 0.05 (upper end).
+  coords <- function(c, centre) {
+    # log(c / centre) * sqrt(centre) in the directions orthogonal to sqrt(centre)
+    d <- length(centre)
+    Q <- qr.Q(qr(cbind(sqrt(centre), diag(d))))[, -1L, drop = FALSE]
+    t(crossprod(Q, log(c / centre) * sqrt(centre)))
+  }
+  set.seed(2024)
+  phat <- c(a = 0.5, b = 0.3, c = 0.2)
+  nFit <- 30L
+  charts <- stats::rmultinom(nFit, 200, phat) / 200
+  charts2 <- do.call(cbind, lapply(seq_len(nFit), function(j) stats::rmultinom(2, 200, charts[, j]) / 200))
+  replicate <- rep(seq_len(nFit), each = 2L)
+  z <- coords(charts, phat)
+  t2 <- do.call(rbind, lapply(seq_along(replicate), function(i) coords(charts2[, i, drop = FALSE], charts[, replicate[i]])))
+  mu <- 0.1
+  gamma <- c(-0.5, 0.8)
+  beta <- c(3, -2)
+  B <- matrix(c(60, -10, 15, 90), 2)   # column a: the slope's change per unit of z_a
+  slope <- function(zz) beta + B %*% zz
+  y2 <- mu + drop(z[replicate, ] %*% gamma) +
+    vapply(seq_along(replicate), function(i) sum(slope(z[replicate[i], ]) * t2[i, ]), 0)
+  e <- stats::rnorm(nFit, 0.1, 0.35)
+  rows <- data.frame(arl0 = 100, SE = 1, arlOwn = 100 * exp(e), SEOwn = 1, ratio = exp(e),
+                     capped = 0L, nObs = 1)
+  second <- list(rows = data.frame(ratio = exp(y2), capped = 0L, replicate = replicate),
+                 charts = charts2)
+  st <- dorvik:::.guaranteeStudent(rows, second, charts, phat)
+  expect_identical(st$model, "full")
+  s <- apply(z, 1L, function(zz) sqrt(sum(slope(zz)^2))) / sqrt(sum(beta^2))
+  expect_true(any(s > 2 | s < 0.5) && any(s > 0.5 & s < 2))   # the clamp is exercised, not everywhere
+  s <- pmin(pmax(s, 0.5), 2)
+  want <- mu + (e - mu - drop(z %*% gamma)) / s
+  expect_equal(st$scale, s, tolerance = 1e-8)
+  expect_equal(log(st$frame$ratio), want, tolerance = 1e-8)
+  # Read with terms that the studentised log ratios fit exactly, the ends
+  # are A over their type-1 quantiles, the right way round.
+  A <- 300
+  int <- dorvik:::.guaranteeInterval(A, st$frame, matrix(want, ncol = 1L), 0.9, bound = A)
+  v <- sort(want)
+  expect_equal(unname(int$ratio), exp(v[c(ceiling(0.05 * nFit), ceiling(0.95 * nFit))]),
+               tolerance = 1e-10)
+  expect_equal(unname(int$T), c(min(A, A / exp(v[ceiling(0.95 * nFit)])),
+                                max(A, A / exp(v[ceiling(0.05 * nFit)]))), tolerance = 1e-10)
+  # Beside the plain ratios each end is the farther of the two readings.
+  both <- dorvik:::.guaranteeInterval(A, st$frame, cbind(want, e), 0.9, bound = A,
+                                      plain = dorvik:::.guaranteeFrame(rows))
+  w <- sort(e)
+  k <- c(ceiling(0.05 * nFit), ceiling(0.95 * nFit))
+  q <- c(min(exp(v[k[1]]), exp(w[k[1]])), max(exp(v[k[2]]), exp(w[k[2]])))
+  expect_false(isTRUE(all.equal(v[k], w[k])))
+  expect_equal(unname(both$ratio), q, tolerance = 1e-10)
+  expect_equal(unname(both$T), c(min(A, A / q[2]), max(A, A / q[1])), tolerance = 1e-10)
+  # A second level with no movement leaves the plain replicates as they are.
+  flat <- second
+  flat$rows$ratio <- exp(mu + t2 %*% beta)
+  st0 <- dorvik:::.guaranteeStudent(rows, flat, charts, phat)
+  expect_equal(log(st0$frame$ratio), e, tolerance = 1e-8)
+  expect_equal(st0$scale, rep(1, nFit), tolerance = 1e-8)
+})
+
+test_that("a guarantee's second level is drawn around each interval replicate and run at h", {
+  ref <- guaranteeRef$small
+  set.seed(12)
+  g <- chartGuarantee(h = 5, k = 0.5, reference = ref, within = 50, nRep = 2000,
+                      nBoot = 200, progress = FALSE)
+  s2 <- g$bootSecond
+  per <- dorvik:::.guaranteeSecondPer
+  expect_identical(nrow(s2), per * g$nFit)
+  expect_identical(s2$replicate, rep(seq_len(g$nFit), each = per))
+  expect_equal(s2$ratio, s2$arlOwn / s2$arl0)
+  expect_true(all(is.finite(s2$ratio) & s2$ratio > 0))
+  expect_identical(g$student$model, "full")
+  expect_identical(length(g$student$scale), g$nFit)
+  expect_true(all(g$student$scale >= 0.5 & g$student$scale <= 2))
+  # the studentised quantiles make the interval; the plain ones are kept
+  a <- g$arl0
+  expect_equal(a[["upper"]], max(a[["estimate"]] / g$ratioInterval[["lower"]], a[["bound"]]))
+  expect_true(all(is.finite(g$ratioIntervalPlain)) && all(is.finite(g$ratioIntervalPlainFalseAlarm)))
+  # .guaranteeSecond() itself: its references drawn from each chart in
+  # turn, each run at h with the data from the chart it is drawn around and
+  # from its own estimate, against independent runs
+  charts <- cbind(c(0.5, 0.3, 0.2), c(0.45, 0.35, 0.2))
+  set.seed(5)
+  seed <- .Random.seed
+  start <- function() assign(".Random.seed", seed, envir = globalenv())
+  sec <- dorvik:::.guaranteeSecond(0.5, charts, list(m = 150, pseudo = 0), 5, 1000L, 1L,
+                                   NULL, start)
+  set.seed(5)
+  drawn <- cbind(stats::rmultinom(per, 150, charts[, 1]), stats::rmultinom(per, 150, charts[, 2]))
+  expect_equal(sec$charts, drawn / 150)
+  expect_identical(sec$rows$replicate, rep(1:2, each = per))
+  for (i in c(1L, 2L * per)) {
+    j <- sec$rows$replicate[i]
+    set.seed(100 + i)
+    own <- getARL(h = 5, k = 0.5, p0 = sec$charts[, i], nRep = 4000)
+    expect_lt(abs(sec$rows$arlOwn[i] - own$ARL), 5 * sqrt(sec$rows$SEOwn[i]^2 + own$SE^2))
+    runs <- dorvik:::.runs(0.5, sec$charts[, i], charts[, j], 0L, 4000L)
+    runs$continue(5)
+    at <- runs$at(5)
+    expect_lt(abs(sec$rows$arl0[i] - at$ARL), 5 * sqrt(sec$rows$SE[i]^2 + at$SE^2))
+  }
 })

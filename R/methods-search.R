@@ -165,8 +165,9 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   hi <- arl + 1.96 * cv$SE[keep]
   ylim <- range(lo, hi, x$target)
   ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
-  plot(range(h), ylim, log = "y", type = "n", main = main, xlab = xlab,
+  plot(range(h), ylim, log = "y", type = "n", main = "", xlab = xlab,
        ylab = ylab, ...)
+  .fitTitle(main = main)
   .stepBand(h, arl, lo, hi)
   levels <- x$history$h[-nrow(x$history)]
   axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
@@ -195,7 +196,8 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
     pch <- c(pch, 6)
   }
   legend("topleft", legend = labels, col = col, lty = lty, lwd = lwd,
-         pch = pch, bty = "n", inset = 0.01, cex = 0.85)
+         pch = pch, bty = "n", inset = 0.01,
+         cex = .legendCex(0.85, legend = labels, lty = lty, lwd = lwd, pch = pch))
   invisible(x)
 }
 

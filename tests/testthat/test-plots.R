@@ -204,3 +204,51 @@ test_that("a kSearch plot names what its points are: arl1, or the steady-state d
     expect_identical(any(grepl("steady-state delay", drawn$legend)), steady)
   }
 })
+
+test_that("titles, legends and axis labels stay whole on a 480 x 480 device and at 7 x 7 in", {
+  set.seed(4)
+  p0 <- c(low = 0.5, mid = 0.3, high = 0.2)
+  ref <- factor(sample(names(p0), 200, TRUE, p0), levels = names(p0))
+  adjusted <- suppressWarnings(hSearch(0.2, reference = ref, arl0 = 100, nRep = 500,
+                                       nBoot = 100, nRepBoot = 200, progress = FALSE))
+  expect_false(is.null(adjusted$fit$fitted))   # the legend with the fitted references
+  sizes <- suppressWarnings(referenceSize(k = 0.2, p0 = p0, m = c(50, 100, 400, 1000),
+                                          arl0 = 50, p1 = c(0.4, 0.3, 0.3), nSamples = 10,
+                                          nBoot = 50, nRep = 200, nRepBoot = 150,
+                                          progress = FALSE))
+  search <- hSearch(0.2, p0, arl0 = 50, nRep = 300, progress = FALSE)
+  devices <- list("480 x 480 px" = list(480, 480, "px", 72),
+                  "7 x 7 in" = list(7, 7, "in", 72))
+  for (dev in names(devices)) {
+    d <- devices[[dev]]
+    for (obj in list(adjusted = adjusted, sizes = sizes, search = search)) {
+      p <- recordPlot(function() plot(obj), d[[1]], d[[2]], d[[3]], d[[4]])
+      expect_gte(NROW(p$titles), 2L)
+      expect_gte(NROW(p$legends), 1L)
+      expect_identical(hiddenParts(p), character(0), label = paste(class(obj)[1L], dev))
+    }
+  }
+  # every reference size labels the axis of both panels
+  p <- recordPlot(function() plot(sizes))
+  expect_identical(sum(p$axes$labels == "50 100 400 1000"), 2L)
+})
+
+test_that("the recorder of a plot sees what runs off and what R leaves out", {
+  # a title too wide for its panel, a legend wider than its region, and
+  # axis labels too close together for R to draw them all
+  # (drawn from the package's namespace, where the recorder traces them)
+  draw <- function() {
+    par(mfrow = c(1, 2))
+    plot(1:10, main = "")
+    title(main = "a title far too long to fit in the half of a small device")
+    legend("topleft", legend = "a legend far too long to fit in this panel", lty = 1)
+    axis(1, at = 1:10, labels = rep("1000", 10))
+  }
+  environment(draw) <- asNamespace("dorvik")
+  p <- recordPlot(draw)
+  hidden <- hiddenParts(p)
+  expect_length(hidden, 3L)
+  expect_match(hidden, "^title 'a title", all = FALSE)
+  expect_match(hidden, "^legend 'a legend", all = FALSE)
+  expect_match(hidden, "^axis labels", all = FALSE)
+})

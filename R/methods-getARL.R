@@ -133,10 +133,6 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
   yTicks <- graphics::axTicks(2)
   axis(2, at = yTicks[yTicks == round(yTicks)], ...)
   abline(v = x$ARL, col = arlCol, lwd = 2)
-  # The title one line higher than usual, above the legend.
-  if (is.null(main)) main <- .runLengthTitle(x)
-  title(main = main, line = par("mgp")[1L] - 0.5, ...)
-  title(xlab = xlab, ylab = ylab, ...)
 
   pct <- function(n) format(100 * n / length(rl), digits = 3)
   show <- c(TRUE, nCapped > 0L, TRUE)
@@ -145,13 +141,29 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
               sprintf("capped at %d %s: %d (%s%%)", .capOf(x),
                       if (.sizeOf(x) == 1L) "obs." else "time points", nCapped,
                       pct(nCapped)),
-              sprintf("ARL = %.1f", x$ARL))
+              # capped runs count at the cap: the ARL is then a lower bound
+              sprintf("ARL = %.1f%s", x$ARL,
+                      if (nCapped > 0L) " (a lower bound)" else ""))
   labels <- paste0(labels, c("    ", "    ", ""))
-  legend("bottom", inset = c(0, 1), xpd = NA, horiz = TRUE, bty = "n",
-         cex = 0.85, legend = labels[show], pch = c(22, 22, NA)[show],
-         pt.bg = c(col, capCol, NA)[show], pt.cex = 2,
-         col = c(border, border, arlCol)[show], lty = c(NA, NA, 1)[show],
-         lwd = 2, text.width = NA)
+  key <- function(...) {
+    legend("bottom", inset = c(0, 1), xpd = NA, bty = "n",
+           cex = 0.85, legend = labels[show], pch = c(22, 22, NA)[show],
+           pt.bg = c(col, capCol, NA)[show], pt.cex = 2,
+           col = c(border, border, arlCol)[show], lty = c(NA, NA, 1)[show],
+           lwd = 2, text.width = NA, ...)
+  }
+  # One row where it fits across the device, else two.
+  wide <- key(horiz = TRUE, plot = FALSE)$rect$w * par("pin")[1L] /
+    diff(par("usr")[1:2])
+  fig <- par("fig"); plt <- par("plt"); din <- par("din")[1L]
+  mid <- (fig[1L] + (fig[2L] - fig[1L]) * (plt[1L] + plt[2L]) / 2) * din
+  oneRow <- wide <= 2 * min(mid, din - mid)
+  if (oneRow) key(horiz = TRUE) else key(ncol = 2L)
+  # The title one line higher than usual, above the legend (a little more
+  # above two rows).
+  if (is.null(main)) main <- .runLengthTitle(x)
+  title(main = main, line = par("mgp")[1L] - 0.5 + if (oneRow) 0 else 0.6, ...)
+  title(xlab = xlab, ylab = ylab, ...)
   invisible(x)
 }
 

@@ -252,3 +252,24 @@ test_that("the recorder of a plot sees what runs off and what R leaves out", {
   expect_match(hidden, "^legend 'a legend", all = FALSE)
   expect_match(hidden, "^axis labels", all = FALSE)
 })
+
+test_that("the run-length histogram calls the ARL a lower bound where runs reached the cap", {
+  set.seed(6)
+  p0 <- c(low = 0.5, mid = 0.3, high = 0.2)
+  capped <- suppressWarnings(getARL(6.3, 0.2, p0, nRep = 1000, maxRL = 300))
+  expect_gt(capped$capped, 0L)
+  full <- getARL(6.3, 0.2, p0, nRep = 200)
+  expect_identical(full$capped, 0L)
+  for (cs in list(list(capped, TRUE), list(full, FALSE))) {
+    for (size in list(c(480, 480), c(1000, 480))) {
+      p <- recordPlot(function() plot(cs[[1]]), size[1L], size[2L])
+      expect_match(p$legends$text, "ARL = ", all = FALSE)
+      expect_identical(any(grepl("ARL = [0-9.]+ \\(a lower bound\\)", p$legends$text)), cs[[2]])
+      # the ARL and the counts of signalled and capped runs all shown
+      expect_identical(hiddenParts(p), character(0))
+    }
+  }
+  # the survival plot has said so all along
+  p <- recordPlot(function() plot(runLengths(capped), what = "survival"))
+  expect_match(p$legends$text, "(a lower bound)", fixed = TRUE, all = FALSE)
+})

@@ -40,7 +40,9 @@ summary.dorvikARL <- function(object, ...) {
                  capped = object$capped, capShare = object$capped / length(rl),
                  h = object$h, k = object$k, nRep = object$nRep,
                  tau = object$tau, nCat = .nCat(object$p0),
-                 n = .sizeOf(object), maxRL = .capOf(object)),
+                 n = .sizeOf(object), maxRL = .capOf(object),
+                 inControl = identical(object$p1, object$p0),
+                 mix = .mixWords(object$p0)),
             class = "summary.dorvikARL")
 }
 
@@ -51,6 +53,15 @@ print.summary.dorvikARL <- function(x, digits = 4L, ...) {
               x$nCat, x$tau,
               if (.sizeOf(x) > 1L) sprintf(", n = %d per time point", x$n) else "",
               x$nRep))
+  # What the runs were (as the plot's title says): in control, or after a
+  # shift to p1 (from tau on, counted from there); on a case mix, how many
+  # profiles it draws from. (Older results lack the fields.)
+  if (!is.null(x$inControl)) {
+    cat(if (x$inControl) "in control (p1 = p0)" else if (x$tau > 0L)
+      sprintf("out of control: p1 from tau = %d on, run lengths counted from there", x$tau)
+      else "out of control (p1 != p0)",
+      sub("^\n", "; ", x$mix), "\n", sep = "")
+  }
   cat(sprintf("ARL = %s (SE %s), SDRL = %s\n", format(x$ARL, digits = digits),
               format(x$SE, digits = digits), format(x$SDRL, digits = digits)))
   cat(sprintf("median = %s, min = %s, max = %s\n", format(x$median),

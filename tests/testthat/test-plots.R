@@ -273,3 +273,27 @@ test_that("the run-length histogram calls the ARL a lower bound where runs reach
   p <- recordPlot(function() plot(runLengths(capped), what = "survival"))
   expect_match(p$legends$text, "(a lower bound)", fixed = TRUE, all = FALSE)
 })
+
+test_that("a false-alarm search's plot marks a true step across the target, as its warning gives it", {
+  set.seed(1)
+  fa <- withWarnings(hSearch(k = 1, p0 = rep(0.25, 4), within = 50, alpha = 0.1,
+                             nRep = 400, progress = FALSE))
+  res <- fa$value
+  expect_identical(res$status, "step")
+  # the warning's figures: where it jumps, the probability below and above
+  nums <- regmatches(fa$warnings, gregexpr("[0-9.]+(?= below| above)|(?<=at h = )[0-9.]+",
+                                           fa$warnings, perl = TRUE))[[1]]
+  expect_length(nums, 3L)
+  p <- recordPlot(function() plot(res))
+  step <- sprintf("true step at h = %s: P %.4f below, %.4f above", nums[1L],
+                  as.numeric(nums[2L]), as.numeric(nums[3L]))
+  expect_match(p$legends$text, step, fixed = TRUE)
+  expect_identical(hiddenParts(p), character(0))
+  # a search that meets its target without a step has no such entry
+  set.seed(2)
+  smooth <- hSearch(k = 0.5, p0 = c(0.5, 0.3, 0.2), within = 30, alpha = 0.2,
+                    nRep = 400, progress = FALSE)
+  expect_identical(smooth$status, "converged")
+  p <- recordPlot(function() plot(smooth))
+  expect_no_match(p$legends$text, "true step")
+})

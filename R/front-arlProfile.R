@@ -15,6 +15,7 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
     stop(if (.isCounts(p0)) "'p1' is missing: give the shifts of the profiles, a list of them or one" else
            "'p1' is missing: give the shifts, a list or matrix of probability vectors", call. = FALSE)
   }
+  shiftNames <- .shiftNames(p1, .isCounts(p0))
   model <- .modelNames(p0, p1)    # named shifts in p0's order (model-names.R)
   p1 <- model$p1
   if (.isCounts(p0)) {
@@ -71,12 +72,15 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
   } else {
     vapply(mixes, function(m) identical(m$p1$profiles, m$p0$profiles), TRUE)
   }
-  out <- data.frame(index = seq_len(nShift), shift = if (is.null(shift)) NA_real_ else shift,
+  out <- data.frame(index = seq_len(nShift),
+                    name = if (is.null(shiftNames)) NA_character_ else shiftNames,
+                    shift = if (is.null(shift)) NA_real_ else shift,
                     tau = tau,
                     ARL = v[, 1L], SE = v[, 2L], lower = v[, 1L] - z * v[, 2L],
                     upper = v[, 1L] + z * v[, 2L], capped = as.integer(v[, 3L]),
                     inControl = inControl)
   if (is.null(shift)) out$shift <- NULL
+  if (is.null(shiftNames)) out$name <- NULL
   if (any(out$capped > 0L)) {
     warning(.msgCapped(shifts = out$index[out$capped > 0L], maxRL = maxRL, n = n),
             call. = FALSE)
@@ -85,6 +89,20 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
             p0 = .withNames(p0, model$cats), p1 = .withNames(p1, model$cats),
             tau = tau, nRep = nRep, shiftName = shiftName,
             n = n, maxRL = maxRL)
+}
+
+# The shifts' own names, kept in the profile's table: the names of a list
+# of shifts, or the row names of a matrix with one shift per row (not a
+# case mix's, whose matrix is one shift of every profile); NULL without
+# names for every shift.
+.shiftNames <- function(p1, mix) {
+  nm <- if (is.list(p1) && !is.data.frame(p1)) names(p1) else
+    if (!mix && (is.matrix(p1) || is.data.frame(p1))) {
+      rn <- rownames(p1)
+      # a data frame's automatic row names are no names
+      if (is.data.frame(p1) && identical(rn, as.character(seq_len(nrow(p1))))) NULL else rn
+    }
+  if (is.null(nm) || anyNA(nm) || !all(nzchar(nm))) NULL else as.character(nm)
 }
 
 # The shifts of a case mix as a list: one shift (a function of a profile,

@@ -23,8 +23,9 @@ plot.dorvikProfile <- function(x, xlab = NULL, ylab = "ARL (log scale)",
   a <- attributes(x)
   byShift <- "shift" %in% names(x)
   xs <- if (byShift) x$shift else x$index
+  named <- !byShift && "name" %in% names(x)
   if (is.null(xlab)) {
-    xlab <- if (byShift) a$shiftName else "shift (index in 'p1')"
+    xlab <- if (byShift) a$shiftName else if (named) "shift" else "shift (index in 'p1')"
   }
   if (is.null(main)) {
     main <- sprintf("ARL profile: h = %s, k = %s", format(a$h, digits = 5),
@@ -36,7 +37,9 @@ plot.dorvikProfile <- function(x, xlab = NULL, ylab = "ARL (log scale)",
   ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.3   # room for the legend
   o <- order(xs)
   plot(xs, x$ARL, log = "y", type = "n", ylim = ylim, xlab = xlab, ylab = ylab,
-       main = main, ...)
+       main = main, xaxt = if (named) "n" else par("xaxt"), ...)
+  # Named shifts without values: each one's name under its point.
+  if (named) .axisAll(1, at = x$index, labels = x$name)
   lines(xs[o], x$ARL[o], col = "grey60")
   bars <- x$SE > 0
   if (any(bars)) {
@@ -59,7 +62,7 @@ plot.dorvikProfile <- function(x, xlab = NULL, ylab = "ARL (log scale)",
 }
 
 # The profile as a plain data frame: one row per shift (index, the shift's
-# value where one was given, tau, ARL, SE, 95% limits, capped runs, whether
+# name and value where they were given, tau, ARL, SE, 95% limits, capped runs, whether
 # the shift is p1 = p0).
 as.data.frame.dorvikProfile <- function(x, row.names = NULL, optional = FALSE, ...) {
   out <- as.data.frame(unclass(x), stringsAsFactors = FALSE)
@@ -95,14 +98,15 @@ print.summary.dorvikProfile <- function(x, digits = 4L, ...) {
   if (!is.na(x$fastest)) {
     r <- x$table[x$fastest, ]
     cat(sprintf("detected soonest: shift %s (ARL %s, SE %s)\n",
-                if ("shift" %in% names(r)) format(r$shift) else format(r$index),
+                if ("shift" %in% names(r)) format(r$shift) else
+                  if ("name" %in% names(r)) sQuote(r$name, FALSE) else format(r$index),
                 format(r$ARL, digits = digits), format(r$SE, digits = 3)))
   }
   if (x$capped > 0L) {
     .writeNote(sprintf(paste0("%s reached the cap without a signal: the ARLs ",
                               "there are lower bounds"), .count(x$capped, "run")))
   }
-  keep <- intersect(c("index", "shift", "tau", "ARL", "SE", "lower", "upper", "ratio"),
+  keep <- intersect(c("index", "name", "shift", "tau", "ARL", "SE", "lower", "upper", "ratio"),
                     names(x$table))
   cat("\n")
   print(x$table[, keep], digits = digits, row.names = FALSE)

@@ -64,10 +64,11 @@
   do.call(plot.dorvikHSearch, c(list(curve, main = main, xlab = xlab, ylab = ylab), args))
   abline(v = x$hPlugin, lty = 4, lwd = 1.5, col = "grey20")
   points(x$hPlugin, x$arl0Plugin, pch = 21, bg = "white", col = "black", cex = 1.2)
-  legend("bottomright", bty = "n", cex = 0.85, inset = 0.01, lty = 4, lwd = 1.5,
-         pch = 21, pt.bg = "white", col = "grey20",
-         legend = sprintf("plug-in h = %s: ARL %.1f",
-                          format(x$hPlugin, digits = 6), x$arl0Plugin))
+  plugin <- sprintf("plug-in h = %s: ARL %.1f", format(x$hPlugin, digits = 6),
+                    x$arl0Plugin)
+  legend("bottomright", bty = "n", inset = 0.01, lty = 4, lwd = 1.5,
+         pch = 21, pt.bg = "white", col = "grey20", legend = plugin,
+         cex = .legendCex(0.85, legend = plugin, lty = 4, pch = 21))
   # The references' fitted ratios where there is a fit, else the simulated
   # replicates' own; the latter as a rug.
   own <- x$target * x$boot$ratio[is.finite(x$boot$ratio) & x$boot$ratio > 0]
@@ -76,10 +77,10 @@
   share <- seq_along(need) / (if (is.null(fitted)) nrow(x$boot) else length(need))
   raised <- x$target * max(1, x$ratio)
   xlim <- range(need, own, x$target, raised)
-  plot(xlim, c(0, 1), type = "n", log = "x", xaxt = "n",
-       xlab = "in-control ARL needed at the estimate (log scale)",
-       ylab = "cumulative share of replicates",
-       main = "Bootstrap replicates")
+  plot(xlim, c(0, 1), type = "n", log = "x", xaxt = "n", xlab = "",
+       ylab = "cumulative share of replicates", main = "")
+  .fitTitle(main = "Bootstrap replicates",
+            xlab = "in-control ARL needed at the estimate (log scale)")
   .logAxis(10^par("usr")[1:2])
   lines(c(xlim[1L], rep(need, each = 2L)),
         c(0, 0, rep(share[-length(share)], each = 2L), share[length(share)]))
@@ -88,14 +89,21 @@
   abline(v = raised, lty = 3, col = "blue")
   abline(v = x$target, lty = 4, lwd = 1.5, col = "grey20")
   # The ECDF rises at the left and stays high: the lower right is free.
-  legend("bottomright", bty = "n", cex = 0.85, inset = c(0.01, 0.06),
-         legend = c(if (is.null(fitted)) sprintf("%d replicates (ECDF, rug)", nrow(x$boot)) else
-                      sprintf("%d references, fitted (ECDF); %d simulated (rug)",
-                              length(need), nrow(x$boot)),
-                    sprintf("coverage %s", format(x$coverage)),
-                    sprintf("adjusted: ARL %s at the estimate", format(raised, digits = 4)),
-                    sprintf("plug-in: the target %s", format(x$target))),
-         col = c("black", "red", "blue", "grey20"), lty = c(1, 2, 3, 4),
-         lwd = c(1, 1, 1, 1.5))
+  # With a fit, the fitted references (the ECDF) and the replicates
+  # simulated (the rug) are two entries, each short enough for a panel.
+  labels <- c(if (is.null(fitted)) sprintf("%d replicates (ECDF, rug)", nrow(x$boot)) else
+                c(sprintf("%d references, fitted (ECDF)", length(need)),
+                  sprintf("%d simulated (rug)", nrow(x$boot))),
+              sprintf("coverage %s", format(x$coverage)),
+              sprintf("adjusted: ARL %s at the estimate", format(raised, digits = 4)),
+              sprintf("plug-in: the target %s", format(x$target)))
+  rug <- !is.null(fitted)
+  col <- c("black", if (rug) "grey50", "red", "blue", "grey20")
+  lty <- c(1, if (rug) NA, 2, 3, 4)
+  lwd <- c(1, if (rug) NA, 1, 1, 1.5)
+  pch <- c(NA, if (rug) 124, NA, NA, NA)
+  legend("bottomright", bty = "n", inset = c(0.01, 0.06), legend = labels,
+         col = col, lty = lty, lwd = lwd, pch = pch,
+         cex = .legendCex(0.85, legend = labels, lty = lty, lwd = lwd, pch = pch))
   invisible(x)
 }

@@ -49,6 +49,67 @@
   axis(side, at = at, labels = .plainLabels(at))
 }
 
+# The largest text size, up to cex and down to `least`, at which text of
+# width `width` inches (at cex) fits in `room` inches: panels side by side
+# on a small device leave a long title or legend too little room, and R
+# clips what does not fit.
+.fitCex <- function(width, room, cex, least = 0.6 * cex) {
+  if (!(width > room)) return(cex)
+  max(least, cex * room / width)
+}
+
+# Titles (main, xlab) that fit their figure region: each centred on the
+# plotting region as R sets it, at a size shrunk where the text would reach
+# past the figure's edge (where R clips the margins' text).
+.fitTitle <- function(main = NULL, xlab = NULL, line = NA, cex.main = par("cex.main"),
+                      cex.lab = par("cex.lab")) {
+  din <- par("din")[1L]; fig <- par("fig"); plt <- par("plt")
+  mid <- (fig[1L] + (fig[2L] - fig[1L]) * (plt[1L] + plt[2L]) / 2) * din
+  room <- 2 * min(mid - fig[1L] * din, fig[2L] * din - mid) - 0.1
+  wide <- function(txt, cex, font) {
+    max(strwidth(txt, units = "inches", cex = cex, font = font))
+  }
+  if (!is.null(main) && length(main) && any(nzchar(main))) {
+    cex <- .fitCex(wide(main, cex.main, par("font.main")), room, cex.main)
+    title(main = main, line = line, cex.main = cex)
+  }
+  if (!is.null(xlab) && length(xlab) && any(nzchar(xlab))) {
+    cex <- .fitCex(wide(xlab, cex.lab, par("font.lab")), room, cex.lab)
+    title(xlab = xlab, cex.lab = cex)
+  }
+  invisible()
+}
+
+# The text size, up to cex, at which a legend of these entries fits the
+# width of the plotting region (which clips a legend inside it).
+# A legend's width is not quite proportional to its text size (its gaps
+# and symbols), so the size is found in a few steps.
+.legendCex <- function(cex, ...) {
+  room <- par("pin")[1L] * 0.97
+  least <- 0.6 * cex
+  for (i in 1:6) {
+    r <- legend("topleft", ..., cex = cex, plot = FALSE)$rect
+    wide <- r$w * par("pin")[1L] / diff(par("usr")[1:2])
+    if (wide <= room || cex <= least) break
+    cex <- .fitCex(wide, room, cex, least)
+  }
+  cex
+}
+
+# An axis at `at` with every one of `labels` drawn: R leaves out a label
+# that would come closer to its neighbour than the width of an "M", so here
+# they shrink instead (to 0.6 of their size at the least).
+.axisAll <- function(side, at, labels) {
+  cex <- par("cex.axis")
+  o <- order(at)
+  perInch <- diff(par("usr")[1:2]) / par("pin")[1L]
+  x <- at[o] / perInch
+  w <- strwidth(as.character(labels[o]), units = "inches", cex = cex)
+  need <- (w[-1L] + w[-length(w)]) / 2 + strwidth("M", units = "inches", cex = cex)
+  if (length(x) > 1L) cex <- .fitCex(max(need / diff(x)), 0.98, cex)
+  axis(side, at = at, labels = labels, cex.axis = cex)
+}
+
 # A legend in the band just above the plotting region (inside the top
 # margin), where it hides no data. One that is wider than the region in one
 # row (horiz = TRUE on a small device) is set in two.

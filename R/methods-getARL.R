@@ -40,7 +40,9 @@ summary.dorvikARL <- function(object, ...) {
                  capped = object$capped, capShare = object$capped / length(rl),
                  h = object$h, k = object$k, nRep = object$nRep,
                  tau = object$tau, nCat = .nCat(object$p0),
-                 n = .sizeOf(object), maxRL = .capOf(object)),
+                 n = .sizeOf(object), maxRL = .capOf(object),
+                 inControl = identical(object$p1, object$p0),
+                 mix = .mixWords(object$p0)),
             class = "summary.dorvikARL")
 }
 
@@ -51,6 +53,15 @@ print.summary.dorvikARL <- function(x, digits = 4L, ...) {
               x$nCat, x$tau,
               if (.sizeOf(x) > 1L) sprintf(", n = %d per time point", x$n) else "",
               x$nRep))
+  # What the runs were (as the plot's title says): in control, or after a
+  # shift to p1 (from tau on, counted from there); on a case mix, how many
+  # profiles it draws from. (Older results lack the fields.)
+  if (!is.null(x$inControl)) {
+    cat(if (x$inControl) "in control (p1 = p0)" else if (x$tau > 0L)
+      sprintf("out of control: p1 from tau = %d on, run lengths counted from there", x$tau)
+      else "out of control (p1 != p0)",
+      sub("^\n", "; ", x$mix), "\n", sep = "")
+  }
   cat(sprintf("ARL = %s (SE %s), SDRL = %s\n", format(x$ARL, digits = digits),
               format(x$SE, digits = digits), format(x$SDRL, digits = digits)))
   cat(sprintf("median = %s, min = %s, max = %s\n", format(x$median),
@@ -133,10 +144,6 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
   yTicks <- graphics::axTicks(2)
   axis(2, at = yTicks[yTicks == round(yTicks)], ...)
   abline(v = x$ARL, col = arlCol, lwd = 2)
-  # The title one line higher than usual, above the legend.
-  if (is.null(main)) main <- .runLengthTitle(x)
-  title(main = main, line = par("mgp")[1L] - 0.5, ...)
-  title(xlab = xlab, ylab = ylab, ...)
 
   pct <- function(n) format(100 * n / length(rl), digits = 3)
   show <- c(TRUE, nCapped > 0L, TRUE)
@@ -145,13 +152,29 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
               sprintf("capped at %d %s: %d (%s%%)", .capOf(x),
                       if (.sizeOf(x) == 1L) "obs." else "time points", nCapped,
                       pct(nCapped)),
-              sprintf("ARL = %.1f", x$ARL))
+              # capped runs count at the cap: the ARL is then a lower bound
+              sprintf("ARL = %.1f%s", x$ARL,
+                      if (nCapped > 0L) " (a lower bound)" else ""))
   labels <- paste0(labels, c("    ", "    ", ""))
-  legend("bottom", inset = c(0, 1), xpd = NA, horiz = TRUE, bty = "n",
-         cex = 0.85, legend = labels[show], pch = c(22, 22, NA)[show],
-         pt.bg = c(col, capCol, NA)[show], pt.cex = 2,
-         col = c(border, border, arlCol)[show], lty = c(NA, NA, 1)[show],
-         lwd = 2, text.width = NA)
+  key <- function(...) {
+    legend("bottom", inset = c(0, 1), xpd = NA, bty = "n",
+           cex = 0.85, legend = labels[show], pch = c(22, 22, NA)[show],
+           pt.bg = c(col, capCol, NA)[show], pt.cex = 2,
+           col = c(border, border, arlCol)[show], lty = c(NA, NA, 1)[show],
+           lwd = 2, text.width = NA, ...)
+  }
+  # One row where it fits across the device, else two.
+  wide <- key(horiz = TRUE, plot = FALSE)$rect$w * par("pin")[1L] /
+    diff(par("usr")[1:2])
+  fig <- par("fig"); plt <- par("plt"); din <- par("din")[1L]
+  mid <- (fig[1L] + (fig[2L] - fig[1L]) * (plt[1L] + plt[2L]) / 2) * din
+  oneRow <- wide <= 2 * min(mid, din - mid)
+  if (oneRow) key(horiz = TRUE) else key(ncol = 2L)
+  # The title one line higher than usual, above the legend (a little more
+  # above two rows).
+  if (is.null(main)) main <- .runLengthTitle(x)
+  title(main = main, line = par("mgp")[1L] - 0.5 + if (oneRow) 0 else 0.6, ...)
+  title(xlab = xlab, ylab = ylab, ...)
   invisible(x)
 }
 

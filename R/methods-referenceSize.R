@@ -99,9 +99,9 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
                     xaxt = "n", yaxt = "n", col = cols, border = "grey40", outcex = 0.6,
                     outcol = "grey50", boxwex = 0.9, yaxs = "i",
                     xlab = "reference size m", ylab = "", main = "", ...)
-  title(main = if (is.null(main)) "True ARL0 with p0 estimated" else main, line = 4)
+  .fitTitle(main = if (is.null(main)) "True ARL0 with p0 estimated" else main, line = 4)
   title(ylab = "true in-control ARL (log scale)", line = 3.4)
-  axis(1, at = seq_len(nm) * 3, labels = tab$m)
+  .axisAll(1, at = seq_len(nm) * 3, labels = tab$m)
   .logAxis(ylim, side = 2L)
   abline(h = x$arl0, lty = 2, col = "red")
   segments(at - 0.45, c(rbind(tab$q10, tab$q10Adjusted)), at + 0.45,
@@ -122,9 +122,9 @@ plot.dorvikReferenceSize <- function(x, main = NULL, ...) {
     at <- seq_len(nm)
     plot(at, tab$arl1Plugin, type = "n", xlim = c(0.5, nm + 0.5), ylim = ylim,
          xaxt = "n", xlab = "reference size m", ylab = "", main = "")
-    title(main = "ARL1: the price of the guarantee", line = 4)
+    .fitTitle(main = "ARL1: the price of the guarantee", line = 4)
     title(ylab = "out-of-control ARL at p1", line = 3.4)
-    axis(1, at = at, labels = tab$m)
+    .axisAll(1, at = at, labels = tab$m)
     off <- 0.08
     arrows(at - off, tab$arl1Plugin - 1.96 * tab$SE1Plugin, at - off,
            tab$arl1Plugin + 1.96 * tab$SE1Plugin, angle = 90, code = 3,

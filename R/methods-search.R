@@ -41,6 +41,7 @@ print.dorvikKSearch <- function(x, ...) {
     .searchSE(c(arl0 = x$SE0, arl1 = x$SE1),
               data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
   }
+  if (isTRUE(x$fresh)) .writeNote(.kFreshNote(x))
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
   if (inherits(x, "dorvikAdjustedKSearch")) .writeNote(.kAdjustedNote(x))
   if (identical(x$status, "interrupted")) {
@@ -50,6 +51,16 @@ print.dorvikKSearch <- function(x, ...) {
       .andList(format(hist$k, digits = 4))))
   }
   invisible(x)
+}
+
+# Why the results differ from the history's row of the same k: they come
+# from fresh runs of the allowance picked (the row's arl1, the one it was
+# chosen on, is biased low by the choice).
+.kFreshNote <- function(x) {
+  sprintf(paste0(
+    "Note: the results are from fresh runs at the allowance picked, k = %s; ",
+    "its row in the search history is from the runs it was chosen on ",
+    "(whose arl1 the choice biases low)."), format(x$k, digits = 4))
 }
 
 # What the limits of a grid designed from a reference or a risk model are,
@@ -165,8 +176,9 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   hi <- arl + 1.96 * cv$SE[keep]
   ylim <- range(lo, hi, x$target)
   ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
-  plot(range(h), ylim, log = "y", type = "n", main = main, xlab = xlab,
+  plot(range(h), ylim, log = "y", type = "n", main = "", xlab = xlab,
        ylab = ylab, ...)
+  .fitTitle(main = main)
   .stepBand(h, arl, lo, hi)
   levels <- x$history$h[-nrow(x$history)]
   axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
@@ -195,7 +207,8 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
     pch <- c(pch, 6)
   }
   legend("topleft", legend = labels, col = col, lty = lty, lwd = lwd,
-         pch = pch, bty = "n", inset = 0.01, cex = 0.85)
+         pch = pch, bty = "n", inset = 0.01,
+         cex = .legendCex(0.85, legend = labels, lty = lty, lwd = lwd, pch = pch))
   invisible(x)
 }
 

@@ -78,6 +78,14 @@
                 "'levels' (or a named 'p0'), or pass 'x' as a factor"),
          call. = FALSE)
   }
+  # A character reference alone names no order of its categories either
+  # (read as integer labels, its first label would be "outside 1..2").
+  if (is.character(reference)) {
+    stop(paste0("character labels in 'reference' need their categories: ",
+                "pass 'reference' as a factor whose levels are the categories ",
+                "in order, or give 'levels' where the function takes it ",
+                "(estimateP0(), catCusum())"), call. = FALSE)
+  }
   d <- d0
   if (is.null(d) && .isCounts(x)) d <- ncol(x)
   if (is.null(d) && .isCounts(reference)) d <- ncol(reference)

@@ -54,10 +54,12 @@ checkMaxRL <- function(maxRL) {
   if (is.atomic(x) && is.matrix(x)) {
     return(sprintf("a %d x %d %s matrix", nrow(x), ncol(x), typeof(x)))
   }
+  # "an integer vector", "a double vector"
+  a <- function(type) paste(if (grepl("^[aeiou]", type)) "an" else "a", type)
   if (!is.atomic(x)) return(sprintf("an object of class \"%s\"", class(x)[1L]))
   type <- if (is.factor(x)) "factor" else typeof(x)
   if (length(x) == 0L) return(sprintf("an empty %s vector", type))
-  if (length(x) > 1L) return(sprintf("a %s vector of length %d", type, length(x)))
+  if (length(x) > 1L) return(sprintf("%s vector of length %d", a(type), length(x)))
   if (is.factor(x)) x <- as.character(x)
   value <- if (is.character(x) && !is.na(x)) {
     dQuote(x, FALSE)

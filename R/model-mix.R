@@ -10,10 +10,15 @@
 # The odds-ratio shift: category j's odds multiplied by ratio[j], then
 # renormalised (p * ratio / sum(p * ratio)), a function of a profile.
 oddsShift <- function(ratio) {
-  if (!is.numeric(ratio) || length(ratio) < 2L || anyNA(ratio) ||
-      !all(is.finite(ratio)) || any(ratio <= 0)) {
+  if (!is.numeric(ratio) || length(ratio) < 2L) {
     .refuse("ratio", "be a numeric vector of at least two finite odds ratios > 0",
             ratio)
+  }
+  bad <- which(is.na(ratio) | !is.finite(ratio) | ratio <= 0)
+  if (length(bad)) {
+    stop(sprintf(paste0("'ratio' must be a numeric vector of at least two finite ",
+                        "odds ratios > 0; entry %d is %s"), bad[1L],
+                 format(ratio[bad[1L]])), call. = FALSE)
   }
   # Named ratios are matched to the categories of a named p0 by name
   # (model-names.R); the function itself takes a profile in p0's order.

@@ -66,13 +66,21 @@ print.dorvikRiskModel <- function(x, ...) {
 }
 
 # The arguments that do not apply to a design from a risk model (given: a
-# named logical, TRUE for each one given) are refused, the first one named.
+# named logical, TRUE for each one given) are refused, the first one named,
+# with why it does not apply.
 .refuseWithModel <- function(given) {
   if (!any(given)) return(invisible())
   first <- names(given)[given][1L]
-  stop(sprintf(paste0("%s does not apply to a design from a risk model ",
-                      "('model'): the model gives the profiles%s"),
-               sQuote(first, FALSE),
-               if (first == "weights") " (give the cases' weights to riskModel())" else ""),
-       call. = FALSE)
+  why <- switch(first,
+    p0 = , reference = "the model gives the profiles",
+    weights = "the model gives the profiles (give the cases' weights to riskModel())",
+    within = , alpha = "it takes an 'arl0' target only",
+    cl = "it runs serially (leave out 'cl')",
+    pseudo = , nFit = sprintf(paste0("'%s' sets the bootstrap of a reference ",
+                                     "sample ('reference'); the model's bootstrap ",
+                                     "refits the model to resampled cases"), first),
+    maxRL = sprintf("its runs stop at the default cap of %d time points", .runCap),
+    "the model gives the profiles")
+  stop(sprintf("%s does not apply to a design from a risk model ('model'): %s",
+               sQuote(first, FALSE), why), call. = FALSE)
 }

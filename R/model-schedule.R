@@ -23,9 +23,9 @@ schedule <- function(p0, n = 1) {
   if (!is.numeric(n) || !(length(n) %in% c(1L, nT)) || anyNA(n) ||
       !all(is.finite(n)) || any(n < 1) || any(n != round(n)) ||
       any(n > .Machine$integer.max)) {
-    .refuse("n", sprintf(paste0("be the number of observations per time point: one ",
-                                "whole number >= 1 or %d of them (one per row of 'p0')"),
-                         nT), n)
+    .refuse("n", paste0("be the number of observations per time point: one ",
+                        "whole number >= 1", if (nT > 1L)
+                          sprintf(" or %d of them (one per row of 'p0')", nT)), n)
   }
   n <- rep_len(as.integer(n), nT)
   colnames(P) <- cats

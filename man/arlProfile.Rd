@@ -76,7 +76,9 @@ run lengths count time points of \code{n} observations, as in
 }
 \value{
 An object of class \code{c("dorvikProfile", "data.frame")}: one row per
-shift with \code{index}, \code{shift} (when given), \code{tau},
+shift with \code{index}, \code{name} (when the shifts are named: the
+names of a list of shifts, or the row names of a matrix or data frame with
+one shift per row), \code{shift} (when given), \code{tau},
 \code{ARL}, \code{SE},
 a normal 95\% interval \code{lower}, \code{upper}, \code{capped} (runs at
 the cap) and \code{inControl} (\code{p1} equal to \code{p0}); attributes
@@ -85,7 +87,8 @@ risk profiles \code{p0} the in-control case mix and \code{p1} a list of the
 shifted ones, see \code{\link{getARL}}), \code{tau}, \code{nRep},
 \code{shiftName}, \code{n} and \code{maxRL}. The plot draws the ARL
 against the shift on a log scale with 95\% error bars, in-control shifts
-hollow. \code{as.data.frame} gives the rows as a plain data frame;
+hollow (without \code{shift}, against the index, labelled by the shifts'
+names where they have them). \code{as.data.frame} gives the rows as a plain data frame;
 \code{summary} adds each shift's \code{ratio} to the in-control ARL (the
 ARL of the first shift that is \code{p0}; \code{NA} without one) and
 names the shift detected soonest.

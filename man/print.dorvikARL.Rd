@@ -64,21 +64,26 @@ standard deviation of the run length (SDRL, with divisor \code{nRep} - 1),
 its median and its 5, 10, 25, 50, 75, 90 and 95 percent quantiles
 (\code{\link[stats]{quantile}}, type 7), the smallest and largest run
 length, and the number and share of the runs that reached the cap of 25001
-observations.
+observations; its second line says what the runs were: in control, or
+after the shift to \code{p1} (from \code{tau} on, the run lengths counted
+from there), and on a case mix how many profiles it draws from.
 
 \code{plot} draws a histogram of the run lengths that ended with a signal
 and, right of the cap and labelled \dQuote{capped}, one bar of the runs
 that reached it, so that these neither hide in the last bin nor pass for
 run lengths; a vertical line marks the ARL. The legend above the plotting
-region gives the number and share of each kind of run and the ARL.
+region gives the number and share of each kind of run and the ARL (a
+lower bound where runs reached the cap).
 }
 \value{
 \code{print} and \code{plot} return \code{x} invisibly.
 \code{summary} returns an object of class \code{"summary.dorvikARL"}, a list
 with components \code{ARL}, \code{SE}, \code{SDRL}, \code{median},
 \code{quantiles} (named by percent), \code{min}, \code{max}, \code{capped},
-\code{capShare}, \code{h}, \code{k}, \code{nRep}, \code{tau} and
-\code{nCat}; its \code{print} method returns it invisibly.
+\code{capShare}, \code{h}, \code{k}, \code{nRep}, \code{tau},
+\code{nCat}, \code{n}, \code{maxRL}, \code{inControl} (\code{p1} is
+\code{p0}) and \code{mix} (the case mix's line, empty for a fixed
+\code{p0}); its \code{print} method returns it invisibly.
 }
 \seealso{\code{\link{getARL}}}
 \examples{

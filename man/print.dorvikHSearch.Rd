@@ -53,7 +53,10 @@ writes C's \code{nan} or \code{inf}. After the report come the standard
 errors it has no room for (of \code{arl0} at the returned \code{h} and at
 every level of the history for \code{hSearch}; of \code{arl0} and
 \code{arl1} for the best and for every allowance for \code{kSearch}), and
-for an interrupted or partial result a note saying what is missing. Whether
+for an interrupted or partial result a note saying what is missing. Where
+a \code{kSearch} result comes from fresh runs of the allowance picked
+(\code{fresh}), a note says so: its results then differ from that
+allowance's row of the history, the runs it was chosen on. Whether
 a search hit its target exactly is not part of the report; see the
 result's \code{exact}, \code{status} and \code{messages}. For an
 adjusted design (\code{hSearch(reference = )}, class

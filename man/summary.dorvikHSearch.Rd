@@ -11,7 +11,11 @@
 \code{summary} of an \code{\link{hSearch}} or \code{\link{kSearch}} result
 states the target, the result with its precision, how the search ended and
 what it cost. \code{plot} of an \code{hSearch} on a false-alarm probability
-(\code{within}, \code{alpha}) draws that probability against \code{h}.
+(\code{within}, \code{alpha}) draws that probability against \code{h},
+with its pointwise 95\% band, the target and the returned \code{h}; where
+the probability jumps across the target at a true step of the chart's
+statistic, the step is marked with the probability below and above it, as
+the search's warning gives them.
 }
 \usage{
 \method{summary}{dorvikHSearch}(object, level = 0.95, ...)

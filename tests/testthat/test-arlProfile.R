@@ -88,6 +88,39 @@ test_that("the profile prints and plots against the named shift", {
   expect_identical(attr(pr, "shiftName"), "delta")
 })
 
+test_that("named shifts keep their names in the table, the summary and the plot", {
+  p0 <- c(good = 0.7, fair = 0.2, poor = 0.1)
+  worse <- c(good = 0.6, fair = 0.2, poor = 0.2)
+  better <- c(0.8, 0.15, 0.05)
+  forms <- list(list = list(none = p0, worse = worse, better = better),
+                matrix = rbind(none = p0, worse = worse, better = better))
+  for (nm in names(forms)) {
+    set.seed(65)
+    pr <- quietNearLimit(arlProfile(6.3, 0.5, p0, forms[[nm]], nRep = 200))
+    expect_identical(pr$name, c("none", "worse", "better"), info = nm)
+    expect_identical(as.data.frame(pr)$name, pr$name, info = nm)
+    out <- capture.output(print(pr))
+    expect_match(out[3L], "^ index +name", info = nm)
+    expect_match(capture.output(print(summary(pr)))[3L],
+                 sprintf("detected soonest: shift '%s'", pr$name[which.min(pr$ARL)]),
+                 info = nm)
+    p <- recordPlot(function() plot(pr))
+    expect_identical(p$axes$labels, "none worse better", info = nm)
+    expect_identical(hiddenParts(p), character(0), info = nm)
+  }
+  # the same ARLs as without the names, and no name column without them
+  set.seed(65)
+  plain <- quietNearLimit(arlProfile(6.3, 0.5, p0, unname(forms$list), nRep = 200))
+  expect_null(plain$name)
+  expect_identical(plain$ARL, pr$ARL)
+  shifts <- as.data.frame(forms$matrix)
+  rownames(shifts) <- NULL                # a data frame's own row numbers
+  set.seed(65)
+  frame <- quietNearLimit(arlProfile(6.3, 0.5, p0, shifts, nRep = 200))
+  expect_null(frame$name)
+  expect_identical(frame$ARL, pr$ARL)
+})
+
 test_that("summary and as.data.frame read the profile's rows", {
   set.seed(64)
   delta <- c(0, 0.1, 0.2)

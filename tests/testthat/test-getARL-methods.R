@@ -94,6 +94,26 @@ test_that("summary() gives the run-length distribution's figures", {
   expect_true(any(grepl("95%", out, fixed = TRUE)))
 })
 
+test_that("summary() says whether the runs were in control, after a shift, or on a case mix", {
+  p0 <- c(a = 0.5, b = 0.3, c = 0.2)
+  p1 <- c(a = 0.3, b = 0.3, c = 0.4)
+  mix <- rbind(c(0.6, 0.3, 0.1), c(0.4, 0.3, 0.3))
+  cases <- list(
+    list(quote(getARL(6.3, 0.5, p0, nRep = 50)), "^in control \\(p1 = p0\\)$"),
+    list(quote(getARL(6.3, 0.5, p0, p1, nRep = 50)), "^out of control \\(p1 != p0\\)$"),
+    list(quote(getARL(6.3, 0.5, p0, p1, nRep = 50, tau = 20)),
+         "^out of control: p1 from tau = 20 on, run lengths counted from there$"),
+    list(quote(getARL(6.3, 0.5, mix, nRep = 50, weights = c(2, 1))),
+         "^in control \\(p1 = p0\\); p0: a case mix of 2 risk profiles \\(2 distinct\\)$"),
+    list(quote(getARL(6.3, 0.5, mix, oddsShift(c(1, 1, 2)), nRep = 50)),
+         "^out of control \\(p1 != p0\\); p0: a case mix of 2 risk profiles"))
+  for (cs in cases) {
+    set.seed(1)
+    out <- capture.output(print(summary(eval(cs[[1]]))))
+    expect_match(out[2L], cs[[2]], info = deparse(cs[[1]]))
+  }
+})
+
 test_that("summary() reports the share of capped runs", {
   x <- suppressWarnings(getARL(1e6, 1, p0Equal(5), nRep = 2))
   s <- summary(x)

@@ -204,3 +204,96 @@ test_that("a kSearch plot names what its points are: arl1, or the steady-state d
     expect_identical(any(grepl("steady-state delay", drawn$legend)), steady)
   }
 })
+
+test_that("titles, legends and axis labels stay whole on a 480 x 480 device and at 7 x 7 in", {
+  set.seed(4)
+  p0 <- c(low = 0.5, mid = 0.3, high = 0.2)
+  ref <- factor(sample(names(p0), 200, TRUE, p0), levels = names(p0))
+  adjusted <- suppressWarnings(hSearch(0.2, reference = ref, arl0 = 100, nRep = 500,
+                                       nBoot = 100, nRepBoot = 200, progress = FALSE))
+  expect_false(is.null(adjusted$fit$fitted))   # the legend with the fitted references
+  sizes <- suppressWarnings(referenceSize(k = 0.2, p0 = p0, m = c(50, 100, 400, 1000),
+                                          arl0 = 50, p1 = c(0.4, 0.3, 0.3), nSamples = 10,
+                                          nBoot = 50, nRep = 200, nRepBoot = 150,
+                                          progress = FALSE))
+  search <- hSearch(0.2, p0, arl0 = 50, nRep = 300, progress = FALSE)
+  devices <- list("480 x 480 px" = list(480, 480, "px", 72),
+                  "7 x 7 in" = list(7, 7, "in", 72))
+  for (dev in names(devices)) {
+    d <- devices[[dev]]
+    for (obj in list(adjusted = adjusted, sizes = sizes, search = search)) {
+      p <- recordPlot(function() plot(obj), d[[1]], d[[2]], d[[3]], d[[4]])
+      expect_gte(NROW(p$titles), 2L)
+      expect_gte(NROW(p$legends), 1L)
+      expect_identical(hiddenParts(p), character(0), label = paste(class(obj)[1L], dev))
+    }
+  }
+  # every reference size labels the axis of both panels
+  p <- recordPlot(function() plot(sizes))
+  expect_identical(sum(p$axes$labels == "50 100 400 1000"), 2L)
+})
+
+test_that("the recorder of a plot sees what runs off and what R leaves out", {
+  # a title too wide for its panel, a legend wider than its region, and
+  # axis labels too close together for R to draw them all
+  # (drawn from the package's namespace, where the recorder traces them)
+  draw <- function() {
+    par(mfrow = c(1, 2))
+    plot(1:10, main = "")
+    title(main = "a title far too long to fit in the half of a small device")
+    legend("topleft", legend = "a legend far too long to fit in this panel", lty = 1)
+    axis(1, at = 1:10, labels = rep("1000", 10))
+  }
+  environment(draw) <- asNamespace("dorvik")
+  p <- recordPlot(draw)
+  hidden <- hiddenParts(p)
+  expect_length(hidden, 3L)
+  expect_match(hidden, "^title 'a title", all = FALSE)
+  expect_match(hidden, "^legend 'a legend", all = FALSE)
+  expect_match(hidden, "^axis labels", all = FALSE)
+})
+
+test_that("the run-length histogram calls the ARL a lower bound where runs reached the cap", {
+  set.seed(6)
+  p0 <- c(low = 0.5, mid = 0.3, high = 0.2)
+  capped <- suppressWarnings(getARL(6.3, 0.2, p0, nRep = 1000, maxRL = 300))
+  expect_gt(capped$capped, 0L)
+  full <- getARL(6.3, 0.2, p0, nRep = 200)
+  expect_identical(full$capped, 0L)
+  for (cs in list(list(capped, TRUE), list(full, FALSE))) {
+    for (size in list(c(480, 480), c(1000, 480))) {
+      p <- recordPlot(function() plot(cs[[1]]), size[1L], size[2L])
+      expect_match(p$legends$text, "ARL = ", all = FALSE)
+      expect_identical(any(grepl("ARL = [0-9.]+ \\(a lower bound\\)", p$legends$text)), cs[[2]])
+      # the ARL and the counts of signalled and capped runs all shown
+      expect_identical(hiddenParts(p), character(0))
+    }
+  }
+  # the survival plot has said so all along
+  p <- recordPlot(function() plot(runLengths(capped), what = "survival"))
+  expect_match(p$legends$text, "(a lower bound)", fixed = TRUE, all = FALSE)
+})
+
+test_that("a false-alarm search's plot marks a true step across the target, as its warning gives it", {
+  set.seed(1)
+  fa <- withWarnings(hSearch(k = 1, p0 = rep(0.25, 4), within = 50, alpha = 0.1,
+                             nRep = 400, progress = FALSE))
+  res <- fa$value
+  expect_identical(res$status, "step")
+  # the warning's figures: where it jumps, the probability below and above
+  nums <- regmatches(fa$warnings, gregexpr("[0-9.]+(?= below| above)|(?<=at h = )[0-9.]+",
+                                           fa$warnings, perl = TRUE))[[1]]
+  expect_length(nums, 3L)
+  p <- recordPlot(function() plot(res))
+  step <- sprintf("true step at h = %s: P %.4f below, %.4f above", nums[1L],
+                  as.numeric(nums[2L]), as.numeric(nums[3L]))
+  expect_match(p$legends$text, step, fixed = TRUE)
+  expect_identical(hiddenParts(p), character(0))
+  # a search that meets its target without a step has no such entry
+  set.seed(2)
+  smooth <- hSearch(k = 0.5, p0 = c(0.5, 0.3, 0.2), within = 30, alpha = 0.2,
+                    nRep = 400, progress = FALSE)
+  expect_identical(smooth$status, "converged")
+  p <- recordPlot(function() plot(smooth))
+  expect_no_match(p$legends$text, "true step")
+})

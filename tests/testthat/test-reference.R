@@ -54,6 +54,25 @@ test_that("a reference is refused where it cannot give an estimate", {
                "do not match the categories")
 })
 
+test_that("character labels of a reference without their categories are refused as such", {
+  # Read as integer labels they were "outside the categories (1, 2)".
+  ref <- c("a", "b", "a", "c")
+  calls <- list(
+    estimateP0 = quote(estimateP0(ref)),
+    hSearch = quote(hSearch(0.5, reference = ref, arl0 = 50, progress = FALSE)),
+    kSearch = quote(kSearch(p1 = c(0.2, 0.3, 0.5), reference = ref, arl0 = 50,
+                            progress = FALSE)),
+    chartGuarantee = quote(chartGuarantee(5, 0.5, reference = ref, progress = FALSE)),
+    catCusum = quote(catCusum(c(1, 2), reference = ref, k = 0.5, h = 5)))
+  for (nm in names(calls)) {
+    expect_error(eval(calls[[nm]]),
+                 "character labels in 'reference' need their categories: pass 'reference' as a factor",
+                 fixed = TRUE, info = nm)
+  }
+  # With their categories they are read as labels.
+  expect_equal(as.vector(estimateP0(ref, levels = c("a", "b", "c"))), c(2, 1, 1) / 4)
+})
+
 test_that("catCusum(design = ) runs the designed chart and refuses mixed inputs", {
   set.seed(3)
   ref <- factor(sample(c("lo", "mid", "hi"), 300, TRUE), levels = c("lo", "mid", "hi"))

@@ -147,6 +147,8 @@ test_that("bad schedules and arguments that do not apply to one are refused", {
     list(quote(schedule(P[, 1:2])), "summing to 1"),
     list(quote(schedule(P, n = 1:3)), "'n' must be the number of observations per time point"),
     list(quote(schedule(P, n = 0)), "'n' must be"),
+    list(quote(schedule(P[1, , drop = FALSE], n = 1:2)),
+         "per time point: one whole number >= 1; got an integer vector of length 2$"),
     list(quote(schedule(P, n = 2.5)), "'n' must be"),
     list(quote(schedule(P, n = c(NA, rep(1, 9)))), "'n' must be"),
     list(quote(schedule(matrix(c(1, 0), 3, 2, byrow = TRUE))), "> 0"),

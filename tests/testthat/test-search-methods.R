@@ -66,6 +66,23 @@ test_that("print() of a kSearch result is the native report, arl0 before arl1", 
   expect_identical(as.numeric(sub("^ +([0-9.]+) .*", "\\1", rows)), c(0.3, 0.9))
 })
 
+test_that("print() of a kSearch result says its results are the fresh runs', not the history's row", {
+  set.seed(3)
+  ks <- suppressWarnings(kSearch(c(a = 0.5, b = 0.3, c = 0.2), c(a = 0.3, b = 0.3, c = 0.4),
+                                 arl0 = 50, kValues = c(0.2, 0.5), nRep = 300,
+                                 progress = FALSE))
+  expect_true(ks$fresh)
+  row <- ks$history[ks$history$k == ks$k, ]
+  expect_false(isTRUE(all.equal(c(ks$h, ks$arl1), c(row$h, row$arl1))))
+  out <- paste(capture.output(print(ks)), collapse = " ")
+  expect_match(out, sprintf("Note: the results are from fresh runs at the allowance picked, k = %s;",
+                            format(ks$k)), fixed = TRUE)
+  # without fresh runs (a result whose pick was not run again) no such note
+  plain <- ks
+  plain$fresh <- FALSE
+  expect_no_match(paste(capture.output(print(plain)), collapse = " "), "fresh runs")
+})
+
 test_that("plot() draws the searches on base graphics and returns invisibly", {
   pdf(NULL)
   on.exit(dev.off())

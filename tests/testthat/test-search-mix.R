@@ -144,6 +144,10 @@ test_that("oddsShift() multiplies the odds and renormalises", {
   expect_identical(oddsShift(c(1, 1, 1))(p), p / sum(p))
   expect_error(oddsShift(c(1, 0, 1)), "'ratio' must be")
   expect_error(oddsShift(2), "'ratio' must be")
+  # the bad odds ratio named by its entry
+  bad <- list(list(c(1, 0, 1), "entry 2 is 0$"), list(c(1, 1, -2), "entry 3 is -2$"),
+              list(c(NA, 1), "entry 1 is NA$"), list(c(1, Inf), "entry 2 is Inf$"))
+  for (cs in bad) expect_error(oddsShift(cs[[1]]), cs[[2]])
   expect_error(s(c(.5, .5)), "2 categories for 3 odds ratios")
 })
 

@@ -127,6 +127,20 @@ test_that("the risk model's arguments are checked before anything is fitted", {
     expect_error(eval(cs[[1]]), cs[[2]], info = deparse(cs[[1]]))
   }
   expect_equal(fitted, 0)
+  # Each refusal says why the argument does not apply (the model gives the
+  # profiles only for those that would give them).
+  why <- list(
+    list(quote(hSearch(k = 0.3, model = good, reference = c(a = 1, b = 2))), "'reference' .*: the model gives the profiles$"),
+    list(quote(hSearch(k = 0.3, model = good, alpha = 0.1)), "'alpha' .*: it takes an 'arl0' target only$"),
+    list(quote(hSearch(k = 0.3, model = good, cl = "cluster")), "'cl' .*: it runs serially \\(leave out 'cl'\\)$"),
+    list(quote(hSearch(k = 0.3, model = good, nFit = 50)), "'nFit' .*: 'nFit' sets the bootstrap of a reference sample"),
+    list(quote(hSearch(k = 0.3, model = good, pseudo = 1)), "'pseudo' sets the bootstrap of a reference sample"),
+    list(quote(hSearch(k = 0.3, model = good, maxRL = 500)), "'maxRL' .*: its runs stop at the default cap of 25001 time points$"),
+    list(quote(kSearch(p1 = oddsShift(c(1, 2)), model = good, cl = "cluster")), "'cl' .*: it runs serially"))
+  for (cs in why) {
+    expect_error(eval(cs[[1]]), cs[[2]], info = deparse(cs[[1]]))
+  }
+  expect_equal(fitted, 0)
 })
 
 test_that("what predict returns is checked, for the fit and for every refit", {

@@ -12,6 +12,17 @@ test_that("a count of one is written in the singular", {
   expect_identical(dorvik:::.count(1e6, "observation"), "1000000 observations")
 })
 
+test_that("a value in an error message takes the article of its type", {
+  cases <- list(list(1:3, "an integer vector of length 3"),
+                list(c(1, 2), "a double vector of length 2"),
+                list(c("a", "b"), "a character vector of length 2"),
+                list(c(TRUE, NA), "a logical vector of length 2"),
+                list(factor(c("a", "b")), "a factor vector of length 2"),
+                list(integer(0), "an empty integer vector"))
+  for (cs in cases) expect_identical(dorvik:::.describe(cs[[1]]), cs[[2]])
+  expect_error(runLengths(1:10), "got an integer vector of length 10", fixed = TRUE)
+})
+
 test_that("the signal table lines up the same with one signal and with many", {
   set.seed(3)
   x <- c(sample(4, 200, TRUE), sample(4, 200, TRUE, prob = c(.7, .1, .1, .1)))

@@ -34,11 +34,21 @@
   .drainCluster(cl)
   .quickReplies(cl)
   onCluster <- function(expr) .onCluster(cl, expr)
+  # The run sets this session no longer holds on this cluster are dropped
+  # on the workers with this one's setup (see .runSetGone()).
+  key <- .clusterKey(cl)
+  gone <- .clusterRunSets$gone
+  drop <- unname(gone[names(gone) == key])
+  .clusterRunSets$gone <- gone[names(gone) != key]
   ready <- onCluster(.clusterRound(cl, stub, perWorker, extra = list(
     token = token, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
-    maxRL = maxRL, endian = .Platform$endian, .version = version,
+    maxRL = maxRL, endian = .Platform$endian, drop = drop, .version = version,
     .op = ".workerRunsSetup")))
   .checkReplies(lapply(ready, function(r) list(token = r)), token)
+  # Held by every function of this run set: once none is left, the run set
+  # is gone from the session, and its token is noted for the workers.
+  handle <- new.env(parent = emptyenv())
+  reg.finalizer(handle, .runSetGone(token, key))
   # One round of op on every worker; the replies' values, unpacked.
   ask <- function(op, ...) {
     replies <- onCluster(.clusterRound(cl, stub, extra = list(
@@ -175,21 +185,58 @@
 }
 .unpacked <- function(x) if (is.raw(x)) unserialize(x) else x
 
+# The tokens of the run sets this session has let go of (their functions
+# collected), not yet told to the workers, named by their cluster's key:
+# the next setup of a run set on that cluster sends them. A finalizer only
+# notes the token: it runs inside a garbage collection, where no round may
+# go out.
+.clusterRunSets <- new.env(parent = emptyenv())
+.clusterRunSets$gone <- character(0L)
+.runSetGone <- function(token, key) {
+  force(token)
+  force(key)
+  function(handle) .clusterRunSets$gone <- c(.clusterRunSets$gone, stats::setNames(token, key))
+}
+
+# A cluster's key while it runs: its first node's connection (a new
+# cluster may reuse the number of a stopped one's, whose tokens its
+# workers then do not hold).
+.clusterKey <- function(cl) {
+  con <- cl[[1L]]$con
+  if (is.null(con)) "" else as.character(as.integer(con))
+}
+
 # Worker side (called through .workerStub, see sim-cluster-worker.R). A worker
-# keeps one run set at a time: its chunks' engine run sets and the state of
-# each chunk's stream between continuations, and whether its replies may be
-# packed natively (.packed). Every reply is list(token, value).
+# keeps each run set the session holds (a search may start another one
+# while it still needs its own: the extra runs of .resolveBelow(), the
+# adjusted design's climb on the plug-in runs): its chunks' engine run sets
+# and the state of each chunk's stream between continuations, and whether
+# its replies may be packed natively (.packed). The sets the session let
+# go of are dropped at the next setup; beyond .workerRunsMax (sets of
+# other sessions' clusters, or not yet collected) the oldest go first.
+# Every reply is list(token, value).
 .workerRuns <- new.env(parent = emptyenv())
+.workerRunsMax <- 16L
+.workerRunsBorn <- new.env(parent = emptyenv())
 
 .workerRunsSetup <- function(chunks, token, k, p0, p1, tau, size, maxRL,
-                             endian = NULL, where) {
-  rm(list = ls(.workerRuns, all.names = TRUE), envir = .workerRuns)
+                             endian = NULL, drop = character(0L), where) {
+  held <- ls(.workerRuns, all.names = TRUE)
+  rm(list = intersect(held, drop), envir = .workerRuns)
+  held <- setdiff(held, drop)
+  if (length(held) >= .workerRunsMax) {
+    born <- vapply(held, function(t) get(t, envir = .workerRuns)$born, 0)
+    rm(list = held[order(born)][seq_len(length(held) - .workerRunsMax + 1L)],
+       envir = .workerRuns)
+  }
   sets <- lapply(chunks, function(ch) {
     list(ptr = .runsNew(k, p0, p1, tau, ch$size, size, maxRL), seed = ch$seed,
          index = ch$index, offset = ch$offset)
   })
-  assign(token, list(sets = sets, native = identical(endian, .Platform$endian)),
-         envir = .workerRuns)
+  count <- if (is.null(.workerRunsBorn$count)) 1 else .workerRunsBorn$count + 1
+  .workerRunsBorn$count <- count
+  assign(token, list(sets = sets, native = identical(endian, .Platform$endian),
+                     born = count), envir = .workerRuns)
   token
 }
 

@@ -678,3 +678,63 @@ test_that("a design with a case mix on a cluster is fixed by the seed whatever t
 # Stopped here rather than left to the finalizer: by the time a collection
 # runs it, R has already closed the workers' connections as unused.
 stopClusters(clusters)
+
+test_that("an adjusted design whose plug-in search makes extra runs keeps its runs on the cluster", {
+  # The plug-in search resolves a jump below its target with extra runs, a
+  # run set of their own, and the adjusted design then climbs the plug-in
+  # runs on: workers that kept one run set had lost them ("has no run set
+  # for this search").
+  p0 <- c(good = 0.7, fair = 0.2, poor = 0.1)
+  set.seed(1)
+  ref <- factor(sample(names(p0), 300, TRUE, p0), levels = names(p0))
+  adj <- lapply(1:2, function(n) {
+    set.seed(9)
+    hSearch(0.5, reference = ref, arl0 = 100, nRep = 2000, nBoot = 100,
+            cl = workers(n), progress = FALSE)
+  })
+  expect_gt(adj[[1]]$extraRuns, 0L)
+  expect_gt(adj[[1]]$h, adj[[1]]$hPlugin)
+  expect_identical(adj[[2]], adj[[1]])
+})
+
+test_that("workers keep the run sets the session holds and drop those it let go of", {
+  cl <- workers(1)
+  held <- function() parallel::clusterCall(cl, onWorker(function() {
+    ls(dorvik:::.workerRuns, all.names = TRUE)
+  }))[[1]]
+  # This cluster's run sets let go of, not yet dropped on its workers.
+  gone <- function() sum(names(ns$.clusterRunSets$gone) == ns$.clusterKey(cl))
+  invisible(gc())    # earlier tests' run sets, let go of, are dropped below
+  set.seed(3)
+  a <- ns$.runs(1, p5, p5, 0L, 10L, cl = cl)
+  b <- ns$.runs(1, p5, p5, 0L, 10L, cl = cl)
+  expect_length(held(), 2L)
+  # Both stay usable: a continuation of the first after the second's setup.
+  expect_gt(a$continue(2), 0)
+  rm(a)
+  invisible(gc())
+  expect_identical(gone(), 1L)
+  c3 <- ns$.runs(1, p5, p5, 0L, 10L, cl = cl)
+  expect_identical(gone(), 0L)
+  expect_length(held(), 2L)
+  expect_gt(b$continue(2), 0)
+  expect_gt(c3$continue(2), 0)
+  rm(b, c3)
+  invisible(gc())
+
+  # At most .workerRunsMax sets, the oldest dropped first; unknown tokens
+  # to drop are ignored.
+  setup <- function(token, drop = character(0)) {
+    ns$.workerRunsSetup(list(list(index = 1L, size = 2L, seed = NULL, offset = 0L)),
+                        token, 1, p5, p5, 0L, 1L, 100L, drop = drop, where = "here")
+  }
+  clear <- function() rm(list = ls(ns$.workerRuns, all.names = TRUE), envir = ns$.workerRuns)
+  clear()
+  tokens <- sprintf("t%02d", seq_len(ns$.workerRunsMax + 1L))
+  for (t in tokens) setup(t)
+  expect_setequal(ls(ns$.workerRuns), tokens[-1L])
+  setup("u", drop = c(tokens[3L], "unknown"))
+  expect_setequal(ls(ns$.workerRuns), c(tokens[-c(1L, 3L)], "u"))
+  expect_error(ns$.workerRunSet(tokens[1L], "worker w"), "worker w has no run set")
+  clear()
+})

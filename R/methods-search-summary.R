@@ -23,6 +23,8 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     piece = c(object$Lh, object$Uh), arl0 = object$arl0, SE = object$SE,
     interval = ci, level = level, status = object$status,
     messages = object$messages,
+    # A case mix's profiles, as the other results on one say them.
+    mix = if (.isMix(object$p0)) paste0(.mixWords(object$p0), .mixWeighting(object$p0)),
     levels = max(nrow(object$history) - is.finite(object$h), 0L),
     nObs = object$nObs,
     cost = object$nObs / object$arl0 / object$nRep,
@@ -32,10 +34,10 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
 }
 
 print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
-  cat(sprintf("Search for h: k = %s, d = %d%s, %d in-control runs\n",
+  cat(sprintf("Search for h: k = %s, d = %d%s, %d in-control runs%s\n",
               format(x$k, digits = digits), x$d,
               if (x$n > 1L) sprintf(", n = %d per time point", x$n) else "",
-              x$nRep))
+              x$nRep, if (is.null(x$mix)) "" else x$mix))
   if (is.null(x$alarm)) {
     cat(sprintf("Target: in-control ARL arl0 = %s\n", format(x$target)))
   } else {

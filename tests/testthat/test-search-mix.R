@@ -194,6 +194,12 @@ test_that("print() and summary() of a mix design say d, not the number of profil
     arlCurve(0.5, mixProfiles[1, ], hMax = 1, nRep = 20))))))
   expect_s3_class(hs$p0, "dorvikMix")
   expect_match(capture.output(print(hs$p0))[1], "3 profiles of 3 categories")
+  # summary() says so too, with the weighting, and a fixed p0's does not.
+  sm <- capture.output(summary(hs))
+  expect_identical(sm[2], "p0: a case mix of 3 risk profiles (3 distinct), weighted")
+  set.seed(61)
+  fixed <- hSearch(k = 0.5, p0 = mixProfiles[1, ], arl0 = 30, nRep = 300, progress = FALSE)
+  expect_false(any(grepl("case mix", capture.output(summary(fixed)))))
 })
 
 test_that("catCusum(design = ) of a mix design takes k and h, the data bring their rows", {

@@ -88,12 +88,49 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
 # Ticks of a log axis at 1, 2, 5 times powers of ten (fewer where they
 # would crowd).
 .logAxis <- function(xlim, side = 1L) {
-  pow <- 10^(floor(log10(xlim[1L])):ceiling(log10(xlim[2L])))
-  ticks <- sort(c(pow, 2 * pow, 5 * pow))
-  ticks <- ticks[ticks >= xlim[1L] & ticks <= xlim[2L]]
-  if (length(ticks) > 12L) ticks <- pow[pow >= xlim[1L] & pow <= xlim[2L]]
+  ticks <- .logTicks(xlim)
   if (length(ticks) < 2L) ticks <- graphics::axTicks(side)   # a narrow range
-  axis(side, at = ticks, labels = format(ticks, scientific = FALSE, big.mark = ",",
-                                         trim = TRUE, drop0trailing = TRUE))
+  axis(side, at = ticks, labels = .logLabels(ticks))
   invisible(ticks)
+}
+.logTicks <- function(lim) {
+  pow <- 10^(floor(log10(lim[1L])):ceiling(log10(lim[2L])))
+  ticks <- sort(c(pow, 2 * pow, 5 * pow))
+  ticks <- ticks[ticks >= lim[1L] & ticks <= lim[2L]]
+  if (length(ticks) > 12L) ticks <- pow[pow >= lim[1L] & pow <= lim[2L]]
+  ticks
+}
+.logLabels <- function(ticks) {
+  format(ticks, scientific = FALSE, big.mark = ",", trim = TRUE, drop0trailing = TRUE)
+}
+
+# An empty plot with a log y axis over ylim whose labels (horizontal) and
+# title both fit the left margin, widened as they need: plain numbers, or
+# the powers of ten written as such where plain ones would take too much
+# of the figure's width ("100,000" leaves the axis title no room beside it
+# in the default margin, and a margin widened for it narrows one of two
+# panels). The caller restores par("mar").
+.logYPlot <- function(x, ylim, xlab, ylab, ...) {
+  mar <- par("mar")
+  cex <- par("cex") * par("cex.axis")
+  lineFor <- function(labels) {
+    par("mgp")[2L] + max(strwidth(labels, units = "inches", cex = cex)) / par("csi") + 0.8
+  }
+  ticks <- .logTicks(ylim)
+  if (length(ticks) < 2L) ticks <- signif(ylim, 2)
+  labels <- .logLabels(ticks)
+  line <- lineFor(labels)
+  pow <- 10^(ceiling(log10(ylim[1L])):floor(log10(ylim[2L])))
+  # Plain numbers while the margin they need takes at most 8% of the
+  # figure's width from the plot.
+  if ((line + 1.3 - mar[2L]) * par("csi") > 0.08 * par("fin")[1L] && length(pow) >= 2L) {
+    ticks <- pow
+    labels <- as.expression(lapply(log10(pow), function(e) bquote(10^.(e))))
+    line <- lineFor(labels)
+  }
+  par(mar = c(mar[1L], max(mar[2L], line + 1.3), mar[3L], mar[4L]))
+  plot(x, ylim, log = "y", type = "n", main = "", xlab = xlab, ylab = "",
+       yaxt = "n", ...)
+  axis(2L, at = ticks, labels = labels)
+  title(ylab = ylab, line = line)
 }

@@ -136,7 +136,7 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
                                ...) {
   cv <- x$curve
   found <- !is.na(x$h)
-  op <- par(las = 1)
+  op <- par(las = 1, mar = par("mar"))
   on.exit(par(op))
   if (is.null(cv) && nrow(x$history)) {
     # Stopped while a cluster's workers held the runs: the estimates at the
@@ -176,8 +176,7 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   hi <- arl + 1.96 * cv$SE[keep]
   ylim <- range(lo, hi, x$target)
   ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
-  plot(range(h), ylim, log = "y", type = "n", main = "", xlab = xlab,
-       ylab = ylab, ...)
+  .logYPlot(range(h), ylim, xlab, ylab, ...)
   .fitTitle(main = main)
   .stepBand(h, arl, lo, hi)
   levels <- x$history$h[-nrow(x$history)]

@@ -297,3 +297,46 @@ test_that("a false-alarm search's plot marks a true step across the target, as i
   p <- recordPlot(function() plot(smooth))
   expect_no_match(p$legends$text, "true step")
 })
+
+test_that("a search's log ARL axis leaves its title room beside the widest label", {
+  set.seed(1)
+  s <- hSearch(0.2, c(0.3, 0.3, 0.4), arl0 = 5000, nRep = 300, maxRL = 1e6,
+               progress = FALSE)
+  ns <- asNamespace("dorvik")
+  drawn <- function(panels) {
+    rec <- new.env()
+    file <- tempfile(fileext = ".png")
+    grDevices::png(file, width = 480, height = 480)
+    on.exit({ grDevices::dev.off(); unlink(file) })
+    suppressMessages({
+      trace("axis", where = ns, print = FALSE, tracer = bquote(
+        if (side == 2) assign("labels", labels, envir = .(rec))))
+      # The axis title (plot() draws an empty one first), and where it
+      # stands against the labels drawn before it.
+      trace("title", where = ns, print = FALSE, tracer = bquote(
+        if (is.character(ylab) && nzchar(ylab)) {
+          assign("line", line, envir = .(rec))
+          assign("mar", par("mar")[2L], envir = .(rec))
+          assign("width", max(strwidth(get("labels", envir = .(rec)), units = "inches",
+                                       cex = par("cex") * par("cex.axis"))) / par("csi"),
+                 envir = .(rec))
+        }))
+    })
+    on.exit(suppressMessages({ untrace("axis", where = ns); untrace("title", where = ns) }), add = TRUE)
+    if (panels > 1L) par(mfrow = c(1L, panels))
+    plot(s)
+    as.list(rec)
+  }
+  one <- drawn(1L)
+  # Plain numbers up to 100,000 in a panel of its own ...
+  expect_true(is.character(one$labels))
+  expect_true("100,000" %in% one$labels)
+  # ... powers of ten in one of two, whose plot the wider margin would narrow.
+  two <- drawn(2L)
+  expect_true(is.expression(two$labels))
+  for (p in list(one, two)) {
+    # The axis title lies beyond the labels, inside the margin.
+    expect_gte(p$line, par("mgp")[2L] + p$width + 0.5)
+    expect_gte(p$mar, p$line + 1)
+  }
+})

@@ -39,6 +39,30 @@ print.dorvikRiskModel <- function(x, ...) {
   invisible(x)
 }
 
+# What the model gives the chart: its fit to the reference cases (fit()
+# called once) and the risk profiles it predicts for the chart's cases,
+# their case mix's mean profile (by the cases' weights) and each
+# category's range over the cases.
+summary.dorvikRiskModel <- function(object, ...) {
+  P <- .riskProfiles(object, object$fit(object$data))
+  w <- if (is.null(object$weights)) rep(1, nrow(P)) else object$weights
+  structure(list(m = nrow(object$data), cases = nrow(object$cases),
+                 weighted = !is.null(object$weights), distinct = nrow(unique(P)),
+                 profiles = rbind(mean = colSums(P * (w / sum(w))),
+                                  min = apply(P, 2L, min), max = apply(P, 2L, max))),
+            class = "summary.dorvikRiskModel")
+}
+
+print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {
+  cat(sprintf(paste0("Risk model: fitted to %d reference cases, profiles of %d ",
+                     "cases (%s%d distinct)\n"), x$m, x$cases,
+              if (x$weighted) "weighted, " else "", x$distinct))
+  cat(sprintf("The fit's risk profiles of the chart's cases: their %smean and range\n",
+              if (x$weighted) "weighted " else ""))
+  print(signif(x$profiles, digits))
+  invisible(x)
+}
+
 # The profiles the model predicts from `fitted` for its cases: an M x d
 # matrix of probabilities (a vector is taken for a single case), checked.
 # what names the fit in messages.

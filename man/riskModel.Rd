@@ -3,6 +3,8 @@
 \name{riskModel}
 \alias{riskModel}
 \alias{print.dorvikRiskModel}
+\alias{summary.dorvikRiskModel}
+\alias{print.summary.dorvikRiskModel}
 \title{An estimated risk model for the design of the risk-adjusted chart}
 \description{
 The risk profiles of the risk-adjusted chart (\code{\link{catCusum}} with a
@@ -19,6 +21,8 @@ among charts so designed.
 }
 \usage{
 riskModel(data, fit, predict, cases = data, weights = NULL)
+
+\method{summary}{dorvikRiskModel}(object, ...)
 }
 \arguments{
   \item{data}{the reference cases: a data frame, a row per case (at least
@@ -37,6 +41,8 @@ riskModel(data, fit, predict, cases = data, weights = NULL)
     cases themselves.}
   \item{weights}{\code{NULL} (every case equally likely) or a weight
     \eqn{\ge 0} per row of \code{cases}, not all 0.}
+  \item{object}{a \code{"dorvikRiskModel"}.}
+  \item{...}{ignored.}
 }
 \details{
 \code{hSearch(model = )} fits the model to \code{data} and predicts the
@@ -71,7 +77,12 @@ from \code{riskModel()}.
 }
 \value{
 \code{riskModel()}: an object of class \code{"dorvikRiskModel"}, the list of
-its arguments. \code{hSearch(model = )}: an adjusted \code{"dorvikHSearch"}
+its arguments. Its \code{summary()} fits the model to \code{data} once and
+gives the risk profiles it predicts for \code{cases}: \code{m} and
+\code{cases} (their numbers), \code{weighted}, \code{distinct} (the number
+of distinct profiles) and \code{profiles}, a matrix of the case mix's mean
+profile (by the weights) and each category's least and greatest probability
+over the cases. \code{hSearch(model = )}: an adjusted \code{"dorvikHSearch"}
 result as with \code{reference =} (see \code{\link{hSearch}}), its
 \code{p0} the case mix of the fit's profiles, \code{m} the number of
 reference cases, \code{nFit = nBoot}, and besides \code{riskModel = TRUE},

@@ -164,3 +164,27 @@ test_that("what predict returns is checked, for the fit and for every refit", {
   expect_error(hSearch(k = 0.3, arl0 = 20, model = model, progress = FALSE),
                "returned 3 categories for a refit")
 })
+
+test_that("summary() of a risk model gives the case mix its fit predicts", {
+  rc <- riskCase(M = 4)
+  P <- rc$predict(rc$fit(rc$ref), rc$cases)
+  w <- c(1, 2, 3, 4)
+  for (weights in list(NULL, w)) {
+    model <- riskModel(rc$ref, rc$fit, rc$predict, cases = rc$cases, weights = weights)
+    sm <- summary(model)
+    ww <- if (is.null(weights)) rep(1, 4) else weights
+    expect_equal(sm$profiles["mean", ], colSums(P * ww) / sum(ww))
+    expect_equal(sm$profiles["min", ], apply(P, 2, min))
+    expect_equal(sm$profiles["max", ], apply(P, 2, max))
+    expect_identical(colnames(sm$profiles), c("alive", "died"))
+    expect_identical(c(sm$m, sm$cases, sm$distinct), c(60L, 4L, 4L))
+    out <- capture.output(print(sm))
+    expect_identical(out[1], sprintf(
+      "Risk model: fitted to 60 reference cases, profiles of 4 cases (%s4 distinct)",
+      if (is.null(weights)) "" else "weighted, "))
+    expect_true(any(grepl("^mean", out)))
+  }
+  # What predict returns is checked as in the design.
+  bad <- riskModel(rc$ref, rc$fit, function(f, cs) matrix(0.7, nrow(cs), 2), cases = rc$cases)
+  expect_error(summary(bad), "'predict' must return probabilities >= 0 that sum to 1")
+})

@@ -12,12 +12,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   givenP0 <- !missing(p0) && !is.null(p0)
   # A risk model fitted to reference cases (design-riskmodel.R).
   if (!is.null(model)) {
-    given <- c(p0 = givenP0, reference = !is.null(reference),
-               within = !is.null(within), alpha = !is.null(alpha),
-               cl = !is.null(cl), pseudo = !missing(pseudo),
-               maxRL = !missing(maxRL), weights = !is.null(weights),
-               nFit = !is.null(nFit))
-    .refuseWithModel(given)
+    .refuseWithModel()
     return(.hSearchRiskModel(k = k, model = model, arl0 = arl0, nRep = nRep,
                              Lh = Lh, Uh = Uh, tol = tol,
                              maxProbes = maxProbes, n = n, progress = progress,

@@ -26,12 +26,7 @@ kSearch <- function(p0, p1, arl0 = 370,
   est <- NULL
   risk <- NULL
   if (!is.null(model)) {
-    given <- c(p0 = givenP0, reference = !is.null(reference),
-               within = !is.null(within), alpha = !is.null(alpha),
-               cl = !is.null(cl), pseudo = !missing(pseudo),
-               maxRL = !missing(maxRL), weights = !is.null(weights),
-               nFit = !is.null(nFit))
-    .refuseWithModel(given)
+    .refuseWithModel()
     .checkRiskModel(model)
     if (missing(p1)) stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
     b <- .riskBootSetup(coverage, if (missing(nBoot)) .riskBoot else nBoot, nRepBoot)

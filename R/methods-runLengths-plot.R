@@ -117,13 +117,14 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
     par("mgp")[2L] + max(strwidth(labels, units = "inches", cex = cex)) / par("csi") + 0.8
   }
   ticks <- .logTicks(ylim)
-  if (length(ticks) < 2L) ticks <- signif(ylim, 2)
-  labels <- .logLabels(ticks)
+  narrow <- length(ticks) < 2L     # R's own ticks, once the plot is set up
+  labels <- .logLabels(if (narrow) signif(ylim, 3) else ticks)
   line <- lineFor(labels)
   pow <- 10^(ceiling(log10(ylim[1L])):floor(log10(ylim[2L])))
   # Plain numbers while the margin they need takes at most 8% of the
   # figure's width from the plot.
-  if ((line + 1.3 - mar[2L]) * par("csi") > 0.08 * par("fin")[1L] && length(pow) >= 2L) {
+  if (!narrow && (line + 1.3 - mar[2L]) * par("csi") > 0.08 * par("fin")[1L] &&
+      length(pow) >= 2L) {
     ticks <- pow
     labels <- as.expression(lapply(log10(pow), function(e) bquote(10^.(e))))
     line <- lineFor(labels)
@@ -131,6 +132,10 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   par(mar = c(mar[1L], max(mar[2L], line + 1.3), mar[3L], mar[4L]))
   plot(x, ylim, log = "y", type = "n", main = "", xlab = xlab, ylab = "",
        yaxt = "n", ...)
+  if (narrow) {
+    ticks <- graphics::axTicks(2L)
+    labels <- .logLabels(ticks)
+  }
   axis(2L, at = ticks, labels = labels)
   title(ylab = ylab, line = line)
 }

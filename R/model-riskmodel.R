@@ -89,10 +89,15 @@ print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {
   P
 }
 
-# The arguments that do not apply to a design from a risk model (given: a
-# named logical, TRUE for each one given) are refused, the first one named,
-# with why it does not apply.
-.refuseWithModel <- function(given) {
+# The arguments that do not apply to a design from a risk model are
+# refused, the first one given named, with why it does not apply. frame:
+# the front end's frame (hSearch(), kSearch()), which has them all.
+.refuseWithModel <- function(frame = parent.frame()) {
+  given <- eval(quote(c(
+    p0 = !missing(p0) && !is.null(p0), reference = !is.null(reference),
+    within = !is.null(within), alpha = !is.null(alpha), cl = !is.null(cl),
+    pseudo = !missing(pseudo), maxRL = !missing(maxRL),
+    weights = !is.null(weights), nFit = !is.null(nFit))), frame)
   if (!any(given)) return(invisible())
   first <- names(given)[given][1L]
   why <- switch(first,

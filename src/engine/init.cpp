@@ -32,6 +32,8 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_curve_merge", reinterpret_cast<DL_FUNC>(&dorvik_curve_merge), 6},
     {"dorvik_runs_tails", reinterpret_cast<DL_FUNC>(&dorvik_runs_tails), 3},
     {"dorvik_paths_merge", reinterpret_cast<DL_FUNC>(&dorvik_paths_merge), 3},
+    {"dorvik_cycles_run", reinterpret_cast<DL_FUNC>(&dorvik_cycles_run), 7},
+    {"dorvik_cycles_pilot", reinterpret_cast<DL_FUNC>(&dorvik_cycles_pilot), 7},
     {nullptr, nullptr, 0}};
 
 }  // namespace

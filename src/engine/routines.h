@@ -40,6 +40,10 @@ SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol,
                         SEXP atomRuns, SEXP cap);
 SEXP dorvik_runs_tails(SEXP sets, SEXP offsets, SEXP hEnd);
 SEXP dorvik_paths_merge(SEXP parts, SEXP tails, SEXP nRep);
+SEXP dorvik_cycles_run(SEXP ptr, SEXP levels, SEXP top, SEXP grid, SEXP N0, SEXP N,
+                       SEXP nRep);
+SEXP dorvik_cycles_pilot(SEXP ptr, SEXP N, SEXP rho, SEXP stopARL, SEXP hStop, SEXP c0,
+                         SEXP maxStages);
 }
 
 #endif

@@ -1,0 +1,179 @@
+# The in-control ARL from the chart's renewal cycles (the engine's
+# cycles.cpp): ARL(h) = E[min(R, T_h)] / P(T_h < R), R a cycle's return to
+# rest and T_h its first time above h, with multilevel splitting for the
+# probability; see ?cycleMethod for the method and its check.
+#
+# The model of the cycles is a run set with tau = 0 (sim-engine.R): its p1
+# (a case mix's profiles from the change on) is the law drawn at every time
+# point, its p0 the chart's reference, `size` observations per time point.
+
+.cyclesModel <- function(k, p0, law = p0, size = 1L) {
+  .runsNew(k, p0, law, 0L, 1L, size, .runCap)
+}
+
+# The pilot's ladder (its own draws): levels passed by about rho of each
+# stage's N states, up to the least level where its ARL reaches stopARL or
+# to hStop; c0 the ceiling of its cycles from rest. list(levels, arl, top,
+# topARL, stalled, steps).
+.cyclesPilot <- function(model, N, rho, stopARL, hStop, c0, maxStages = .cyclesMaxStages) {
+  .Call(C_dorvik_cycles_pilot$address, model, as.integer(N), as.double(rho),
+        as.double(stopARL), as.double(hStop), as.double(c0), as.integer(maxStages))
+}
+
+# nRep replicates on a ladder at the grid's points: list(L, p, passed,
+# steps), L and p G x nRep (the mean stopped cycle length and the
+# probability that a cycle signals at each point), passed (J + 1) x nRep.
+.cyclesRun <- function(model, levels, top, grid, N0, N, nRep) {
+  .Call(C_dorvik_cycles_run$address, model, as.double(levels), as.double(top),
+        as.double(grid), as.integer(N0), as.integer(N), as.integer(nRep))
+}
+
+.cyclesMaxStages <- 400L
+
+# Settings: states per stage of the pilot and of a replicate (its cycles
+# from rest as many), the share of a stage's states that pass its level,
+# the replicates of the first batch, at most this many replicates in all,
+# and replicates per task on a cluster (each task on its own stream).
+.cyclesPilotN <- 2000L
+.cyclesN <- 1000L
+.cyclesRho <- 0.2
+.cyclesFirst <- 24L
+.cyclesMostReps <- 20000L
+.cyclesBlock <- 8L
+
+# The statistic's largest first step from rest (all n observations in the
+# rarest category), a scale for the pilot's first ceiling.
+.cyclesFirstStep <- function(k, p0, size) {
+  p <- if (.isMix(p0)) p0$profiles else p0
+  size * (1 - min(p)) / min(p) - k
+}
+
+# The cycles' estimate of the in-control ARL (chart p0, data from law, a
+# fixed vector or a case mix, size observations per time point):
+# - a search (arl0 given): the pilot climbs to where its ARL reaches
+#   .cyclesOver x arl0 (or to hStop), and the grid is dense where the ARL
+#   passes arl0;
+# - a curve (hMax given, arl0 NULL): the pilot climbs to hMax, the grid
+#   spans [0, hMax] (and holds the points of `at`).
+# Replicates are added until the relative SE at the point of interest (the
+# first where the ARL reaches arl0, or hMax) is at most relSE. On a cluster
+# the replicates run in tasks of .cyclesBlock, each on its own stream after
+# a base seed drawn (after the pilot) from the session's generator, so the
+# result does not depend on the number of workers.
+# Returns list(h, ARL, SE, L, p, levels, top, reps, N, passed, nObs, pilot).
+.cyclesEstimate <- function(k, p0, law = p0, size = 1L, arl0 = NULL, hMax = Inf,
+                            relSE = 0.01, at = NULL, cl = NULL,
+                            N = .cyclesN, first = .cyclesFirst) {
+  model <- .cyclesModel(k, p0, law, size)
+  search <- !is.null(arl0)
+  c0 <- max(10, 20 * .cyclesFirstStep(k, p0, size))
+  pl <- .cyclesPilot(model, .cyclesPilotN, .cyclesRho,
+                     if (search) .cyclesOver * arl0 else Inf, hMax, c0)
+  top <- if (search) pl$top else hMax
+  levels <- pl$levels[pl$levels < top]
+  grid <- .cyclesGrid(pl, top, arl0, at)
+  base <- if (!is.null(cl)) .clusterBaseSeed()
+  est <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N, first, cl, base)
+  cur <- .cyclesCombine(est, grid)
+  focus <- function(cur) {
+    i <- if (search) which(cur$ARL >= arl0)[1L] else length(grid)
+    if (is.na(i)) length(grid) else i
+  }
+  i <- focus(cur)
+  rel <- cur$SE[i] / cur$ARL[i]
+  reps <- ncol(est$L)
+  if (is.finite(rel) && rel > relSE && reps < .cyclesMostReps) {
+    more <- min(.cyclesMostReps, ceiling(reps * (rel / relSE)^2 * 1.05)) - reps
+    if (more > 0L) {
+      add <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N,
+                               more, cl, base, offset = est$tasks)
+      est <- list(L = cbind(est$L, add$L), p = cbind(est$p, add$p),
+                  passed = cbind(est$passed, add$passed), steps = c(est$steps, add$steps),
+                  tasks = est$tasks + add$tasks)
+      cur <- .cyclesCombine(est, grid)
+    }
+  }
+  c(cur, list(levels = levels, top = top, reps = ncol(est$L), N = N,
+              passed = est$passed, nObs = pl$steps + sum(est$steps), pilot = pl))
+}
+
+# The pilot reaches this many times the target, so that the replicates'
+# estimate at the top is past it.
+.cyclesOver <- 2
+
+# The grid: 513 points over [0, top] and, for a search, 2049 more over the
+# stretch where the pilot's ARL rises from arl0 / 3 to the top; a curve's
+# points also hold `at`.
+.cyclesGrid <- function(pl, top, arl0, at) {
+  g <- seq(0, top, length.out = 513L)
+  if (!is.null(arl0)) {
+    lv <- c(0, pl$levels, pl$top)
+    a <- c(1, pl$arl, pl$topARL)
+    ok <- is.finite(a) & lv <= top
+    lo <- if (any(ok & a <= arl0 / 3)) max(lv[ok & a <= arl0 / 3]) else 0
+    g <- c(g, seq(lo, top, length.out = 2049L))
+  }
+  if (!is.null(at)) g <- c(g, at[at >= 0 & at <= top])
+  sort(unique(g))
+}
+
+# reps replicates, serially on the session's generator or on a cluster in
+# tasks of .cyclesBlock replicates (task i on stream offset + i).
+.cyclesReplicates <- function(model, k, p0, law, size, levels, top, grid, N, reps,
+                              cl = NULL, base = NULL, offset = 0L) {
+  if (is.null(cl)) {
+    r <- .cyclesRun(model, levels, top, grid, N, N, reps)
+    r$tasks <- 0L
+    return(r)
+  }
+  nTasks <- ceiling(reps / .cyclesBlock)
+  sizes <- rep(.cyclesBlock, nTasks)
+  sizes[nTasks] <- reps - .cyclesBlock * (nTasks - 1L)
+  seeds <- .chunkSeeds(offset + nTasks, base)[offset + seq_len(nTasks)]
+  tasks <- lapply(seq_len(nTasks), function(i) {
+    list(index = i, seed = seeds[[i]], reps = sizes[i])
+  })
+  rows <- .cyclesTasks(cl, tasks, list(k = k, p0 = p0, law = law, size = size,
+                                       levels = levels, top = top, grid = grid, N = N))
+  list(L = do.call(cbind, lapply(rows, `[[`, "L")),
+       p = do.call(cbind, lapply(rows, `[[`, "p")),
+       passed = do.call(cbind, lapply(rows, `[[`, "passed")),
+       steps = unlist(lapply(rows, `[[`, "steps")), tasks = nTasks)
+}
+
+# The replicates' tasks on a cluster, each on the next free worker, its
+# generator at the task's own stream; the rows in task order.
+.cyclesTasks <- function(cl, tasks, extra) {
+  .drainCluster(cl)
+  .quickReplies(cl)
+  token <- .nextToken()
+  replies <- .onCluster(cl, .clusterRoundLB(cl, .workerFunction(), tasks, extra = c(
+    list(token = token), extra,
+    list(.version = getNamespaceVersion("dorvik")[[1L]], .op = ".workerCycles"))))
+  .checkReplies(replies, token, index = seq_along(tasks))
+  lapply(replies, `[[`, "row")
+}
+
+# Worker side: one task's replicates on its stream.
+.workerCycles <- function(task, token, k, p0, law, size, levels, top, grid, N, where) {
+  .workerTask(task, token, task$seed, "cycle task", where, function() {
+    .cyclesRun(.cyclesModel(k, p0, law, size), levels, top, grid, N, N, task$reps)
+  })
+}
+
+# ARL, SE at every grid point from the replicates (columns): the ratio of
+# the mean stopped length to the mean signal probability, its SE by the
+# delta method from the replicates' variances and covariance.
+.cyclesCombine <- function(est, grid) {
+  B <- ncol(est$L)
+  Lm <- rowMeans(est$L)
+  pm <- rowMeans(est$p)
+  dL <- est$L - Lm
+  dp <- est$p - pm
+  vL <- rowSums(dL * dL) / (B - 1)
+  vp <- rowSums(dp * dp) / (B - 1)
+  cLp <- rowSums(dL * dp) / (B - 1)
+  A <- Lm / pm
+  v <- (vL / pm^2 - 2 * Lm * cLp / pm^3 + Lm^2 * vp / pm^4) / B
+  list(h = grid, ARL = A, SE = sqrt(pmax(v, 0)), L = Lm, p = pm)
+}

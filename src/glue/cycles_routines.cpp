@@ -11,10 +11,10 @@
 #include <Rinternals.h>
 
 #include "../chart/category_cusum.h"
-#include "cycles.h"
+#include "../core/cycles.h"
 #include "r_list.h"
 #include "routines.h"
-#include "run_set.h"
+#include "../core/run_set.h"
 
 namespace {
 

@@ -1,8 +1,13 @@
 # arlCurve(): the estimated ARL at every h in [0, hMax] from one set of runs.
 # Its help page is man/arlCurve.Rd (written by hand; keep the two in step).
 arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
-                     cl = NULL, maxRL = 25001, weights = NULL) {
+                     cl = NULL, maxRL = 25001, weights = NULL,
+                     method = c("auto", "runs", "cycles")) {
+  capGiven <- !missing(maxRL)
   k <- checkNumber(k, "k", lower = 0)
+  # The estimator: whole runs unless the cycles are asked for (there is no
+  # target to say whether they gain); a schedule has no cycles.
+  method <- .cyclesMethod(method, p0)
   if (.isSchedule(p0)) {
     # A known schedule (model-schedule.R): in control, its rows in order, runs
     # that end unsignalled after its last time point.
@@ -18,7 +23,9 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
     if (!is.null(cl)) .checkCluster(cl)
     runs <- .runs(k, p0, p0, 0L, nRep, cl = cl, maxRL = p0$periods + 1L)
     runs$continue(hMax)
-    return(.newCurve(runs$curve(), runs, k, p0, p0, hMax))
+    curve <- .newCurve(runs$curve(), runs, k, p0, p0, hMax)
+    curve$method <- "runs"
+    return(curve)
   }
   model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)
   if (!is.null(model$p1)) p1 <- model$p1
@@ -41,11 +48,25 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   maxRL <- checkMaxRL(maxRL)
   if (!is.null(cl)) .checkCluster(cl)
+  if (method == "cycles") {
+    if (tau != 0L || !identical(p1, p0)) {
+      stop(paste0("method = \"cycles\" estimates the in-control curve (p1 = p0, ",
+                  "tau = 0): after a change the runs are read whole"), call. = FALSE)
+    }
+    if (capGiven) {
+      stop("'maxRL' applies to whole runs only (method = \"runs\"): cycles are not capped",
+           call. = FALSE)
+    }
+    e <- .cyclesEstimate(k, p0, p0, n, hMax = hMax, relSE = 1 / sqrt(nRep), cl = cl)
+    return(.cyclesCurve(e, k, .withNames(p0, model$cats), .withNames(p0, model$cats),
+                        n, nRep))
+  }
 
   runs <- .runs(k, p0, p1, tau, nRep, cl = cl, size = n, maxRL = maxRL)
   runs$continue(hMax)
   curve <- .newCurve(runs$curve(), runs, k, .withNames(p0, model$cats),
                      .withNames(p1, model$cats), hMax, n)
+  curve$method <- "runs"
   at <- .pieceAt(curve, hMax)
   if (curve$capped[at] > 0L) {
     warning(sprintf(paste0(

@@ -8,7 +8,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     reference = NULL, coverage = 0.9, nBoot = 1000,
                     nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
                     maxRL = 25001, weights = NULL, nFit = NULL,
-                    model = NULL) {
+                    model = NULL, method = c("auto", "runs", "cycles")) {
   givenP0 <- !missing(p0) && !is.null(p0)
   # A risk model fitted to reference cases (design-riskmodel.R).
   if (!is.null(model)) {
@@ -68,18 +68,41 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   }
   # A matrix p0: a case mix of risk profiles (model-mix.R).
   if (.isCounts(p0)) p0 <- .mixDesign(p0, NULL, weights, n)$p0 else .noWeights(weights)
+  # The estimator (design-cycles.R): the cycles for an arl0 target large
+  # enough to gain, whole runs for a false-alarm target or a schedule.
+  alarm <- !is.null(within) || !is.null(alpha)
+  method <- .cyclesMethod(method, p0, if (!alarm && is.numeric(arl0)) arl0)
+  if (method == "cycles" && alarm) {
+    stop(paste0("method = \"cycles\" does not apply to a false-alarm target ",
+                "('within', 'alpha'): it is read from whole runs"), call. = FALSE)
+  }
+  if (method == "cycles" && !missing(maxRL)) {
+    stop("'maxRL' applies to whole runs only (method = \"runs\"): cycles are not capped",
+         call. = FALSE)
+  }
+  # Whole runs on an arl0 target: a cap the user did not set rises with
+  # the target, so that no run reaches it where the target needs longer.
+  if (method == "runs" && missing(maxRL) && !alarm && !.isSchedule(p0)) {
+    maxRL <- .capFor(arl0, maxRL)
+  }
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh,
                      Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
                      within = within, alpha = alpha, arl0Given = !missing(arl0),
-                     maxRL = maxRL)
+                     maxRL = if (method == "cycles") .Machine$integer.max - 1L else maxRL)
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
+  if (method == "cycles") {
+    res <- .hSearchCycles(s, cl = cl)
+    .warnEach(res)
+    return(res)
+  }
 
   bar <- .searchBar(progress, s$arl0)
   on.exit(bar$close(), add = TRUE)
   state <- new.env(parent = emptyenv())
   res <- .keepStopped(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
                       function() .hSearchInterrupted(s, state), "hSearch")
+  res$method <- "runs"
   .warnEach(res)
   res
 }

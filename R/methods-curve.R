@@ -21,7 +21,8 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
           if (x$n > 1L) sprintf("n = %d per time point, ", x$n) else "",
           format(x$hMax, digits = 6), x$nRep, format(x$nObs, big.mark = ","),
           paste0(if (identical(x$p1, x$p0)) "in control (p1 = p0)" else "out of control (p1 != p0)",
-                 .mixWords(x$p0)))
+                 .mixWords(x$p0),
+                 if (identical(x$method, "cycles")) paste0("\n", .methodWords(x)) else ""))
 }
 
 # For a case mix: how many profiles it draws from.

@@ -29,7 +29,8 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     nObs = object$nObs,
     cost = object$nObs / object$arl0 / object$nRep,
     quantiles = if (!is.null(rl)) quantile(rl, c(0.05, 0.25, 0.5), level = level),
-    first = if (!is.null(rl)) mean(rl$lengths <= 1)),
+    first = if (!is.null(rl)) mean(rl$lengths <= 1),
+    method = .methodWords(object), cycles = identical(object$method, "cycles")),
     class = "summary.dorvikHSearch")
 }
 
@@ -48,9 +49,14 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
   }
   cat(sprintf("Status: %s\n", x$status))
   if (is.finite(x$h)) {
-    cat(sprintf("h = %s (every h in [%s, %s) has the same estimate)\n",
-                format(x$h, digits = 7), format(x$piece[1L], digits = 7),
-                format(x$piece[2L], digits = 7)))
+    if (isTRUE(x$cycles)) {
+      cat(sprintf("h = %s (the first point of the cycles' grid where the estimate reaches the target; the point below, %s, falls short)\n",
+                  format(x$h, digits = 7), format(x$piece[1L], digits = 7)))
+    } else {
+      cat(sprintf("h = %s (every h in [%s, %s) has the same estimate)\n",
+                  format(x$h, digits = 7), format(x$piece[1L], digits = 7),
+                  format(x$piece[2L], digits = 7)))
+    }
     if (is.null(x$alarm)) {
       cat(sprintf("arl0 = %s (SE %s), %s interval %s to %s\n",
                   format(x$arl0, digits = digits), format(x$SE, digits = digits),
@@ -79,6 +85,7 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
   cat(sprintf("%d levels; %s time points simulated%s\n",
               x$levels, format(x$nObs, big.mark = ","),
               if (is.finite(x$cost)) sprintf(" (%s x arl0 x nRep)", format(x$cost, digits = 3)) else ""))
+  if (!is.null(x$method) && nzchar(x$method)) cat(x$method, "\n", sep = "")
 .printNotes(x)
   invisible(x)
 }

@@ -6,6 +6,7 @@
 print.dorvikHSearch <- function(x, ...) {
   .hSearchReport(x)
   .searchSE(c(arl0 = x$SE), x$history$SE)
+  .methodLine(x)
   if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   if (identical(x$status, "interrupted")) {
     .writeNote("Note: the search stopped before it found h, so h and arl0 ",

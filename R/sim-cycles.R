@@ -63,20 +63,21 @@
 # Returns list(h, ARL, SE, L, p, levels, top, reps, N, passed, nObs, pilot).
 .cyclesEstimate <- function(k, p0, law = p0, size = 1L, arl0 = NULL, hMax = Inf,
                             relSE = 0.01, at = NULL, cl = NULL,
-                            N = .cyclesN, first = .cyclesFirst) {
+                            N = .cyclesN, first = .cyclesFirst, over = .cyclesOver,
+                            lower = 0) {
   model <- .cyclesModel(k, p0, law, size)
   search <- !is.null(arl0)
   c0 <- max(10, 20 * .cyclesFirstStep(k, p0, size))
   pl <- .cyclesPilot(model, .cyclesPilotN, .cyclesRho,
-                     if (search) .cyclesOver * arl0 else Inf, hMax, c0)
+                     if (search) over * arl0 else Inf, hMax, c0)
   top <- if (search) pl$top else hMax
   levels <- pl$levels[pl$levels < top]
-  grid <- .cyclesGrid(pl, top, arl0, at)
+  grid <- .cyclesGrid(pl, top, arl0, c(at, levels), lower)
   base <- if (!is.null(cl)) .clusterBaseSeed()
   est <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N, first, cl, base)
   cur <- .cyclesCombine(est, grid)
   focus <- function(cur) {
-    i <- if (search) which(cur$ARL >= arl0)[1L] else length(grid)
+    i <- if (search) which(cur$ARL >= arl0 & grid >= lower)[1L] else length(grid)
     if (is.na(i)) length(grid) else i
   }
   i <- focus(cur)
@@ -104,13 +105,14 @@
 # The grid: 513 points over [0, top] and, for a search, 2049 more over the
 # stretch where the pilot's ARL rises from arl0 / 3 to the top; a curve's
 # points also hold `at`.
-.cyclesGrid <- function(pl, top, arl0, at) {
+.cyclesGrid <- function(pl, top, arl0, at, lower = 0) {
   g <- seq(0, top, length.out = 513L)
   if (!is.null(arl0)) {
     lv <- c(0, pl$levels, pl$top)
     a <- c(1, pl$arl, pl$topARL)
     ok <- is.finite(a) & lv <= top
     lo <- if (any(ok & a <= arl0 / 3)) max(lv[ok & a <= arl0 / 3]) else 0
+    lo <- min(max(lo, lower), top)
     g <- c(g, seq(lo, top, length.out = 2049L))
   }
   if (!is.null(at)) g <- c(g, at[at >= 0 & at <= top])

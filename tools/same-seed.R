@@ -32,7 +32,9 @@ only <- if (length(args) >= 3L) args[3L] else ""
 
 # Fields left out of the comparison, by name (at any depth), and why.
 excluded <- c(
-  # none so far
+  # the estimator a result used ("runs" or "cycles"), a field every design
+  # result and curve has had since the cycle estimator (issue 30)
+  "method"
 )
 
 # ---- inputs shared by the calls ---------------------------------------------

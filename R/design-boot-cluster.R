@@ -19,7 +19,8 @@
   start <- function() assign(".Random.seed", seed, envir = globalenv())
   .workerTask(task, token, seed, "bootstrap task", where, function() {
     do.call(rbind, lapply(seq_len(ncol(task$charts)), function(i) {
-      .bootReplicate(s, task$charts[, i], start)
+      if (identical(s$method, "cycles")) .bootReplicateCycles(s, task$charts[, i], start) else
+        .bootReplicate(s, task$charts[, i], start)
     }))
   })
 }

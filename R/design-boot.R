@@ -28,11 +28,19 @@
 .hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
                              n, cl, progress, coverage, nBoot, nRepBoot,
                              pseudo, nFit = NULL, within = NULL, alpha = NULL,
-                             arl0Given = TRUE) {
+                             arl0Given = TRUE, method = "auto") {
   est <- .reference(reference, pseudo = pseudo)
+  alarm <- !is.null(within) || !is.null(alpha)
+  method <- .cyclesMethod(method, est$p0, if (!alarm && is.numeric(arl0)) arl0)
+  if (method == "cycles" && alarm) {
+    stop(paste0("method = \"cycles\" does not apply to a false-alarm target ",
+                "('within', 'alpha'): it is read from whole runs"), call. = FALSE)
+  }
   s <- .hSearchSetup(k = k, p0 = est$p0, arl0 = arl0, nRep = nRep,
                      Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
-                     within = within, alpha = alpha, arl0Given = arl0Given)
+                     within = within, alpha = alpha, arl0Given = arl0Given,
+                     maxRL = if (method == "cycles") .Machine$integer.max - 1L else .runCap)
+  s$method <- method
   b <- .bootFitSize(.bootSetup(coverage, nBoot, nRepBoot, nFit), length(s$p0))
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
@@ -40,6 +48,7 @@
   bar <- .searchBar(progress, s$arl0, steps = 2L + b$nFit)
   on.exit(bar$close(), add = TRUE)
   res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
+  res$method <- method
   .warnEach(res)
   res
 }
@@ -201,6 +210,7 @@
   b <- .bootFitSize(b, length(s$p0))
   drawn <- .bootCounts(s, est, b$nBoot)
   charts <- .estimate(drawn$counts, est$pseudo)
+  if (identical(s$method, "cycles")) return(.adjustedCycles(s, est, b, drawn, charts, cl, bar))
   streams <- .bootStreams(s$nRep, cl)
 
   state <- new.env(parent = emptyenv())
@@ -362,11 +372,18 @@
       "in %d of %d bootstrap replicates the target cannot be reached; they ",
       "count as needing a limit above every other"), failed, nBoot))
   }
-  capped <- sum(boot$capped > 0L)
+  # A replicate's ratio is low by about its capped share of runs: told only
+  # where that can matter against the ratio's own noise.
+  share <- boot$capped / b$nRepBoot
+  rel <- boot$SEOwn / boot$arlOwn
+  matters <- is.finite(share) & is.finite(rel) & share > .capMatters * rel
+  capped <- sum(matters)
   if (capped > 0L) {
     notes <- c(notes, sprintf(paste0(
-      "in %d of %d bootstrap replicates some runs reached the cap of %d ",
-      "observations: their ratios are underestimated"), capped, nBoot, .runCap))
+      "in %d of %d bootstrap replicates more runs reached the cap of %d ",
+      "observations than their noise hides: their ratios are underestimated ",
+      "by up to %s%%"), capped, nBoot, .runCap,
+      format(100 * max(share[matters]), digits = 2)))
   }
   notes <- c(notes, .misfitNote(q$fit))
   res <- plug

@@ -283,11 +283,15 @@
       format(inv$below, digits = 5), format(curve$ARL[j], digits = 5),
       format(inv$at, digits = 7), format(s$arl0), format(s$tol, digits = 3)))
   }
-  if (curve$capped[j] > 0L) {
+  # A capped run counts maxRL time points where it would have taken about
+  # an ARL more (its rest is about geometric): the estimate is low by about
+  # the capped share. Said only where that can matter against the SE.
+  if (curve$capped[j] > 0L && capShare * curve$ARL[j] > .capMatters * curve$SE[j]) {
     add(sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
-      "its ARL estimate is low by about %s%%"), curve$capped[j], curve$runs[j],
-      .capOf(s), format(100 * capShare, digits = 2)))
+      "its ARL estimate is low by about %s%% (%s SE)"), curve$capped[j], curve$runs[j],
+      .capOf(s), format(100 * capShare, digits = 2),
+      format(capShare * curve$ARL[j] / curve$SE[j], digits = 2)))
   }
 
   # The history: the levels of the climb on the set's curve, then the
@@ -315,6 +319,9 @@
   if (start > 1L) curve$capped[start - 1L] / curve$runs[start - 1L] else
     curve$capped[j] / curve$runs[j]
 }
+
+# A cap's bias is told where it is at least this share of the SE.
+.capMatters <- 0.5
 
 .capTol <- function(s) if (is.null(s$capTol)) s$tol else s$capTol
 

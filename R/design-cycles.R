@@ -143,3 +143,91 @@
   i <- match(h, e$h)
   list(ARL = e$ARL[i], SE = e$SE[i], nObs = e$nObs, cycles = .cyclesInfo(e))
 }
+
+# The adjusted design from a reference (design-boot.R) on the cycles: the
+# plug-in search, each simulated replicate's limit for the target (chart
+# p*, data the estimate) and its own ARL there (chart and data p*), both on
+# the cycles, and the adjusted limit a second search of the plug-in chart
+# at the raised target. The replicates start from the same generator state
+# as in the runs' design (common draws serially; a stream each on a
+# cluster), and nothing is capped, so no replicate's ratio is cut short.
+.adjustedCycles <- function(s, est, b, drawn, charts, cl = NULL, bar = NULL) {
+  streams <- .bootStreams(s$nRep, cl)
+  update <- if (is.null(bar)) NULL else bar$update
+  streams$start()
+  plug <- .hSearchCycles(s, cl = cl)
+  if (!is.null(update)) update(s$arl0, 1L)
+  sb <- s
+  sb$nRep <- b$nRepBoot
+  sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
+  boot <- if (is.null(cl)) {
+    rows <- lapply(seq_len(b$nFit), function(i) {
+      row <- .bootReplicateCycles(sb, charts[, i], streams$start)
+      if (!is.null(update)) update(s$arl0, 1L + i)
+      row
+    })
+    do.call(rbind, rows)
+  } else {
+    .bootOnCluster(cl, sb, charts[, seq_len(b$nFit), drop = FALSE], streams$boot)
+  }
+  empty <- colSums(drawn$counts == 0) > 0
+  boot$empty <- empty[seq_len(b$nFit)]
+  q <- .bootQuantile(boot, .bootTerms(charts, s$p0), b$coverage)
+  ratio <- q$ratio
+  failed <- sum(!boot$reached)
+  if (!is.finite(ratio)) {
+    .unreachable(sprintf(paste0(
+      "the target arl0 = %s cannot be guaranteed with coverage %s: in %d of ",
+      "%d bootstrap replicates the chart cannot reach it; choose a smaller ",
+      "'arl0', a larger 'Uh', or a longer reference"), format(s$arl0),
+      format(b$coverage), failed, b$nFit))
+  }
+  raised <- max(1, ratio) * s$arl0
+  res <- plug
+  if (raised > plug$arl0) {
+    sr <- s
+    sr$arl0 <- raised
+    sr$Lh <- plug$h
+    res <- .hSearchCycles(sr, cl = cl)
+    res$history <- rbind(plug$history, res$history[nrow(res$history), ])
+    res$nProbes <- nrow(res$history)
+    res$target <- s$arl0
+  }
+  notes <- character(0)
+  if (failed > 0L) {
+    notes <- c(notes, sprintf(paste0(
+      "in %d of %d bootstrap replicates the target cannot be reached; they ",
+      "count as needing a limit above every other"), failed, b$nFit))
+  }
+  notes <- c(notes, .misfitNote(q$fit))
+  res$messages <- notes
+  res$nObs <- plug$nObs + (if (!identical(res, plug)) res$nObs else 0) +
+    sum(boot$nObs, na.rm = TRUE)
+  res$p0 <- est$p0
+  structure(c(unclass(res), list(
+    hPlugin = plug$h, arl0Plugin = plug$arl0,
+    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
+    nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo,
+    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
+                  "capped", "empty")],
+    fit = q$fit, emptyBoot = sum(empty), redrawnBoot = drawn$redrawn,
+    messagesPlugin = plug$messages)),
+    class = c("dorvikAdjustedSearch", class(plug)))
+}
+
+# One replicate on the cycles (see .bootReplicate()): its limit for the
+# target with the data from the estimate, and its own ARL there.
+.bootReplicateCycles <- function(s, chart, start) {
+  sc <- s
+  sc$p0 <- chart
+  sc$law <- s$p0
+  start()
+  r <- tryCatch(.hSearchCycles(sc), dorvikUnreachable = function(e) e)
+  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
+  start()
+  own <- .arlCycles(r$h, sc$k, chart, chart, sc$n, relSE = 1 / sqrt(sc$nRep))
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
+             SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
+             capped = 0L, nObs = r$nObs + own$nObs)
+}

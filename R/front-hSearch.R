@@ -36,7 +36,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                             progress = progress, coverage = coverage,
                             nBoot = nBoot, nRepBoot = nRepBoot,
                             pseudo = pseudo, nFit = nFit, within = within,
-                            alpha = alpha, arl0Given = !missing(arl0)))
+                            alpha = alpha, arl0Given = !missing(arl0),
+                            method = method))
   }
   unused <- c(coverage = !missing(coverage), nBoot = !missing(nBoot),
               nRepBoot = !missing(nRepBoot), pseudo = !missing(pseudo),
@@ -71,7 +72,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   # The estimator (design-cycles.R): the cycles for an arl0 target large
   # enough to gain, whole runs for a false-alarm target or a schedule.
   alarm <- !is.null(within) || !is.null(alpha)
-  method <- .cyclesMethod(method, p0, if (!alarm && is.numeric(arl0)) arl0)
+  # A cap the user sets asks for whole runs.
+  method <- .cyclesMethod(method, p0, if (!alarm && is.numeric(arl0) && missing(maxRL)) arl0)
   if (method == "cycles" && alarm) {
     stop(paste0("method = \"cycles\" does not apply to a false-alarm target ",
                 "('within', 'alpha'): it is read from whole runs"), call. = FALSE)

@@ -63,12 +63,18 @@
 # Returns list(h, ARL, SE, L, p, levels, top, reps, N, passed, nObs, pilot).
 .cyclesEstimate <- function(k, p0, law = p0, size = 1L, arl0 = NULL, hMax = Inf,
                             relSE = 0.01, at = NULL, cl = NULL,
-                            N = .cyclesN, first = .cyclesFirst, over = .cyclesOver,
+                            N = .cyclesN, first = NULL, over = .cyclesOver,
                             lower = 0) {
   model <- .cyclesModel(k, p0, law, size)
+  # A loose aim (a bootstrap replicate's) needs fewer replicates and a
+  # smaller pilot; at least 10 replicates give the variance.
+  if (is.null(first)) {
+    first <- as.integer(max(10, min(.cyclesFirst, ceiling(4 * .cyclesFirst * (0.01 / relSE)^2))))
+  }
+  pilotN <- if (relSE > 0.03) .cyclesPilotN %/% 2L else .cyclesPilotN
   search <- !is.null(arl0)
   c0 <- max(10, 20 * .cyclesFirstStep(k, p0, size))
-  pl <- .cyclesPilot(model, .cyclesPilotN, .cyclesRho,
+  pl <- .cyclesPilot(model, pilotN, .cyclesRho,
                      if (search) over * arl0 else Inf, hMax, c0)
   top <- if (search) pl$top else hMax
   levels <- pl$levels[pl$levels < top]
@@ -83,7 +89,10 @@
   i <- focus(cur)
   rel <- cur$SE[i] / cur$ARL[i]
   reps <- ncol(est$L)
-  if (is.finite(rel) && rel > relSE && reps < .cyclesMostReps) {
+  # Up to three rounds: a first batch can understate the variance of a
+  # heavy tail, and the next round sees more of it.
+  for (round in 1:3) {
+    if (!(is.finite(rel) && rel > relSE * 1.05 && reps < .cyclesMostReps)) break
     more <- min(.cyclesMostReps, ceiling(reps * (rel / relSE)^2 * 1.05)) - reps
     if (more > 0L) {
       add <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N,
@@ -92,6 +101,9 @@
                   passed = cbind(est$passed, add$passed), steps = c(est$steps, add$steps),
                   tasks = est$tasks + add$tasks)
       cur <- .cyclesCombine(est, grid)
+      i <- focus(cur)
+      rel <- cur$SE[i] / cur$ARL[i]
+      reps <- ncol(est$L)
     }
   }
   c(cur, list(levels = levels, top = top, reps = ncol(est$L), N = N,

@@ -21,10 +21,17 @@ test_that("a step into capped runs still gives the conservative limit", {
   expect_lt(res$arlBelow, 200)
   at <- predict(res$curve, res$h)
   expect_gt(at$capped, 0.047 * 1000)   # more than the tolerance at 1000 runs
-  # Capped runs below the crossing still stop the search.
+  # Capped runs below the crossing still stop a search on whole runs with
+  # the cap the user set; the cycles reach the target with nothing capped.
   set.seed(53)
-  expect_error(hSearch(1, rep(0.2, 5), arl0 = 20000, nRep = 50, progress = FALSE),
+  expect_error(hSearch(1, rep(0.2, 5), arl0 = 20000, nRep = 50, maxRL = 25001,
+                       progress = FALSE),
                "cannot be reached.*reach the cap of 25001 observations")
+  set.seed(53)
+  far <- hSearch(1, rep(0.2, 5), arl0 = 20000, nRep = 50, progress = FALSE)
+  expect_identical(far$method, "cycles")
+  expect_gte(far$arl0, 20000)
+  expect_true(all(far$curve$capped == 0L))
 })
 
 test_that("a step into capped runs is told as soon as the first runs show it", {

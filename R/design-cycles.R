@@ -21,7 +21,7 @@
     return("runs")
   }
   if (method != "auto") return(method)
-  if (!is.null(arl0) && is.finite(arl0) && arl0 >= .cyclesAuto) "cycles" else "runs"
+  if (is.numeric(arl0) && length(arl0) == 1L && isTRUE(arl0 >= .cyclesAuto)) "cycles" else "runs"
 }
 
 .checkMethod <- function(method) {
@@ -64,7 +64,7 @@
 # states per stage, and the share of each stage that passed its level.
 .cyclesInfo <- function(e) {
   share <- rowMeans(e$passed) / e$N
-  list(levels = e$levels, top = e$top, replicates = e$reps, N = e$N,
+  list(levels = e$levels, top = e$top, replicates = e$reps, N = e$N, N0 = e$N0,
        passed = unname(share))
 }
 
@@ -75,11 +75,24 @@
 .hSearchCycles <- function(s, cl = NULL) {
   law <- if (is.null(s$law)) s$p0 else s$law
   relSE <- 1 / sqrt(s$nRep)
-  for (over in c(.cyclesOver, 4 * .cyclesOver)) {
-    e <- .cyclesEstimate(s$k, s$p0, law, s$n, arl0 = s$arl0, hMax = s$Uh,
-                         relSE = relSE, cl = cl, over = over, lower = s$Lh)
-    ok <- which(e$ARL >= s$arl0 & e$h >= s$Lh)
+  e <- .cyclesEstimate(s$k, s$p0, law, s$n, arl0 = s$arl0, hMax = s$Uh,
+                       relSE = relSE, cl = cl, lower = s$Lh)
+  ok <- which(e$ARL >= s$arl0 & e$h >= s$Lh)
+  for (again in 1:3) {
     if (length(ok) || e$top >= s$Uh) break
+    # The pilot's own estimate fell short of the replicates' (a pilot is one
+    # small replicate, and with heavy jumps its spread is wide): a ladder to
+    # where the replicates' curve, extended at its slope over the last
+    # stretch, reaches twice the target, and the replicates on it.
+    G <- length(e$h)
+    j <- which(e$h <= e$top - (e$top - e$h[1L]) / 4 & e$ARL > 0 & is.finite(e$ARL))
+    j <- if (length(j)) max(j) else 1L
+    slope <- log(e$ARL[G] / e$ARL[j]) / (e$h[G] - e$h[j])
+    if (!(is.finite(slope) && slope > 0)) slope <- log(2) / max(1, e$top / 4)
+    hStop <- min(s$Uh, e$top + log(2 * .cyclesOver * s$arl0 / e$ARL[G]) / slope)
+    e <- .cyclesEstimate(s$k, s$p0, law, s$n, hMax = hStop, relSE = relSE, cl = cl,
+                         lower = s$Lh, dense = c(e$top, hStop))
+    ok <- which(e$ARL >= s$arl0 & e$h >= s$Lh)
   }
   curve <- .cyclesCurve(e, s$k, s$p0, law, s$n, s$nRep)
   if (!length(ok)) {
@@ -173,6 +186,13 @@
   empty <- colSums(drawn$counts == 0) > 0
   boot$empty <- empty[seq_len(b$nFit)]
   q <- .bootQuantile(boot, .bootTerms(charts, s$p0), b$coverage)
+  .cyclesAdjusted(plug, s, est, b, boot, drawn$redrawn, q, sum(empty), cl)
+}
+
+# The adjusted result on the cycles from the plug-in search, the simulated
+# replicates (boot) and the ratio's quantile q: the plug-in chart searched
+# again at the raised target, the bootstrap's fields as in .adjustedResult().
+.cyclesAdjusted <- function(plug, s, est, b, boot, redrawn, q, empty, cl = NULL) {
   ratio <- q$ratio
   failed <- sum(!boot$reached)
   if (!is.finite(ratio)) {
@@ -180,15 +200,17 @@
       "the target arl0 = %s cannot be guaranteed with coverage %s: in %d of ",
       "%d bootstrap replicates the chart cannot reach it; choose a smaller ",
       "'arl0', a larger 'Uh', or a longer reference"), format(s$arl0),
-      format(b$coverage), failed, b$nFit))
+      format(b$coverage), failed, nrow(boot)))
   }
   raised <- max(1, ratio) * s$arl0
   res <- plug
+  again <- 0
   if (raised > plug$arl0) {
     sr <- s
     sr$arl0 <- raised
     sr$Lh <- plug$h
     res <- .hSearchCycles(sr, cl = cl)
+    again <- res$nObs
     res$history <- rbind(plug$history, res$history[nrow(res$history), ])
     res$nProbes <- nrow(res$history)
     res$target <- s$arl0
@@ -197,12 +219,11 @@
   if (failed > 0L) {
     notes <- c(notes, sprintf(paste0(
       "in %d of %d bootstrap replicates the target cannot be reached; they ",
-      "count as needing a limit above every other"), failed, b$nFit))
+      "count as needing a limit above every other"), failed, nrow(boot)))
   }
   notes <- c(notes, .misfitNote(q$fit))
   res$messages <- notes
-  res$nObs <- plug$nObs + (if (!identical(res, plug)) res$nObs else 0) +
-    sum(boot$nObs, na.rm = TRUE)
+  res$nObs <- plug$nObs + again + sum(boot$nObs, na.rm = TRUE)
   res$p0 <- est$p0
   structure(c(unclass(res), list(
     hPlugin = plug$h, arl0Plugin = plug$arl0,
@@ -211,7 +232,7 @@
     pseudo = est$pseudo,
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
-    fit = q$fit, emptyBoot = sum(empty), redrawnBoot = drawn$redrawn,
+    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
     messagesPlugin = plug$messages)),
     class = c("dorvikAdjustedSearch", class(plug)))
 }
@@ -227,6 +248,25 @@
   if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
   start()
   own <- .arlCycles(r$h, sc$k, chart, chart, sc$n, relSE = 1 / sqrt(sc$nRep))
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
+             SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
+             capped = 0L, nObs = r$nObs + own$nObs)
+}
+
+# One replicate of the design from a risk model on the cycles (see
+# .riskReplicate()): the chart judges against the refit's profiles Pb, the
+# data follow the fit's P row by row; then its own ARL, chart and data Pb.
+.riskReplicateCycles <- function(s, Pb, P, weights, start) {
+  judged <- .caseMix(Pb, P, weights)
+  sc <- s
+  sc$p0 <- judged$p0
+  sc$law <- judged$p1
+  start()
+  r <- tryCatch(.hSearchCycles(sc), dorvikUnreachable = function(e) e)
+  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
+  start()
+  mine <- .caseMix(Pb, NULL, weights)$p0
+  own <- .arlCycles(r$h, sc$k, mine, mine, sc$n, relSE = 1 / sqrt(sc$nRep))
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
              SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
              capped = 0L, nObs = r$nObs + own$nObs)

@@ -19,7 +19,8 @@
 # every replicate is simulated and the quantile is the replicates' own.
 
 .hSearchRiskModel <- function(k, model, arl0, nRep, Lh, Uh, tol, maxProbes,
-                              n, progress, coverage, nBoot, nRepBoot) {
+                              n, progress, coverage, nBoot, nRepBoot,
+                              method = "auto") {
   .checkRiskModel(model)
   b <- .riskBootSetup(coverage, nBoot, nRepBoot)
   progress <- checkFlag(progress, "progress")
@@ -29,12 +30,16 @@
   # checks every other argument before the bootstrap refits.
   P <- .riskProfiles(model, model$fit(model$data))
   mix <- .mixDesign(P, NULL, model$weights, n)
+  method <- .cyclesMethod(method, mix$p0, if (is.numeric(arl0)) arl0)
   s <- .hSearchSetup(k = k, p0 = mix$p0, arl0 = arl0, nRep = nRep, Lh = Lh,
-                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
+                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
+                     maxRL = if (method == "cycles") .Machine$integer.max - 1L else .runCap)
+  s$method <- method
 
   bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
   on.exit(bar$close(), add = TRUE)
   res <- .riskDesign(s, model, P, b, bar$update)
+  res$method <- method
   .warnEach(res)
   res
 }
@@ -107,8 +112,9 @@
   streams <- .bootStreams(s$nRep, NULL)
   state <- new.env(parent = emptyenv())
   streams$start()
-  plug <- .hSearchRun(s, seeds = streams$plugin, state = state,
-                      onLevel = update)
+  cycles <- identical(s$method, "cycles")
+  plug <- if (cycles) .hSearchCycles(s) else
+    .hSearchRun(s, seeds = streams$plugin, state = state, onLevel = update)
   sb <- s
   sb$nRep <- b$nRepBoot
   sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
@@ -116,7 +122,8 @@
   # lower bounds, so its limit can only come out high, never low.
   sb$capTol <- 1
   boot <- do.call(rbind, lapply(seq_len(b$nBoot), function(i) {
-    row <- .riskReplicate(sb, drawn$profiles[[i]], P, model$weights, streams$start)
+    row <- (if (cycles) .riskReplicateCycles else .riskReplicate)(
+      sb, drawn$profiles[[i]], P, model$weights, streams$start)
     if (!is.null(update)) update(s$arl0, 1L + i)
     row
   }))
@@ -126,8 +133,12 @@
               noiseSD = NA_real_, coefficients = NULL, misfit = NA_real_,
               lower = NA_real_, median = NA_real_, fitted = NULL)
   est <- list(p0 = s$p0, m = nrow(model$data), counts = NULL, pseudo = 0)
-  res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn,
-                         update, list(ratio = ratio, fit = fit), 0L)
+  res <- if (cycles) {
+    .cyclesAdjusted(plug, s, est, b, boot, drawn$redrawn, list(ratio = ratio, fit = fit), 0L)
+  } else {
+    .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn,
+                    update, list(ratio = ratio, fit = fit), 0L)
+  }
   res$riskModel <- TRUE
   res$cases <- nrow(model$cases)
   res$profiles <- P

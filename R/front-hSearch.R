@@ -18,7 +18,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                              maxProbes = maxProbes, n = n, progress = progress,
                              coverage = coverage,
                              nBoot = if (missing(nBoot)) .riskBoot else nBoot,
-                             nRepBoot = nRepBoot))
+                             nRepBoot = nRepBoot, method = method))
   }
   if (givenP0 == !is.null(reference)) {
     stop(paste0("give either 'p0' (the in-control probabilities) or ",
@@ -94,7 +94,10 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
   if (method == "cycles") {
-    res <- .hSearchCycles(s, cl = cl)
+    # Stopped half-way, the search keeps no levels (the replicates are not
+    # a climb): stoppedSearch() says so.
+    res <- .keepStopped(.hSearchCycles(s, cl = cl),
+                        function() .hSearchInterrupted(s, new.env()), "hSearch")
     .warnEach(res)
     return(res)
   }

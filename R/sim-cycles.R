@@ -40,6 +40,8 @@
 .cyclesFirst <- 24L
 .cyclesMostReps <- 20000L
 .cyclesBlock <- 8L
+# Most cycles of a plain replicate (no levels).
+.cyclesPlainMost <- 1000000L
 
 # The statistic's largest first step from rest (all n observations in the
 # rarest category), a scale for the pilot's first ceiling.
@@ -64,7 +66,7 @@
 .cyclesEstimate <- function(k, p0, law = p0, size = 1L, arl0 = NULL, hMax = Inf,
                             relSE = 0.01, at = NULL, cl = NULL,
                             N = .cyclesN, first = NULL, over = .cyclesOver,
-                            lower = 0) {
+                            lower = 0, dense = NULL) {
   model <- .cyclesModel(k, p0, law, size)
   # A loose aim (a bootstrap replicate's) needs fewer replicates and a
   # smaller pilot; at least 10 replicates give the variance.
@@ -79,6 +81,7 @@
   top <- if (search) pl$top else hMax
   levels <- pl$levels[pl$levels < top]
   grid <- .cyclesGrid(pl, top, arl0, c(at, levels), lower)
+  if (!is.null(dense)) grid <- sort(unique(c(grid, seq(dense[1L], dense[2L], length.out = 2049L))))
   base <- if (!is.null(cl)) .clusterBaseSeed()
   est <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N, first, cl, base)
   cur <- .cyclesCombine(est, grid)
@@ -87,6 +90,36 @@
     if (is.na(i)) length(grid) else i
   }
   i <- focus(cur)
+  spent <- sum(est$steps)
+  N0 <- N
+  offset <- est$tasks
+  # Where the signal comes mostly by large jumps (a rare category), the
+  # ladder can cost more than it saves: a batch of plain cycles (no levels)
+  # of the same cost is tried, and the estimator with the smaller variance
+  # per time point simulated goes on.
+  plainN <- as.integer(min(.cyclesPlainMost,
+                           max(N, ceiling(mean(est$steps) / max(1, cur$L[i])))))
+  effS <- (cur$SE[i] / cur$ARL[i])^2 * mean(est$steps)
+  # A plain batch's variance if its probability were binomial: tried only
+  # where that leaves it a chance. The split batch's variance from few
+  # replicates of a heavy tail tends to be low, so plain cycles go on
+  # unless they cost twice as much.
+  guess <- (1 - cur$p[i]) / (cur$p[i] * plainN) * mean(est$steps)
+  if (length(levels) && isTRUE(guess < 20 * effS)) {
+    alt <- .cyclesReplicates(model, k, p0, law, size, numeric(0), top, grid, N, first,
+                             cl, base, offset = offset, N0 = plainN)
+    offset <- offset + alt$tasks
+    spent <- spent + sum(alt$steps)
+    ca <- .cyclesCombine(alt, grid)
+    effP <- (ca$SE[i] / ca$ARL[i])^2 * mean(alt$steps)
+    if (isTRUE(effP < 2 * effS)) {
+      levels <- numeric(0)
+      N0 <- plainN
+      est <- alt
+      cur <- ca
+      i <- focus(cur)
+    }
+  }
   rel <- cur$SE[i] / cur$ARL[i]
   reps <- ncol(est$L)
   # Up to three rounds: a first batch can understate the variance of a
@@ -96,7 +129,9 @@
     more <- min(.cyclesMostReps, ceiling(reps * (rel / relSE)^2 * 1.05)) - reps
     if (more > 0L) {
       add <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N,
-                               more, cl, base, offset = est$tasks)
+                               more, cl, base, offset = offset, N0 = N0)
+      offset <- offset + add$tasks
+      spent <- spent + sum(add$steps)
       est <- list(L = cbind(est$L, add$L), p = cbind(est$p, add$p),
                   passed = cbind(est$passed, add$passed), steps = c(est$steps, add$steps),
                   tasks = est$tasks + add$tasks)
@@ -106,8 +141,8 @@
       reps <- ncol(est$L)
     }
   }
-  c(cur, list(levels = levels, top = top, reps = ncol(est$L), N = N,
-              passed = est$passed, nObs = pl$steps + sum(est$steps), pilot = pl))
+  c(cur, list(levels = levels, top = top, reps = ncol(est$L), N = N, N0 = N0,
+              passed = est$passed, nObs = pl$steps + spent, pilot = pl))
 }
 
 # The pilot reaches this many times the target, so that the replicates'
@@ -134,9 +169,9 @@
 # reps replicates, serially on the session's generator or on a cluster in
 # tasks of .cyclesBlock replicates (task i on stream offset + i).
 .cyclesReplicates <- function(model, k, p0, law, size, levels, top, grid, N, reps,
-                              cl = NULL, base = NULL, offset = 0L) {
+                              cl = NULL, base = NULL, offset = 0L, N0 = N) {
   if (is.null(cl)) {
-    r <- .cyclesRun(model, levels, top, grid, N, N, reps)
+    r <- .cyclesRun(model, levels, top, grid, N0, N, reps)
     r$tasks <- 0L
     return(r)
   }
@@ -148,7 +183,8 @@
     list(index = i, seed = seeds[[i]], reps = sizes[i])
   })
   rows <- .cyclesTasks(cl, tasks, list(k = k, p0 = p0, law = law, size = size,
-                                       levels = levels, top = top, grid = grid, N = N))
+                                       levels = levels, top = top, grid = grid, N = N,
+                                       N0 = N0))
   list(L = do.call(cbind, lapply(rows, `[[`, "L")),
        p = do.call(cbind, lapply(rows, `[[`, "p")),
        passed = do.call(cbind, lapply(rows, `[[`, "passed")),
@@ -169,9 +205,9 @@
 }
 
 # Worker side: one task's replicates on its stream.
-.workerCycles <- function(task, token, k, p0, law, size, levels, top, grid, N, where) {
+.workerCycles <- function(task, token, k, p0, law, size, levels, top, grid, N, N0, where) {
   .workerTask(task, token, task$seed, "cycle task", where, function() {
-    .cyclesRun(.cyclesModel(k, p0, law, size), levels, top, grid, N, N, task$reps)
+    .cyclesRun(.cyclesModel(k, p0, law, size), levels, top, grid, N0, N, task$reps)
   })
 }
 

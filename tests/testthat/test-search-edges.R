@@ -113,7 +113,7 @@ test_that("the warnings of a grid name the right allowances; no shift is refused
   # allowance starts from the state at entry).
   reason <- vapply(c(1, 2), function(k) {
     set.seed(1)
-    tryCatch(quietH(k, p0, arl0 = 24000, Uh = 5, nRep = 100),
+    tryCatch(quietH(k, p0, arl0 = 24000, Uh = 5, nRep = 100, method = "runs"),
              dorvikUnreachable = conditionMessage)
   }, "")
   expect_false(identical(reason[1], reason[2]))
@@ -147,10 +147,13 @@ test_that("maxRL: runs continue past 25001, capped at maxRL, and the default is 
   expect_identical(predict(a, 8)$ARL, getARL(8, 1, p5, nRep = 300)$ARL)
   set.seed(8)
   expect_identical(arlCurve(1, p5, hMax = 8, nRep = 300, maxRL = 25001), a)
-  # A target above 25001: refused by default, designed with a larger maxRL;
-  # no run is capped, and the longest runs go past 25001.
-  expect_error(quietH(1, p5, arl0 = 30000, nRep = 50),
+  # A target above 25001: refused on whole runs capped at 25001, designed
+  # with a larger maxRL (no run capped, the longest past 25001), and by
+  # default on the cycles, which are not capped.
+  expect_error(quietH(1, p5, arl0 = 30000, nRep = 50, maxRL = 25001),
                "'arl0' must be .*< 25001")
+  set.seed(9)
+  expect_identical(quietH(1, p5, arl0 = 30000, nRep = 50)$method, "cycles")
   set.seed(9)
   hs <- quietH(1, p5, arl0 = 30000, nRep = 50, maxRL = 1e6)
   expect_gte(hs$arl0, 30000)

@@ -99,7 +99,7 @@ test_that("unreachable targets stop with an error that says why", {
   expect_error(quietH(1, p0, arl0 = 100, nRep = 100, Uh = 5),
                "cannot be reached: at Uh = 5 the in-control ARL is only")
   set.seed(53)
-  expect_error(quietH(1, p0, arl0 = 20000, nRep = 50),
+  expect_error(quietH(1, p0, arl0 = 20000, nRep = 50, maxRL = 25001),
                "cannot be reached.*reach the cap of 25001 observations")
   set.seed(54)
   expect_error(quietH(1, c(0.7, 0.1, 0.1, 0.1), arl0 = 2, nRep = 100),

@@ -11,7 +11,7 @@ loopOfSearches <- c(
   "  cat('done', i, '\\n')",
   "}")
 searchCalls <- list(
-  hSearch = "1, rep(0.2, 5), arl0 = 3000",
+  hSearch = "1, rep(0.2, 5), arl0 = 3000, method = 'runs'",
   kSearch = "rep(0.2, 5), c(0.4, rep(0.15, 4)), arl0 = 3000, kValues = c(0.5, 1)")
 
 test_that("an interrupt ends a loop of searches; the partial search is kept", {

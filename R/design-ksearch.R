@@ -421,3 +421,30 @@
   .warnEach(res)
   res
 }
+
+# A grid designed from a reference or a risk model (d: the design input):
+# each allowance's raise of the target (history$ratio, NA where its search
+# failed) and the fields of the estimated model. From a reference the
+# estimate, named by category, is p0; from a risk model p0 stays the fit's
+# case mix, and the fields are those of hSearch(model = ): no counts, the
+# reference cases' number as m, the chart's cases and the fit's profiles.
+.kAdjusted <- function(res, d) {
+  if (d$source == "given") return(res)
+  res$history$ratio <- vapply(res$searches, function(x)
+    if (is.list(x)) x$ratio else NA_real_, 0)
+  b <- d$boot
+  est <- d$est
+  if (d$source == "riskModel") {
+    est <- list(m = nrow(d$risk$model$data), counts = NULL, pseudo = 0)
+  } else res$p0 <- est$p0
+  res[c("coverage", "nBoot", "nFit", "nRepBoot", "m", "counts",
+        "pseudo")] <- list(b$coverage, b$nBoot, b$nFit, b$nRepBoot,
+                           est$m, est$counts, est$pseudo)
+  if (d$source == "riskModel") {
+    res$riskModel <- TRUE
+    res$cases <- nrow(d$risk$model$cases)
+    res$profiles <- d$risk$P
+  }
+  class(res) <- c("dorvikAdjustedKSearch", class(res))
+  res
+}

@@ -45,26 +45,6 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
                .withNames(p1, named$cats), nRep, n, maxRL, warn = TRUE)
 }
 
-# Change points of a delay profile: whole numbers from 0, below maxRL (so
-# that a run alive after the last one has an observation left), distinct;
-# returned ascending, as integer.
-.checkDelayTaus <- function(tau, maxRL) {
-  if (!is.numeric(tau) || length(tau) == 0L) {
-    .refuse("tau", "be a non-empty vector of change points (whole numbers from 0)", tau)
-  }
-  upper <- min(maxRL - 1L, .Machine$integer.max - 1L)
-  tau <- vapply(seq_along(tau), function(j) {
-    checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
-               lower = 0, upper = upper)
-  }, 0L)
-  if (anyDuplicated(tau)) {
-    i <- anyDuplicated(tau)
-    stop(sprintf("'tau' must not repeat a change point; entry %d repeats %d", i, tau[i]),
-         call. = FALSE)
-  }
-  sort(tau)
-}
-
 # The classed result, with its warnings: change points that no run
 # survived, continuations that reached the cap, a profile that has not
 # settled by its last change point.

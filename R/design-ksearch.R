@@ -206,6 +206,8 @@
     target = if (is.null(within)) arl0 else NA_real_, within = within,
     alpha = alpha, p0 = p0, p1 = p1, nRep = nRep, tau = tau, n = n,
     maxRL = maxRL, delay = delay, messages = message,
+    # The rows whose limit lies just above a step (design-steps.R).
+    steps = if (is.null(within)) .kSteps(kValues[seq_len(done)], searches, arl0),
     status = if (partial) "interrupted" else "done",
     nObs = sum(history$nObs),
     kept = if (partial) sprintf(paste0(

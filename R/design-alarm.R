@@ -20,15 +20,15 @@
     stop(paste0("give either 'arl0' (a target in-control ARL) or 'within' and ",
                 "'alpha' (a false-alarm probability), not both"), call. = FALSE)
   }
-  if (is.numeric(within) && length(within) == 1L && isTRUE(within >= .maxRL(s))) {
+  if (is.numeric(within) && length(within) == 1L && isTRUE(within >= .capOf(s))) {
     stop(sprintf(paste0("'within' = %s is not below the longest run simulated, ",
                         "maxRL = %s: give a larger 'maxRL'"),
-                 format(within), format(.maxRL(s))), call. = FALSE)
+                 format(within), format(.capOf(s))), call. = FALSE)
   }
-  s$within <- checkWhole(within, "within", lower = 1, upper = .maxRL(s) - 1L)
+  s$within <- checkWhole(within, "within", lower = 1, upper = .capOf(s) - 1L)
   s$alpha <- checkNumber(alpha, "alpha", lower = 0, upper = 1,
                          lowerInclusive = FALSE, upperInclusive = FALSE)
-  s$arl0 <- min(-s$within / log1p(-s$alpha), .maxRL(s) - 1)
+  s$arl0 <- min(-s$within / log1p(-s$alpha), .capOf(s) - 1)
   s
 }
 
@@ -40,7 +40,7 @@
 # runs' ARL is then only that of the lengths cut at within + 1: a lower
 # bound of the in-control ARL.
 .inControlCap <- function(s) {
-  if (is.null(s$within)) .maxRL(s) else s$within + 1L
+  if (is.null(s$within)) .capOf(s) else s$within + 1L
 }
 
 # The ARL the climb aims at from the level hMax, where the ARL is A: the

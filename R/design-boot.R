@@ -437,7 +437,7 @@
   if (alphaAdj < s$alpha) {
     sr <- s
     sr$alpha <- alphaAdj
-    sr$arl0 <- min(-s$within / log1p(-alphaAdj), .maxRL(s) - 1)
+    sr$arl0 <- min(-s$within / log1p(-alphaAdj), .capOf(s) - 1)
     sr$Lh <- plug$h
     climb <- .climb(runs, sr, if (is.null(update)) NULL else
       function(A) update(A * s$arl0 / sr$arl0, b$nFit + 2L))

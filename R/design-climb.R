@@ -228,7 +228,7 @@
     } else {
       sprintf(paste0("every run reached the cap of %d observations or ",
                      "signalled, and the in-control ARL is at most %s; ",
-                     "choose a smaller 'arl0' or a larger 'maxRL'"), .maxRL(s),
+                     "choose a smaller 'arl0' or a larger 'maxRL'"), .capOf(s),
               format(max(main$ARL, na.rm = TRUE), digits = 6))
     }
     .unreachable(sprintf("the target arl0 = %s cannot be reached: %s",
@@ -287,7 +287,7 @@
     add(sprintf(paste0(
       "%d of %d runs at the returned h reached the cap of %d observations; ",
       "its ARL estimate is low by about %s%%"), curve$capped[j], curve$runs[j],
-      .maxRL(s), format(100 * capShare, digits = 2)))
+      .capOf(s), format(100 * capShare, digits = 2)))
   }
 
   # The history: the levels of the climb on the set's curve, then the
@@ -333,13 +333,10 @@
     if (atStart) sprintf("h = Lh = %s, where the search starts,", format(s$Lh, digits = 6))
     else sprintf("h = %s", format(inv$h, digits = 6)),
     curve$capped[j], if (first) "the first " else "",
-    curve$runs[j], .maxRL(s), format(curve$ARL[j], digits = 6),
+    curve$runs[j], .capOf(s), format(curve$ARL[j], digits = 6),
     format(.capTol(s), digits = 3),
     if (atStart) "choose a smaller 'Lh'" else "choose a smaller 'arl0' or a larger 'maxRL'"))
 }
-
-# The run cap of a checked search (one checked before maxRL was, 25001).
-.maxRL <- function(s) if (is.null(s$maxRL)) .runCap else s$maxRL
 
 # The first runs of the set, continued to a level before the others, show
 # early what the whole set will show at the end:
@@ -373,7 +370,7 @@
       "the search goes on only to estimate the ARL above the step (another ",
       "'k' avoids the step)"), format(inv$at, digits = 7),
       format(inv$below, digits = 4), format(cv$ARL[j], digits = 4),
-      cv$capped[j], cv$runs[j], .maxRL(s), format(s$arl0), format(s$k)))
+      cv$capped[j], cv$runs[j], .capOf(s), format(s$arl0), format(s$k)))
   }
   told
 }

@@ -43,7 +43,7 @@
     need <- if (gap > 0 && se > 0) N * ((2.2 * se / gap)^2 - 1) else Inf
     add <- as.integer(min(budget - extra, max(s$nRep, min(N, ceiling(need)))))
     more <- .runs(s$k, s$p0, s$p0, 0L, add, cl = cl, size = s$n,
-                  maxRL = .maxRL(s))
+                  maxRL = .capOf(s))
     more$continue(hb)
     r <- more$records()
     r$run <- r$run + as.integer(N)
@@ -54,14 +54,14 @@
     all <- list(level = unlist(lapply(recs, `[[`, "level")),
                 time = unlist(lapply(recs, `[[`, "time")),
                 run = unlist(lapply(recs, `[[`, "run")))
-    comb <- .curveFromRecords(all, N, 0L, .maxRL(s))
+    comb <- .curveFromRecords(all, N, 0L, .capOf(s))
     i <- .pieceAt(comb, hb)
     est <- comb$ARL[i]
     se <- comb$SE[i]
     if (est >= s$arl0) {
       # The piece below reaches the target: invert the curve of all runs.
       curve <- .newCurve(comb, list(tau = 0L, nRep = as.integer(N),
-                                    nObs = function() nObs, maxRL = .maxRL(s),
+                                    nObs = function() nObs, maxRL = .capOf(s),
                                     paths = function() .curvePaths(all, N)),
                          s$k, s$p0, s$p0, hb, s$n)
       return(list(curve = curve, inv = .invertCurve(curve, s$arl0, from = s$Lh),

@@ -45,7 +45,7 @@ one <- function(cs, i) {
     hSearch(cs$k, reference = ref, arl0 = cs$arl0, progress = FALSE)),
     error = function(e) e))[["elapsed"]]
   if (inherits(res, "error")) {
-    return(data.frame(true = NA_real_, trueBelow = NA_real_, atStep = NA,
+    return(data.frame(trueAllow = NA_real_, true = NA_real_, trueBelow = NA_real_, atStep = NA,
                       took = NA, time = t, plugin = NA_real_, below = NA_real_,
                       bound = NA_real_, allowance = NA_real_))
   }
@@ -57,7 +57,18 @@ one <- function(cs, i) {
   took <- isTRUE(res[["step"]]$taken)
   if (took) hb <- res[["step"]]$hAbove   # the limit above, for the comparison
   st <- res[["step"]]
-  data.frame(true = truth(res$h), trueBelow = truth(hb), atStep = !is.na(hb),
+  # The allowance named as moving the step off the target: its own
+  # adjusted design on the same reference, and that chart's true ARL0.
+  trueAllow <- NA_real_
+  if (!is.null(st$allowance)) {
+    ra <- tryCatch(suppressWarnings(hSearch(st$allowance$k, reference = ref, arl0 = cs$arl0,
+                                            progress = FALSE)), error = function(e) NULL)
+    if (!is.null(ra)) {
+      trueAllow <- suppressWarnings(getARL(ra$h, ra$k, unname(ra$p0), p1 = cs$p0,
+                                           nRep = nCheck))$ARL
+    }
+  }
+  data.frame(trueAllow = trueAllow, true = truth(res$h), trueBelow = truth(hb), atStep = !is.na(hb),
              took = took, time = t, plugin = truth(res$hPlugin),
              below = if (is.null(st)) NA_real_ else st$below,
              bound = if (is.null(st$bound)) NA_real_ else st$bound,
@@ -66,8 +77,9 @@ one <- function(cs, i) {
 
 cat(sprintf("hSearch(reference = ) at its defaults, %d references per case, true ARL0 from %d whole runs of the true p0\n\n",
             nSamples, nCheck))
-cat(sprintf("%-4s %5s %4s | %6s %5s %7s | %6s %6s %7s %5s | %7s %6s\n", "case", "m", "n",
-            "cover", "(SE)", "median", "atStep", "below", "med(b)", "took", "plug-in", "s/des"))
+cat(sprintf("%-4s %5s %4s | %6s %5s %7s | %6s %6s %7s %5s | %7s %6s | %6s %7s %7s\n", "case", "m", "n",
+            "cover", "(SE)", "median", "atStep", "below", "med(b)", "took", "plug-in", "s/des",
+            "named", "k cover", "median"))
 rows <- list()
 for (cs in cases) {
   if (!grepl(only, cs$name)) next
@@ -79,14 +91,19 @@ for (cs in cases) {
   cover <- mean(r$true[ok] >= cs$arl0)
   # "below covers": at a step, the other limit (below the step) has true ARL0 >= target
   bc <- ok & r$atStep & ((r$took & r$true >= cs$arl0) | (!r$took & r$trueBelow >= cs$arl0))
-  cat(sprintf("%-4s %5d %4d | %6.3f %5.3f %6.2fx | %6d %6d %6.2fx %5d | %6.2fx %6.1f\n",
+  al <- ok & !is.na(r$trueAllow)
+  cat(sprintf("%-4s %5d %4d | %6.3f %5.3f %6.2fx | %6d %6d %6.2fx %5d | %6.2fx %6.1f | %6d %7.3f %6.2fx\n",
               cs$name, cs$m, sum(ok), cover, sqrt(cover * (1 - cover) / sum(ok)),
               median(r$true[ok]) / cs$arl0, sum(r$atStep[ok]), sum(bc),
               if (any(bc)) median(r$true[bc]) / cs$arl0 else NA, sum(r$took[ok]),
-              median(r$plugin[ok]) / cs$arl0, mean(r$time)))
+              median(r$plugin[ok]) / cs$arl0, mean(r$time), sum(al),
+              if (any(al)) mean(r$trueAllow[al] >= cs$arl0) else NA,
+              if (any(al)) median(r$trueAllow[al]) / cs$arl0 else NA))
 }
 cat("\ncover: share with true ARL0 >= target; median: median true ARL0 / target; atStep: designs whose\n",
     "limit (before the check) sits just above a true step; below: of those, the ones whose limit just\n",
     "below the step has true ARL0 >= target; med(b): median true ARL0 / target of the returned limits\n",
-    "among those; took: designs that returned the limit below the step; s/des: seconds per design.\n", sep = "")
+    "among those; took: designs that returned the limit below the step; s/des: seconds per design;\n",
+    "named: designs that named an allowance moving the step off the target; k cover, median: the\n",
+    "coverage and median true ARL0 / target of the adjusted design at that allowance.\n", sep = "")
 if (nzchar(out)) saveRDS(do.call(rbind, rows), out)

@@ -207,9 +207,15 @@
   }
   empty <- colSums(drawn$counts == 0) > 0
   boot$empty <- empty[seq_len(b$nFit)]
-  q <- .bootQuantile(boot, .bootTerms(charts, s$p0), b$coverage)
-  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
-                  q, sum(empty))
+  terms <- .bootTerms(charts, s$p0)
+  q <- .bootQuantile(boot, terms, b$coverage)
+  # A limit just above a step of the statistic: the limit below it checked
+  # by its own guarantee, on the replicates' charts (design-steps.R).
+  check <- function(st) .stepCheck(st, s, b, charts[, seq_len(b$nFit), drop = FALSE],
+                                   terms, streams$start)
+  res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
+                         q, sum(empty), check)
+  .withRare(res, s, est)
 }
 
 # The row of a replicate whose search for h was unreachable (r, the
@@ -286,7 +292,7 @@
 # there) and arl0 its ARL at the estimate, and the bootstrap's own (q:
 # from .bootQuantile(); empty: the references with an empty category).
 .adjustedResult <- function(plug, runs, s, est, b, boot, redrawn, update, q,
-                            empty) {
+                            empty, check = NULL) {
   nBoot <- b$nFit
   ratio <- q$ratio
   failed <- sum(!boot$reached)
@@ -330,6 +336,17 @@
   }
   runs$continue(top)
   curve <- .newCurve(runs$curve(), runs, s$k, s$p0, s$p0, top, s$n)
+  # The raised target across a step at h: the limit below it where its
+  # guarantee holds (design-steps.R).
+  st <- if (!is.null(check) && !.isMix(s$p0)) {
+    .stepAcross(curve, raised, h, from = s$Lh, k = s$k, p0 = s$p0, n = s$n)
+  }
+  if (!is.null(st)) {
+    st$hAbove <- h
+    st <- check(st)
+    if (st$taken) h <- st$hBelow
+    st$allowance <- .stepAllowance(s, raised)
+  }
   j <- .pieceAt(curve, h)
   pr <- .curveAt(curve, h)
   history <- rbind(plug$history,
@@ -354,9 +371,14 @@
   res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
         "curve")] <- list(
     h, curve$ARL[j], curve$SE[j], max(curve$h[j], s$Lh), curve$upper[j],
-    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE), curve)
+    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE) +
+      if (is.null(st)) 0 else st$nObs, curve)
   res$messages <- notes
   res$p0 <- est$p0
+  res$step <- st
+  if (!is.null(st)) {
+    res$messages <- c(res$messages, .stepText(c(res, list(coverage = b$coverage))))
+  }
   structure(c(unclass(res), list(
     hPlugin = plug$h, arl0Plugin = plug$arl0,
     SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,

@@ -10,17 +10,23 @@
     arl0 = d$arl0, arl0Given = d$arl0Given, maxRL = d$maxRL)))
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
-  steps <- switch(d$source, given = 1L, reference = 2L + d$boot$nFit,
+  posterior <- identical(d$replicates, "posterior")
+  steps <- switch(d$source, given = 1L,
+                  reference = if (posterior) 1L + (if (is.null(d$boot$nFit))
+                    min(d$boot$nBoot, .posteriorDraws) else d$boot$nFit) else 2L + d$boot$nFit,
                   riskModel = 2L + d$boot$nBoot)
   bar <- .searchBar(progress, s$arl0, steps = steps)
   on.exit(bar$close(), add = TRUE)
   res <- switch(d$source,
     riskModel = .riskDesign(s, d$risk$model, d$risk$P, d$boot, bar$update),
-    reference = .adjustedSearch(s, d$est, d$boot, cl = cl, bar = bar),
+    reference = if (posterior) .posteriorSearch(s, d$est, d$boot, bar = bar) else
+      .adjustedSearch(s, d$est, d$boot, cl = cl, bar = bar),
     given = {
       state <- new.env(parent = emptyenv())
-      .keepStopped(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
-                   function() .hSearchInterrupted(s, state), "hSearch")
+      res <- .keepStopped(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
+                          function() .hSearchInterrupted(s, state), "hSearch")
+      # A step of the ARL across the target, named (design-steps.R).
+      .withStep(res, s)
     })
   .warnEach(res)
   res

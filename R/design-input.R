@@ -54,14 +54,18 @@
     weights = "the model gives the profiles (give the cases' weights to riskModel())",
     nFit = paste0("'nFit' sets the bootstrap of a reference sample ",
                   "('reference'); the model's bootstrap refits the model to ",
-                  "resampled cases")),
+                  "resampled cases"),
+    replicates = paste0("'replicates' applies to a design from a reference sample ",
+                        "('reference'); the model's bootstrap refits the model to ",
+                        "resampled cases")),
   schedule = c(
     p1 = "a schedule is designed in control: its rows are both the draws and the chart's reference",
     tau = "a schedule starts at its first time point",
     n = "the schedule holds the number of observations per time point: give it to schedule()",
     weights = "the rows of a schedule are used in order, not drawn by weight",
     maxRL = "its runs end after its last time point"),
-  given = c(coverage = "", nBoot = "", nRepBoot = "", pseudo = "", nFit = ""))
+  given = c(coverage = "", nBoot = "", nRepBoot = "", pseudo = "", nFit = "",
+            replicates = ""))
 
 # The arguments of the calling front end: a function of an argument's name
 # giving its value (NULL for one missing without a default; a default is
@@ -130,7 +134,7 @@
   v <- list()
   for (x in c("p0", "p1", "reference", "model", "arl0", "within", "alpha", "n",
               "maxRL", "weights", "method", "pseudo", "coverage", "nBoot",
-              "nRepBoot", "nFit", "cl")) v[x] <- list(a$value(x))
+              "nRepBoot", "nFit", "replicates", "cl")) v[x] <- list(a$value(x))
   for (x in setdiff(names(v), names(g))) g[[x]] <- FALSE
   givenP0 <- g[["p0"]] && !is.null(v$p0)
   g[["p0"]] <- givenP0
@@ -188,12 +192,16 @@
     if (source == "given" && !identical(row[[kind]], "yes")) .refuseKind(fn, kind, v$p0)
     if (source == "reference") {
       .noWeights(v$weights)
+      # The replicates of the adjustment: bootstrap references, or draws of
+      # p0 from its posterior (design-rare.R).
+      d$replicates <- if (is.null(v$replicates)) "bootstrap" else .checkReplicates(v$replicates)
       d$est <- .reference(v$reference, pseudo = v$pseudo)
       d$p0 <- d$est$p0
       d$maxRL <- .runCap
       d$d <- length(d$p0)
       d$p1 <- v$p1
       d$boot <- .bootFitSize(.bootSetup(v$coverage, v$nBoot, v$nRepBoot, v$nFit), d$d)
+      if (d$replicates == "posterior") d$boot <- .bootSetup(v$coverage, v$nBoot, v$nRepBoot, v$nFit)
     } else if (kind == "schedule") {
       if (is.numeric(v$within) && length(v$within) == 1L &&
           isTRUE(v$within > v$p0$periods)) {

@@ -7,7 +7,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     n = 1, within = NULL, alpha = NULL, maxRL = 25001,
                     weights = NULL, reference = NULL, model = NULL,
                     coverage = 0.9, nBoot = 1000, nRepBoot = 300, nFit = NULL,
-                    pseudo = 0, method = c("auto", "runs", "cycles"),
+                    pseudo = 0, replicates = "bootstrap",
+                    method = c("auto", "runs", "cycles"),
                     cl = NULL, progress = dorvikProgress()) {
   k <- checkNumber(k, "k", lower = 0)
   # What is designed: the in-control model, where it comes from, the target,

@@ -125,15 +125,14 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
       design$n, .sizesText(sizes), design$n), call. = FALSE)
   }
 
-  structure(list(statistic = res$statistic, signals = res$signals,
-                 contributions = contributions, distance = distance,
-                 time = data$time, tsp = if (stats::is.ts(x)) stats::tsp(x),
-                 n = data$n, labels = data$labels,
-                 counts = data$counts, p0 = p0, k = k, h = h,
-                 restart = restart, restarts = restarts, stopped = stopped,
-                 categories = cats, breaks = breaks, reference = ref,
-                 sums = sums, state = res$state),
-            class = "dorvikCusum")
+  .newResult("dorvikCusum", list(
+    statistic = res$statistic, signals = res$signals,
+    contributions = contributions, distance = distance, time = data$time,
+    tsp = if (stats::is.ts(x)) stats::tsp(x), n = data$n,
+    labels = data$labels, counts = data$counts, p0 = p0, k = k, h = h,
+    restart = restart, restarts = restarts, stopped = stopped,
+    categories = cats, breaks = breaks, reference = ref, sums = sums,
+    state = res$state))
 }
 
 # The chart's accumulators where it is diagnosed, from the engine: at every

@@ -7,7 +7,7 @@
   q <- if (is.null(x$fit) || is.na(x$fit$median)) {
     stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE)
   } else c(x$fit$lower, x$fit$median)
-  if (isTRUE(x$riskModel)) {
+  if (inherits(x, "dorvikRiskSearch")) {
     cat(sprintf("Limit adjusted for risk profiles of %d cases from a model fitted to %s reference cases:\n",
                 x$cases, format(x$m)))
   } else {
@@ -19,7 +19,7 @@
   cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at the estimate\n",
               format(x$hPlugin, digits = 6), format(x$arl0Plugin, digits = 5),
               format(x$SEPlugin, digits = 3)))
-  if (is.null(x$within)) {
+  if (!inherits(x, "dorvikAlarmSearch")) {
     cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
                 format(x$target), format(x$coverage)))
   } else {

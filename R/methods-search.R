@@ -6,8 +6,8 @@
 print.dorvikHSearch <- function(x, ...) {
   .hSearchReport(x)
   .searchSE(c(arl0 = x$SE), x$history$SE)
-  if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
-  if (identical(x$status, "interrupted")) {
+  if (inherits(x, "dorvikAlarmSearch") && !.stoppedEarly(x)) .writeNote(.arl0LowerNote(x$within))
+  if (.stoppedEarly(x)) {
     .writeNote("Note: the search stopped before it found h, so h and arl0 ",
                "are NA; ", if (!is.null(x$curve) || !nrow(x$history)) {
                  "the levels reached and the curve so far are in the result (x$history, x$curve)."
@@ -23,7 +23,7 @@ print.dorvikHSearch <- function(x, ...) {
 print.dorvikAdjustedSearch <- function(x, ...) {
   .hSearchReport(x)
   .printAdjusted(x)
-  if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
+  if (inherits(x, "dorvikAlarmSearch")) .writeNote(.arl0LowerNote(x$within))
   invisible(x)
 }
 
@@ -70,12 +70,12 @@ print.dorvikKSearch <- function(x, ...) {
     "Note: every allowance's h is adjusted for %s (its true in-control %s ",
     "meets the target with probability about %s, raised by the ratio in ",
     "x$history); arl0 and arl1 are those at the %s."),
-    if (isTRUE(x$riskModel)) {
+    if (inherits(x, "dorvikRiskKSearch")) {
       sprintf("risk profiles of %d cases from a model fitted to %s reference cases",
               x$cases, format(x$m))
     } else sprintf("p0 estimated from m = %s reference observations", format(x$m)),
     if (is.null(x$within)) "ARL" else "false-alarm probability",
-    format(x$coverage), if (isTRUE(x$riskModel)) "fit" else "estimate")
+    format(x$coverage), if (inherits(x, "dorvikRiskKSearch")) "fit" else "estimate")
 }
 
 # The native report's text, with C's "nan" and "inf" written as R writes
@@ -254,7 +254,7 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
               if (alarm) {
                 sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))
               } else sprintf("target arl0 = %s", format(x$target)),
-              if (isTRUE(x$riskModel)) "in-control ARL at the fit, the k's h" else
+              if (inherits(x, "dorvikRiskKSearch")) "in-control ARL at the fit, the k's h" else
                 if (inherits(x, "dorvikAdjustedKSearch"))
                   "in-control ARL at the estimate, the k's h" else
                     "in-control ARL at the k's h")

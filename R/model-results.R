@@ -52,7 +52,7 @@
   dorvikCusum = list(fields = c(
     "statistic", "signals", "contributions", "distance", "time", "tsp", "n",
     "labels", "counts", "p0", "k", "h", "restart", "restarts", "stopped",
-    "categories", "breaks", "reference", "sums", "state")),
+    "categories", "breaks", "reference", "sums", "state", "schedule")),
   # hSearch() on an ARL target (kept: what a search stopped before it found
   # h kept, which has no extraRuns)
   dorvikHSearch = list(is = "dorvikSearch", fields = c(

@@ -61,9 +61,9 @@
                 xlab = "in-control ARL needed at the estimate (log scale)")
   # (room: what .fitTitle() leaves a title centred on a plotting region
   # whose left margin is wider than its right)
-  room <- 0.7 * par("fin")[1L]
+  room <- 0.74 * par("fin")[1L]
   if (strwidth(right$xlab, units = "inches", cex = par("cex.lab")) > room) {
-    right$xlab <- "in-control ARL needed at the estimate\n(log scale)"
+    right$xlab <- "in-control ARL needed\nat the estimate (log scale)"
   }
   par(cex.main = .commonCex(c(main, right$main), room, par("cex.main"), font = par("font.main")),
       cex.lab = .commonCex(c(xlab, ylab, strsplit(right$xlab, "\n")[[1L]]), room,

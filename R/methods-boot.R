@@ -1,7 +1,24 @@
-# What print() and plot() add for an adjusted hSearch() result (one with
-# reference =): the adjusted and the plug-in limit, and the bootstrap
-# replicates' needed in-control ARL at the estimate. Called from the methods
-# in R/methods-search.R.
+# print() and plot() of an adjusted hSearch() result (one with reference =
+# or model =): the search's report (R/methods-search.R), then the adjusted
+# and the plug-in limit, and the bootstrap replicates' needed in-control ARL
+# at the estimate.
+
+# An adjusted limit's own lines give its SEs.
+print.dorvikAdjustedSearch <- function(x, ...) {
+  .hSearchReport(x)
+  .printAdjusted(x)
+  if (inherits(x, "dorvikAlarmSearch")) .writeNote(.arl0LowerNote(x$within))
+  invisible(x)
+}
+
+# An adjusted ARL design: its two panels; an adjusted false-alarm design is
+# drawn as a false-alarm search.
+plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against h",
+                                      xlab = "h", ylab = "in-control ARL (log scale)",
+                                      ...) {
+  if (inherits(x, "dorvikAlarmSearch")) return(NextMethod())
+  .plotAdjusted(x, main, xlab, ylab, ...)
+}
 
 .printAdjusted <- function(x) {
   q <- if (is.null(x$fit) || is.na(x$fit$median)) {

@@ -19,14 +19,6 @@ print.dorvikHSearch <- function(x, ...) {
   invisible(x)
 }
 
-# An adjusted limit's own lines (R/methods-boot.R) give its SEs.
-print.dorvikAdjustedSearch <- function(x, ...) {
-  .hSearchReport(x)
-  .printAdjusted(x)
-  if (inherits(x, "dorvikAlarmSearch")) .writeNote(.arl0LowerNote(x$within))
-  invisible(x)
-}
-
 .hSearchReport <- function(x) {
   hist <- x$history
   .writeRReport("hSearch", c(x$h, x$arl0, x$Lh, x$Uh), list(hist$h, hist$arl0))
@@ -228,15 +220,6 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   if (!is.null(extra)) extra$draw()
   key$draw()
   invisible(mar[3L])
-}
-
-# An adjusted ARL design: its two panels (R/methods-boot.R); an adjusted
-# false-alarm design is drawn as a false-alarm search.
-plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against h",
-                                      xlab = "h", ylab = "in-control ARL (log scale)",
-                                      ...) {
-  if (inherits(x, "dorvikAlarmSearch")) return(NextMethod())
-  .plotAdjusted(x, main, xlab, ylab, ...)
 }
 
 # arl1 against k on a log scale with 95% error bars, and at each k the

@@ -58,7 +58,9 @@
   dorvikHSearch = list(is = "dorvikSearch", fields = c(
     "h", "arl0", "SE", "target", "Lh", "Uh", "history", "exact", "status",
     "messages", "kept?", "arlBelow", "stepAt", "nProbes", "nObs", "k", "p0",
-    "nRep", "n", "tol", "maxProbes", "extraRuns?", "curve")),
+    "nRep", "n", "tol", "maxProbes", "extraRuns?", "curve",
+    # the step of the ARL its target lies across (design-steps.R), where there is one
+    "step?")),
   # hSearch(within =, alpha =); a search stopped before it found h has the
   # fields of an ARL search's only
   dorvikAlarmSearch = list(is = c("dorvikHSearch", "dorvikSearch"), fields = c(
@@ -72,7 +74,9 @@
     dorvikHSearch = c(
       "hPlugin", "arl0Plugin", "SEPlugin", "ratio", "coverage", "nBoot",
       "nFit", "nRepBoot", "m", "counts", "pseudo", "boot", "fit", "emptyBoot",
-      "redrawnBoot", "messagesPlugin"),
+      "redrawnBoot", "messagesPlugin",
+      # replicates drawn from the posterior of p0 (design-rare.R)
+      "replicates?", "prior?", "laws?"),
     dorvikAlarmSearch = c(
       "alphaAdjusted", "hPlugin", "arl0Plugin", "SEPlugin",
       "falseAlarmPlugin", "ratio", "coverage", "nBoot", "nFit", "nRepBoot",
@@ -86,7 +90,9 @@
   dorvikKSearch = list(is = "dorvikSearch", fields = c(
     "k", "h", "arl0", "SE0", "arl1", "SE1", "history", "searches", "search",
     "fresh", "target", "within", "alpha", "p0", "p1", "nRep", "tau", "n",
-    "maxRL", "delay", "messages", "status", "nObs", "kept")),
+    "maxRL", "delay", "messages", "status", "nObs", "kept",
+    # the rows whose limit lies just above a step (design-steps.R), where any does
+    "steps?")),
   # kSearch(reference = )
   dorvikAdjustedKSearch = list(on = list(dorvikKSearch = c(
     "coverage", "nBoot", "nFit", "nRepBoot", "m", "counts", "pseudo"))),

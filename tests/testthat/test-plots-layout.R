@@ -13,7 +13,8 @@ layoutCases <- local({
     cache <<- list(
       # (at a true step of the statistic: its own legend entry)
       search = suppressWarnings(hSearch(1, p0, arl0 = 100, nRep = 500, progress = FALSE)),
-      alarm = hSearch(1, p0, within = 30, alpha = 0.2, nRep = 500, progress = FALSE),
+      alarm = suppressWarnings(hSearch(1, p0, within = 30, alpha = 0.2, nRep = 500,
+                                       progress = FALSE)),
       adjusted = suppressWarnings(hSearch(1, reference = ref, arl0 = 100, nRep = 500,
                                           nBoot = 100, nRepBoot = 150, progress = FALSE)),
       profile = arlProfile(8, 1, p0, list(p0, p1), shift = c(0, 1), nRep = 300),

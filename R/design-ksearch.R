@@ -198,7 +198,7 @@
   }
 
   pick <- function(col) if (is.na(best)) NA_real_ else history[[col]][best]
-  res <- structure(list(
+  res <- .newResult("dorvikKSearch", list(
     k = pick("k"), h = pick("h"), arl0 = pick("arl0"), SE0 = pick("SE0"),
     arl1 = pick("arl1"), SE1 = pick("SE1"),
     history = history[, names(history) != "nObs"],
@@ -211,8 +211,7 @@
     kept = if (partial) sprintf(paste0(
       "the %s k = %s done so far %s kept (the last one's search was ",
       "not finished)"), if (nrow(history) == 1L) "allowance" else "allowances",
-      fmtK(history$k), if (nrow(history) == 1L) "is" else "are")),
-    class = c("dorvikKSearch", "dorvikSearch"))
+      fmtK(history$k), if (nrow(history) == 1L) "is" else "are")))
   # The rows whose limit lies just above a step (design-steps.R); no field
   # without one.
   if (is.null(within)) res$steps <- .kSteps(kValues[seq_len(done)], searches, arl0)
@@ -441,14 +440,12 @@
   if (d$source == "riskModel") {
     est <- list(m = nrow(d$risk$model$data), counts = NULL, pseudo = 0)
   } else res$p0 <- est$p0
-  res[c("coverage", "nBoot", "nFit", "nRepBoot", "m", "counts",
-        "pseudo")] <- list(b$coverage, b$nBoot, b$nFit, b$nRepBoot,
-                           est$m, est$counts, est$pseudo)
-  if (d$source == "riskModel") {
-    res$riskModel <- TRUE
-    res$cases <- nrow(d$risk$model$cases)
-    res$profiles <- d$risk$P
-  }
-  class(res) <- c("dorvikAdjustedKSearch", class(res))
-  res
+  res <- .newResult("dorvikAdjustedKSearch", c(unclass(res), list(
+    coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
+    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo)), on = class(res))
+  if (d$source != "riskModel") return(res)
+  .newResult("dorvikRiskKSearch", c(unclass(res), list(
+    riskModel = TRUE, cases = nrow(d$risk$model$cases), profiles = d$risk$P)),
+    on = class(res))
 }

@@ -25,34 +25,6 @@
 # replicate's residual added (the residuals stand for what the fit misses
 # and for the noise). See .bootQuantile().
 
-.hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
-                             n, cl, progress, coverage, nBoot, nRepBoot,
-                             pseudo, nFit = NULL, within = NULL, alpha = NULL,
-                             arl0Given = TRUE, method = "auto") {
-  est <- .reference(reference, pseudo = pseudo)
-  alarm <- !is.null(within) || !is.null(alpha)
-  method <- .cyclesMethod(method, est$p0, if (!alarm && is.numeric(arl0)) arl0)
-  if (method == "cycles" && alarm) {
-    stop(paste0("method = \"cycles\" does not apply to a false-alarm target ",
-                "('within', 'alpha'): it is read from whole runs"), call. = FALSE)
-  }
-  s <- .hSearchSetup(k = k, p0 = est$p0, arl0 = arl0, nRep = nRep,
-                     Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
-                     within = within, alpha = alpha, arl0Given = arl0Given,
-                     maxRL = if (method == "cycles") .Machine$integer.max - 1L else .runCap)
-  s$method <- method
-  b <- .bootFitSize(.bootSetup(coverage, nBoot, nRepBoot, nFit), length(s$p0))
-  progress <- checkFlag(progress, "progress")
-  if (!is.null(cl)) .checkCluster(cl)
-
-  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nFit)
-  on.exit(bar$close(), add = TRUE)
-  res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
-  res$method <- method
-  .warnEach(res)
-  res
-}
-
 # The bootstrap's settings, checked (nFit NULL: chosen by .bootFitSize()).
 .bootSetup <- function(coverage, nBoot, nRepBoot, nFit = NULL) {
   coverage <- checkNumber(coverage, "coverage", lower = 0, upper = 1,
@@ -224,21 +196,20 @@
   # A replicate needs only its limit: capped runs make the ARL estimates
   # lower bounds, so its limit can only come out high, never low.
   sb$capTol <- 1
-  boot <- if (is.null(cl)) {
-    rows <- lapply(seq_len(b$nFit), function(i) {
-      row <- .bootReplicate(sb, charts[, i], streams$start)
-      if (!is.null(update)) update(s$arl0, 1L + i)
-      row
-    })
-    do.call(rbind, rows)
-  } else {
-    .bootOnCluster(cl, sb, charts[, seq_len(b$nFit), drop = FALSE], streams$boot)
-  }
+  boot <- .tasks(cl, ".bootItem", .columns(charts, b$nFit), s = sb,
+                 start = streams$start, seed = streams$boot,
+                 done = if (!is.null(update)) function(i) update(s$arl0, 1L + i))
   empty <- colSums(drawn$counts == 0) > 0
   boot$empty <- empty[seq_len(b$nFit)]
-  q <- .bootQuantile(boot, .bootTerms(charts, s$p0), b$coverage)
-  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
-                  q, sum(empty))
+  terms <- .bootTerms(charts, s$p0)
+  q <- .bootQuantile(boot, terms, b$coverage)
+  # A limit just above a step of the statistic: the limit below it checked
+  # by its own guarantee, on the replicates' charts (design-steps.R).
+  check <- function(st) .stepCheck(st, s, b, charts[, seq_len(b$nFit), drop = FALSE],
+                                   terms, streams$start)
+  res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
+                         q, sum(empty), check)
+  .withRare(res, s, est)
 }
 
 # The row of a replicate whose search for h was unreachable (r, the
@@ -251,6 +222,15 @@
              reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_)
 }
 
+# The replicates as items of the executor (.tasks()): the first n columns
+# of charts, one item each.
+.columns <- function(charts, n = ncol(charts)) {
+  lapply(seq_len(n), function(i) charts[, i])
+}
+
+# The worker operation of a replicate (see .tasks()): item its chart.
+.bootItem <- function(item, start, s) .bootReplicate(s, item, start)
+
 # One replicate, the chart at `chart`: its limit h for the target when the
 # data follow the estimate s$p0 (arl0, SE: the ARL there), and the
 # in-control ARL it shows there when
@@ -259,6 +239,7 @@
 # at the lowest h, none (ratio 0). start() puts the generator where both
 # sets of runs begin.
 .bootReplicate <- function(s, chart, start) {
+  if (identical(s$method, "cycles")) return(.bootReplicateCycles(s, chart, start))
   sc <- s
   sc$p0 <- chart
   sc$law <- s$p0
@@ -315,7 +296,7 @@
 # there) and arl0 its ARL at the estimate, and the bootstrap's own (q:
 # from .bootQuantile(); empty: the references with an empty category).
 .adjustedResult <- function(plug, runs, s, est, b, boot, redrawn, update, q,
-                            empty) {
+                            empty, check = NULL) {
   nBoot <- b$nFit
   ratio <- q$ratio
   failed <- sum(!boot$reached)
@@ -359,6 +340,17 @@
   }
   runs$continue(top)
   curve <- .newCurve(runs$curve(), runs, s$k, s$p0, s$p0, top, s$n)
+  # The raised target across a step at h: the limit below it where its
+  # guarantee holds (design-steps.R).
+  st <- if (!is.null(check) && !.isMix(s$p0)) {
+    .stepAcross(curve, raised, h, from = s$Lh, k = s$k, p0 = s$p0, n = s$n)
+  }
+  if (!is.null(st)) {
+    st$hAbove <- h
+    st <- check(st)
+    if (st$taken) h <- st$hBelow
+    st$allowance <- .stepAllowance(s, raised)
+  }
   j <- .pieceAt(curve, h)
   pr <- .curveAt(curve, h)
   history <- rbind(plug$history,
@@ -390,10 +382,15 @@
   res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
         "curve")] <- list(
     h, curve$ARL[j], curve$SE[j], max(curve$h[j], s$Lh), curve$upper[j],
-    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE), curve)
+    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE) +
+      if (is.null(st)) 0 else st$nObs, curve)
   res$messages <- notes
   res$p0 <- est$p0
-  structure(c(unclass(res), list(
+  res$step <- st
+  if (!is.null(st)) {
+    res$messages <- c(res$messages, .stepText(c(res, list(coverage = b$coverage))))
+  }
+  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
     hPlugin = plug$h, arl0Plugin = plug$arl0,
     SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
     nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
@@ -401,8 +398,7 @@
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)),
-    class = c("dorvikAdjustedSearch", class(res)))
+    messagesPlugin = plug$messages)), on = class(res))
 }
 
 # A false-alarm replicate's own runs, per run of its search (see
@@ -449,7 +445,7 @@
   res$messages <- notes
   res$nObs <- runs$nObs() + sum(boot$nObs, na.rm = TRUE)
   res$p0 <- est$p0
-  structure(c(unclass(res), list(
+  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
     alphaAdjusted = alphaAdj, hPlugin = plug$h,
     arl0Plugin = plug$arl0, SEPlugin = plug$SE,
     falseAlarmPlugin = plug$falseAlarm, ratio = ratio,
@@ -459,8 +455,7 @@
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)),
-    class = c("dorvikAdjustedSearch", class(plug)))
+    messagesPlugin = plug$messages)), on = class(plug))
 }
 
 # The finding of a fit that misses the shape of the ratio (none otherwise).

@@ -6,24 +6,8 @@
 # The estimator's relative SE is aimed at 1 / sqrt(nRep), what nRep whole
 # runs give (their run lengths are about geometric, SD close to the mean).
 
-# Which estimator a design on an arl0 target uses: "runs" or "cycles".
-# method "auto" takes the cycles from .cyclesAuto on, where they cost less
-# than whole runs (about equal at arl0 = 370 for d = 5) and need no cap;
-# a known schedule has no independent cycles.
-.cyclesMethod <- function(method, p0, arl0 = NULL) {
-  method <- .checkMethod(method)
-  if (.isSchedule(p0)) {
-    if (method == "cycles") {
-      stop(paste0("method = \"cycles\" does not apply to a schedule 'p0': its time ",
-                  "points are not alike, so its runs are not independent cycles"),
-           call. = FALSE)
-    }
-    return("runs")
-  }
-  if (method != "auto") return(method)
-  if (is.numeric(arl0) && length(arl0) == 1L && isTRUE(arl0 >= .cyclesAuto)) "cycles" else "runs"
-}
-
+# The argument method, checked: "auto", "runs" or "cycles" (the default,
+# all three, is "auto").
 .checkMethod <- function(method) {
   if (is.character(method) && length(method) == 3L &&
       identical(method, c("auto", "runs", "cycles"))) return("auto")
@@ -50,14 +34,13 @@
 # the replicates, none capped.
 .cyclesCurve <- function(e, k, p0, p1, n, nRep) {
   G <- length(e$h)
-  structure(list(
+  .newResult("dorvikCurve", list(
     h = e$h, upper = c(e$h[-1L], Inf), ARL = e$ARL, SE = e$SE,
     runs = rep(e$reps, G), capped = integer(G), atom = logical(G),
     cluster = integer(G), hEnd = if (G > 1L) e$top + (e$h[G] - e$h[G - 1L]) else Inf,
     hMax = e$top, k = k, p0 = p0, p1 = p1, tau = 0L, nRep = nRep, n = n,
     nObs = e$nObs, maxRL = NA_integer_, paths = NULL, method = "cycles",
-    cycles = .cyclesInfo(e)),
-    class = "dorvikCurve")
+    cycles = .cyclesInfo(e)))
 }
 
 # What a result keeps of the cycles: the ladder, the replicates and the
@@ -137,7 +120,7 @@
   pr <- .curveAt(curve, lv)
   history <- data.frame(h = c(lv, e$h[i]), arl0 = c(pr$ARL, e$ARL[i]),
                         SE = c(pr$SE, e$SE[i]), capped = integer(length(lv) + 1L))
-  structure(list(
+  .newResult("dorvikHSearch", list(
     h = e$h[i], arl0 = e$ARL[i], SE = e$SE[i], target = s$arl0,
     Lh = if (i > 1L) e$h[i - 1L] else e$h[i],
     Uh = if (i < length(e$h)) e$h[i + 1L] else e$top, history = history,
@@ -145,8 +128,7 @@
     arlBelow = below, stepAt = if (step) e$h[i] else NA_real_,
     nProbes = nrow(history), nObs = e$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
-    extraRuns = 0L, curve = curve, method = "cycles"),
-    class = .hSearchClass(s))
+    extraRuns = 0L, curve = curve, method = "cycles"))
 }
 
 # The ARL at each of h (ascending) on the cycles: list(ARL, SE, nObs), with
@@ -173,16 +155,10 @@
   sb <- s
   sb$nRep <- b$nRepBoot
   sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
-  boot <- if (is.null(cl)) {
-    rows <- lapply(seq_len(b$nFit), function(i) {
-      row <- .bootReplicateCycles(sb, charts[, i], streams$start)
-      if (!is.null(update)) update(s$arl0, 1L + i)
-      row
-    })
-    do.call(rbind, rows)
-  } else {
-    .bootOnCluster(cl, sb, charts[, seq_len(b$nFit), drop = FALSE], streams$boot)
-  }
+  # .bootItem's replicate reads s$method (.bootReplicate()).
+  boot <- .tasks(cl, ".bootItem", .columns(charts, b$nFit), s = sb,
+                 start = streams$start, seed = streams$boot,
+                 done = if (!is.null(update)) function(i) update(s$arl0, 1L + i))
   empty <- colSums(drawn$counts == 0) > 0
   boot$empty <- empty[seq_len(b$nFit)]
   q <- .bootQuantile(boot, .bootTerms(charts, s$p0), b$coverage)
@@ -225,7 +201,7 @@
   res$messages <- notes
   res$nObs <- plug$nObs + again + sum(boot$nObs, na.rm = TRUE)
   res$p0 <- est$p0
-  structure(c(unclass(res), list(
+  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
     hPlugin = plug$h, arl0Plugin = plug$arl0,
     SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
     nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
@@ -233,8 +209,7 @@
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)),
-    class = c("dorvikAdjustedSearch", class(plug)))
+    messagesPlugin = plug$messages)), on = class(res))
 }
 
 # One replicate on the cycles (see .bootReplicate()): its limit for the

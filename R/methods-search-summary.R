@@ -12,11 +12,12 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
   rl <- if (is.finite(object$h) && !is.null(object$curve$paths)) {
     runLengths(object)
   }
-  alarm <- if (!is.null(object$within)) {
+  # (a search stopped before it found h has no false-alarm fields)
+  alarm <- if (inherits(object, "dorvikAlarmSearch") && !.stoppedEarly(object)) {
     list(within = object$within, alpha = object$alpha, P = object$falseAlarm,
          SE = object$falseAlarmSE)
   }
-  structure(list(
+  .newResult("summary.dorvikHSearch", list(
     k = object$k, d = .nCat(object$p0), n = object$n, nRep = object$nRep,
     target = object$target, alarm = alarm, h = object$h,
     periods = if (.isSchedule(object$p0)) object$p0$periods,
@@ -30,8 +31,8 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     cost = object$nObs / object$arl0 / object$nRep,
     quantiles = if (!is.null(rl)) quantile(rl, c(0.05, 0.25, 0.5), level = level),
     first = if (!is.null(rl)) mean(rl$lengths <= 1),
-    method = .methodWords(object), cycles = identical(object$method, "cycles")),
-    class = "summary.dorvikHSearch")
+    step = .stepText(object),
+    method = .methodWords(object), cycles = identical(object$method, "cycles")))
 }
 
 print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
@@ -50,7 +51,8 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
   cat(sprintf("Status: %s\n", x$status))
   if (is.finite(x$h)) {
     if (isTRUE(x$cycles)) {
-      cat(sprintf("h = %s (the first point of the cycles' grid where the estimate reaches the target; the point below, %s, falls short)\n",
+      cat(sprintf(paste0("h = %s (the first point of the cycles' grid where the estimate ",
+                         "reaches the target; the point below, %s, falls short)\n"),
                   format(x$h, digits = 7), format(x$piece[1L], digits = 7)))
     } else {
       cat(sprintf("h = %s (every h in [%s, %s) has the same estimate)\n",
@@ -85,6 +87,7 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
   cat(sprintf("%d levels; %s time points simulated%s\n",
               x$levels, format(x$nObs, big.mark = ","),
               if (is.finite(x$cost)) sprintf(" (%s x arl0 x nRep)", format(x$cost, digits = 3)) else ""))
+  if (!is.null(x$step)) .writeNote("Step: ", x$step, ".")
   if (!is.null(x$method) && nzchar(x$method)) cat(x$method, "\n", sep = "")
 .printNotes(x)
   invisible(x)
@@ -93,7 +96,7 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
 summary.dorvikKSearch <- function(object, ...) {
   hist <- object$history
   best <- which(hist$k == object$k)
-  structure(list(
+  .newResult("summary.dorvikKSearch", list(
     target = object$target, alarm = if (!is.null(object$within))
       list(within = object$within, alpha = object$alpha),
     d = .nCat(object$p0), p0 = object$p0, p1 = object$p1, tau = object$tau,
@@ -103,8 +106,8 @@ summary.dorvikKSearch <- function(object, ...) {
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
                                "SE1", "settled", "ratio", "reached", "exact"), names(hist))],
     status = object$status, messages = object$messages, nObs = object$nObs,
-    adjusted = if (inherits(object, "dorvikAdjustedKSearch")) .kAdjustedNote(object)),
-    class = "summary.dorvikKSearch")
+    adjusted = if (inherits(object, "dorvikAdjustedKSearch")) .kAdjustedNote(object),
+    steps = .kStepText(object)))
 }
 
 print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
@@ -143,6 +146,7 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)
   cat(sprintf("\n%s time points simulated\n", format(x$nObs, big.mark = ",")))
+  for (text in x$steps) .writeNote("Step: ", text, ".")
 .printNotes(x)
   invisible(x)
 }

@@ -7,8 +7,9 @@ print.dorvikHSearch <- function(x, ...) {
   .hSearchReport(x)
   .searchSE(c(arl0 = x$SE), x$history$SE)
   .methodLine(x)
-  if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
-  if (identical(x$status, "interrupted")) {
+  .writeStep(x)
+  if (inherits(x, "dorvikAlarmSearch") && !.stoppedEarly(x)) .writeNote(.arl0LowerNote(x$within))
+  if (.stoppedEarly(x)) {
     .writeNote("Note: the search stopped before it found h, so h and arl0 ",
                "are NA; ", if (!is.null(x$curve) || !nrow(x$history)) {
                  "the levels reached and the curve so far are in the result (x$history, x$curve)."
@@ -17,14 +18,6 @@ print.dorvikHSearch <- function(x, ...) {
                         "(the curve of the runs stayed on the cluster's workers).")
                })
   }
-  invisible(x)
-}
-
-# An adjusted limit's own lines (R/methods-boot.R) give its SEs.
-print.dorvikAdjustedSearch <- function(x, ...) {
-  .hSearchReport(x)
-  .printAdjusted(x)
-  if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   invisible(x)
 }
 
@@ -45,6 +38,7 @@ print.dorvikKSearch <- function(x, ...) {
   if (isTRUE(x$fresh)) .writeNote(.kFreshNote(x))
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
   if (inherits(x, "dorvikAdjustedKSearch")) .writeNote(.kAdjustedNote(x))
+  for (text in .kStepText(x)) .writeNote("Step: ", text, ".")
   if (identical(x$status, "interrupted")) {
     .writeNote(sprintf(paste0(
       "Note: the search stopped after %s (k = %s); the result is ",
@@ -71,12 +65,12 @@ print.dorvikKSearch <- function(x, ...) {
     "Note: every allowance's h is adjusted for %s (its true in-control %s ",
     "meets the target with probability about %s, raised by the ratio in ",
     "x$history); arl0 and arl1 are those at the %s."),
-    if (isTRUE(x$riskModel)) {
+    if (inherits(x, "dorvikRiskKSearch")) {
       sprintf("risk profiles of %d cases from a model fitted to %s reference cases",
               x$cases, format(x$m))
     } else sprintf("p0 estimated from m = %s reference observations", format(x$m)),
     if (is.null(x$within)) "ARL" else "false-alarm probability",
-    format(x$coverage), if (isTRUE(x$riskModel)) "fit" else "estimate")
+    format(x$coverage), if (inherits(x, "dorvikRiskKSearch")) "fit" else "estimate")
 }
 
 # The native report's text, with C's "nan" and "inf" written as R writes
@@ -130,11 +124,20 @@ print.dorvikKSearch <- function(x, ...) {
 # The search's in-control curve ARL(h) on a log scale with its pointwise
 # 95% band, the levels the runs were continued to (ticks along the bottom),
 # the target and the returned h; a true step across the target is marked
-# with the ARL on both sides. The curve rises from the lower left, so the
-# legend goes to the upper left, above a headroom kept free for it.
+# with the ARL on both sides. The legend sits above the plotting region,
+# where it hides neither the curve nor the lines of h and the target.
 plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
                                xlab = "h", ylab = "in-control ARL (log scale)",
                                ...) {
+  .plotHCurve(x, main, xlab, ylab, ...)
+  invisible(x)
+}
+
+# The curve of plot.dorvikHSearch(); `extra`: entries the caller adds to
+# the legend (a list of labels, col, lty, lwd, pch, bg), drawn by extra$draw()
+# once the plot is set up; minTop: the least top margin (lines), for a panel
+# beside it to line up with. Returns the top margin it took.
+.plotHCurve <- function(x, main, xlab, ylab, extra = NULL, minTop = 0, ...) {
   cv <- x$curve
   found <- !is.na(x$h)
   op <- par(las = 1, mar = par("mar"))
@@ -146,28 +149,31 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
     lo <- pmax(hs$arl0 - 1.96 * hs$SE, hs$arl0 / 2)
     hi <- hs$arl0 + 1.96 * hs$SE
     ylim <- range(lo, hi, x$target)
-    ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
+    key <- .legendTop(c("ARL at the levels reached, 95% error bar",
+                        sprintf("target arl0 = %s", format(x$target)),
+                        "stopped on a cluster: the curve stayed on its workers"),
+                      col = c("black", "red", NA), lty = c(1, 2, NA), pch = c(19, NA, NA))
+    mar <- par("mar")
+    mar[3L] <- max(key$titleLine + 1.4, minTop)
+    par(mar = mar)
     plot(hs$h, hs$arl0, log = "y", type = "b", pch = 19, ylim = ylim,
-         main = main, xlab = xlab, ylab = ylab, ...)
+         main = "", xlab = xlab, ylab = ylab, ...)
+    .fitTitle(main = main, line = mar[3L] - 1.4)
     bars <- hs$SE > 0
     if (any(bars)) {
       arrows(hs$h[bars], lo[bars], hs$h[bars], hi[bars], angle = 90, code = 3,
              length = 0.04, col = "grey30")
     }
     abline(h = x$target, lty = 2, col = "red")
-    legend("topleft", legend = c("ARL at the levels reached, 95% error bar",
-                                 sprintf("target arl0 = %s", format(x$target)),
-                                 "stopped on a cluster: the curve stayed on its workers"),
-           col = c("black", "red", NA), lty = c(1, 2, NA), pch = c(19, NA, NA),
-           bty = "n", inset = 0.01, cex = 0.85)
-    return(invisible(x))
+    key$draw()
+    return(invisible(mar[3L]))
   }
   if (is.null(cv)) {
     # Interrupted before the first level: no curve to draw.
     plot.new()
     title(main = main)
     text(0.5, 0.5, "interrupted before the first level: no curve yet")
-    return(invisible(x))
+    return(invisible(par("mar")[3L]))
   }
   top <- max(x$history$h, x$h, na.rm = TRUE)
   keep <- cv$h <= top & cv$runs > 0L
@@ -176,17 +182,7 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   lo <- pmax(arl - 1.96 * cv$SE[keep], min(arl) / 2)
   hi <- arl + 1.96 * cv$SE[keep]
   ylim <- range(lo, hi, x$target)
-  ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
-  .logYPlot(range(h), ylim, xlab, ylab, ...)
-  .fitTitle(main = main)
-  .stepBand(h, arl, lo, hi)
-  levels <- x$history$h[-nrow(x$history)]
-  axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
-  abline(h = x$target, lty = 2, col = "red")
-  if (found) {
-    abline(v = x$h, lty = 3, col = "blue")
-    points(x$h, x$arl0, pch = 19, col = "blue")
-  }
+  ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.04   # the h point off the frame
   labels <- c("estimated ARL (one set of runs)", "95% pointwise band",
               sprintf("target arl0 = %s", format(x$target)),
               if (found) {
@@ -199,26 +195,37 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   col <- c("black", "grey85", "red", if (found) "blue" else "grey40", "grey40")
   lty <- c(1, 1, 2, if (found) 3 else NA, NA); lwd <- c(1.5, 8, 1, 1, NA)
   pch <- c(NA, NA, NA, if (found) 19 else NA, 124)
-  if (identical(x$status, "step")) {
-    points(x$stepAt, x$arlBelow, pch = 6, col = "darkorange", cex = 1.3)
+  step <- identical(x$status, "step")
+  if (step) {
     labels <- c(labels, sprintf("true step at h = %.4g: ARL %.1f below, %.1f above",
                                 x$stepAt, x$arlBelow, x$arl0))
     col <- c(col, "darkorange"); lty <- c(lty, NA); lwd <- c(lwd, NA)
     pch <- c(pch, 6)
   }
-  legend("topleft", legend = labels, col = col, lty = lty, lwd = lwd,
-         pch = pch, bty = "n", inset = 0.01,
-         cex = .legendCex(0.85, legend = labels, lty = lty, lwd = lwd, pch = pch))
-  invisible(x)
-}
-
-# An adjusted ARL design: its two panels (R/methods-boot.R); an adjusted
-# false-alarm design is drawn as a false-alarm search.
-plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against h",
-                                      xlab = "h", ylab = "in-control ARL (log scale)",
-                                      ...) {
-  if (inherits(x, "dorvikAlarmSearch")) return(NextMethod())
-  .plotAdjusted(x, main, xlab, ylab, ...)
+  bg <- rep(NA, length(labels))
+  if (!is.null(extra)) {
+    labels <- c(labels, extra$labels); col <- c(col, extra$col)
+    lty <- c(lty, extra$lty); lwd <- c(lwd, extra$lwd); pch <- c(pch, extra$pch)
+    bg <- c(bg, extra$bg)
+  }
+  key <- .legendTop(labels, col = col, lty = lty, lwd = lwd, pch = pch, pt.bg = bg)
+  mar <- par("mar")
+  mar[3L] <- max(key$titleLine + 1.4, minTop)
+  par(mar = mar)
+  .logYPlot(range(h), ylim, xlab, ylab, ...)
+  .fitTitle(main = main, line = mar[3L] - 1.4)
+  .stepBand(h, arl, lo, hi)
+  levels <- x$history$h[-nrow(x$history)]
+  axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
+  abline(h = x$target, lty = 2, col = "red")
+  if (found) {
+    abline(v = x$h, lty = 3, col = "blue")
+    points(x$h, x$arl0, pch = 19, col = "blue")
+  }
+  if (step) points(x$stepAt, x$arlBelow, pch = 6, col = "darkorange", cex = 1.3)
+  if (!is.null(extra)) extra$draw()
+  key$draw()
+  invisible(mar[3L])
 }
 
 # arl1 against k on a log scale with 95% error bars, and at each k the
@@ -255,7 +262,7 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
               if (alarm) {
                 sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))
               } else sprintf("target arl0 = %s", format(x$target)),
-              if (isTRUE(x$riskModel)) "in-control ARL at the fit, the k's h" else
+              if (inherits(x, "dorvikRiskKSearch")) "in-control ARL at the fit, the k's h" else
                 if (inherits(x, "dorvikAdjustedKSearch"))
                   "in-control ARL at the estimate, the k's h" else
                     "in-control ARL at the k's h")
@@ -297,8 +304,14 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
   if (any(!ok)) {
     points(hist$k[!ok], rep(ylim[1L], sum(!ok)), pch = 4, col = "red", cex = 1.3)
   }
-  .legendAbove(legend = labels, col = col, pch = pch, pt.cex = cex,
-               lty = ifelse(is.na(lty), 0, lty),
-               ncol = ncol)
+  .legendAbove(legend = if (ncol > 1L) paste0(labels, "   ") else labels,
+               col = col, pch = pch, pt.cex = cex,
+               lty = ifelse(is.na(lty), 0, lty), ncol = ncol)
   invisible(x)
+}
+
+# A step of the ARL that the target lies across (R/design-steps.R), named.
+.writeStep <- function(x) {
+  text <- .stepText(x)
+  if (!is.null(text)) .writeNote("Step: ", text, ".")
 }

@@ -59,8 +59,8 @@
 #   spans [0, hMax] (and holds the points of `at`).
 # Replicates are added until the relative SE at the point of interest (the
 # first where the ARL reaches arl0, or hMax) is at most relSE. On a cluster
-# the replicates run in tasks of .cyclesBlock, each on its own stream after
-# a base seed drawn (after the pilot) from the session's generator, so the
+# the replicates run in tasks of .cyclesBlock, each on its own stream drawn
+# from the session's generator (after the pilot, which runs here), so the
 # result does not depend on the number of workers.
 # Returns list(h, ARL, SE, L, p, levels, top, reps, N, passed, nObs, pilot).
 .cyclesEstimate <- function(k, p0, law = p0, size = 1L, arl0 = NULL, hMax = Inf,
@@ -82,8 +82,7 @@
   levels <- pl$levels[pl$levels < top]
   grid <- .cyclesGrid(pl, top, arl0, c(at, levels), lower)
   if (!is.null(dense)) grid <- sort(unique(c(grid, seq(dense[1L], dense[2L], length.out = 2049L))))
-  base <- if (!is.null(cl)) .clusterBaseSeed()
-  est <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N, first, cl, base)
+  est <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N, first, cl)
   cur <- .cyclesCombine(est, grid)
   focus <- function(cur) {
     i <- if (search) which(cur$ARL >= arl0 & grid >= lower)[1L] else length(grid)
@@ -92,7 +91,6 @@
   i <- focus(cur)
   spent <- sum(est$steps)
   N0 <- N
-  offset <- est$tasks
   # Where the signal comes mostly by large jumps (a rare category), the
   # ladder can cost more than it saves: a batch of plain cycles (no levels)
   # of the same cost is tried, and the estimator with the smaller variance
@@ -107,8 +105,7 @@
   guess <- (1 - cur$p[i]) / (cur$p[i] * plainN) * mean(est$steps)
   if (length(levels) && isTRUE(guess < 20 * effS)) {
     alt <- .cyclesReplicates(model, k, p0, law, size, numeric(0), top, grid, N, first,
-                             cl, base, offset = offset, N0 = plainN)
-    offset <- offset + alt$tasks
+                             cl, N0 = plainN)
     spent <- spent + sum(alt$steps)
     ca <- .cyclesCombine(alt, grid)
     effP <- (ca$SE[i] / ca$ARL[i])^2 * mean(alt$steps)
@@ -129,8 +126,7 @@
     more <- min(.cyclesMostReps, ceiling(reps * (rel / relSE)^2 * 1.05)) - reps
     if (more > 0L) {
       add <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N,
-                               more, cl, base, offset = offset, N0 = N0)
-      offset <- offset + add$tasks
+                               more, cl, N0 = N0)
       spent <- spent + sum(add$steps)
       est <- list(L = cbind(est$L, add$L), p = cbind(est$p, add$p),
                   passed = cbind(est$passed, add$passed), steps = c(est$steps, add$steps),
@@ -167,48 +163,31 @@
 }
 
 # reps replicates, serially on the session's generator or on a cluster in
-# tasks of .cyclesBlock replicates (task i on stream offset + i).
+# tasks of .cyclesBlock replicates, each on its own stream.
 .cyclesReplicates <- function(model, k, p0, law, size, levels, top, grid, N, reps,
-                              cl = NULL, base = NULL, offset = 0L, N0 = N) {
+                              cl = NULL, N0 = N) {
   if (is.null(cl)) {
     r <- .cyclesRun(model, levels, top, grid, N0, N, reps)
     r$tasks <- 0L
     return(r)
   }
+  # On a cluster: tasks of .cyclesBlock replicates, each on a stream of its
+  # own drawn here (.tasks()).
   nTasks <- ceiling(reps / .cyclesBlock)
   sizes <- rep(.cyclesBlock, nTasks)
   sizes[nTasks] <- reps - .cyclesBlock * (nTasks - 1L)
-  seeds <- .chunkSeeds(offset + nTasks, base)[offset + seq_len(nTasks)]
-  tasks <- lapply(seq_len(nTasks), function(i) {
-    list(index = i, seed = seeds[[i]], reps = sizes[i])
-  })
-  rows <- .cyclesTasks(cl, tasks, list(k = k, p0 = p0, law = law, size = size,
-                                       levels = levels, top = top, grid = grid, N = N,
-                                       N0 = N0))
-  list(L = do.call(cbind, lapply(rows, `[[`, "L")),
-       p = do.call(cbind, lapply(rows, `[[`, "p")),
-       passed = do.call(cbind, lapply(rows, `[[`, "passed")),
-       steps = unlist(lapply(rows, `[[`, "steps")), tasks = nTasks)
+  rows <- .tasks(cl, ".cyclesItem", lapply(sizes, function(r) list(reps = r)),
+                 k = k, p0 = p0, law = law, size = size, levels = levels, top = top,
+                 grid = grid, N = N, N0 = N0)
+  list(L = do.call(cbind, rows[, "L"]), p = do.call(cbind, rows[, "p"]),
+       passed = do.call(cbind, rows[, "passed"]), steps = unlist(rows[, "steps"]),
+       tasks = nTasks)
 }
 
-# The replicates' tasks on a cluster, each on the next free worker, its
-# generator at the task's own stream; the rows in task order.
-.cyclesTasks <- function(cl, tasks, extra) {
-  .drainCluster(cl)
-  .quickReplies(cl)
-  token <- .nextToken()
-  replies <- .onCluster(cl, .clusterRoundLB(cl, .workerFunction(), tasks, extra = c(
-    list(token = token), extra,
-    list(.version = getNamespaceVersion("dorvik")[[1L]], .op = ".workerCycles"))))
-  .checkReplies(replies, token, index = seq_along(tasks))
-  lapply(replies, `[[`, "row")
-}
-
-# Worker side: one task's replicates on its stream.
-.workerCycles <- function(task, token, k, p0, law, size, levels, top, grid, N, N0, where) {
-  .workerTask(task, token, task$seed, "cycle task", where, function() {
-    .cyclesRun(.cyclesModel(k, p0, law, size), levels, top, grid, N0, N, task$reps)
-  })
+# The executor's item (.workerOps): one task's replicates on its stream.
+.cyclesItem <- function(item, start, k, p0, law, size, levels, top, grid, N, N0) {
+  r <- .cyclesRun(.cyclesModel(k, p0, law, size), levels, top, grid, N0, N, item$reps)
+  rbind(r)
 }
 
 # ARL, SE at every grid point from the replicates (columns): the ratio of

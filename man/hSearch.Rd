@@ -12,10 +12,12 @@ curve is then inverted exactly.
 }
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-        tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
-        progress = dorvikProgress(), reference = NULL, coverage = 0.9,
-        nBoot = 1000, nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
-        maxRL = 25001, weights = NULL, nFit = NULL, model = NULL)
+        tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1,
+        within = NULL, alpha = NULL, maxRL = 25001, weights = NULL,
+        reference = NULL, model = NULL, coverage = 0.9, nBoot = 1000,
+        nRepBoot = 300, nFit = NULL, pseudo = 0, replicates = "bootstrap",
+        method = c("auto", "runs", "cycles"), cl = NULL,
+        progress = dorvikProgress())
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -54,6 +56,10 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     \code{\link{arlCurve}}): the chart is designed for a target ARL in time
     points. A single whole number \eqn{\ge 1}; with \code{n = 1} (the
     default) every result is that of the chart of single observations.}
+  \item{method}{the estimator of the run lengths: \code{"auto"} (the
+    default) chooses it for the design, which is \code{"runs"} in this
+    version; \code{"runs"} simulates whole runs; \code{"cycles"} is
+    reserved for an estimator of high targets and refused in this version.}
   \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
@@ -89,6 +95,22 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     d = 2 to 5, 63 for d = 6, \eqn{3(d + 1)}{3 (d + 1)} beyond) or a whole
     number from 20 to \code{nBoot}, at least 10 more than the fit's
     coefficients. \code{nFit = nBoot} simulates every reference.}
+  \item{replicates}{with \code{reference} and an \code{arl0} target:
+    \code{"bootstrap"} (the default: references drawn from the estimate,
+    see \sQuote{Estimated p0}) or \code{"posterior"}: draws of p0 from its
+    posterior given the reference's counts, Dirichlet(counts + 1), each
+    standing for the truth; the chart at the estimate is run on data from
+    each draw, its limit for \code{arl0} there found (\code{nRepBoot}
+    runs), and the limit returned is the \code{coverage} quantile of those
+    limits, so that the true in-control ARL is at least \code{arl0} with
+    posterior probability \code{coverage}. \code{nFit} draws where given,
+    else \code{min(nBoot, 200)}. Meant for a reference where a category has
+    only 0 to 3 counts: the bootstrap's references, drawn from the
+    estimate, rarely hold such a category more often than the reference
+    did, and its guarantee can then fail badly (a design from a reference
+    warns of such a category, with its counts and what they mean for the
+    ARL). It is often far more conservative (a rare category's share may
+    be several times its estimate).}
   \item{nRepBoot}{with \code{reference}: the runs of each simulated
     replicate's search, a whole number \eqn{\ge 100}.}
   \item{pseudo}{with \code{reference}: the count added to every category
@@ -375,6 +397,21 @@ of its own, below), a list with components
   \item{extraRuns}{the runs added to resolve the piece below a jump (see
     Details), 0 for none.}
   \item{k, p0, nRep, n, tol, maxProbes}{the inputs used.}
+  \item{step}{where the target lies across a step of the ARL at the
+    returned limit (one observation of a rare category from rest: the ARL
+    jumps there, at least 1.25 times): a list with its level \code{at}, the
+    ARL \code{below} and \code{above} it, the \code{category} whose single
+    observation reaches it, the limit below it \code{hBelow}, and
+    \code{allowance}, the nearest allowance among k times 0.9, 1.1, ...,
+    0.5, 1.5 whose limit for the same target lies across no step
+    (\code{list(k, h, arl0)} from 2000 runs; \code{NULL} for none). With
+    \code{reference} the target is the raised one at the estimate, and the
+    limit below the step is checked by its own guarantee: \code{bound}, the
+    lower \code{coverage} bound of its true in-control ARL (the bootstrap
+    charts run at that limit, as \code{\link{chartGuarantee}} reads a
+    chart at its own limit), and \code{taken} = \code{bound >= arl0}: then
+    it is the limit returned and \code{hAbove} the one above. Absent
+    without such a step. \code{print} and \code{summary} name it.}
   \item{curve}{the final in-control curve, an \code{\link{arlCurve}}
     object: of the \code{nRep} runs, or with extra runs that resolved the
     piece below a jump of all \code{nRep + extraRuns} runs, valid up to a
@@ -425,37 +462,36 @@ design is drawn as a false-alarm search).
 \section{Designs}{
 A design is one combination of an in-control model (a known \code{p0}; a
 case mix, the matrix \code{p0} of risk profiles with its \code{weights};
-an estimate from a \code{reference}), a target (\code{arl0}, or
-\code{within} and \code{alpha}) and the observations per time point
-\code{n}. Every combination a function accepts is checked before the first
-draw; the others are refused with an error that says why.
-\tabular{lllll}{
+a known \code{\link{schedule}}; an estimate from a \code{reference}; the
+fit of a risk \code{model}, see \code{\link{riskModel}}), a target
+(\code{arl0}, or \code{within} and \code{alpha}) and the observations per
+time point \code{n}. Every combination a function accepts is checked before
+the first draw; the others are refused with an error that says why (the
+numbers below); a blank is an argument the function does not have.
+\tabular{lllllll}{
   \strong{function} \tab \strong{target} \tab \strong{known p0} \tab
-    \strong{case mix} \tab \strong{reference} \cr
-  \code{hSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
-  \code{hSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
-    yes (adjusted) \cr
-  \code{hSearch(model = )} \tab \code{arl0} \tab \tab yes (adjusted for
-    a fitted risk model, see \code{\link{riskModel}}) \tab \cr
-  \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
-  \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
-    yes (adjusted) \cr
-  \code{kSearch(model = )} \tab \code{arl0} \tab \tab yes (each
-    allowance adjusted as by \code{hSearch(model = )}) \tab \cr
-  \code{referenceSize} \tab \code{arl0} \tab yes (planning) \tab refused (1)
-    \tab refused (3) \cr
-  \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4)
-    \tab refused (1) \tab refused (3) \cr
-  \code{getARL}, \code{arlCurve}, \code{arlProfile}, \code{runLengths}
-    \tab none: a given \code{h} \tab yes \tab yes \tab refused (2) \cr
-  \code{delayProfile} \tab none: a given \code{h} \tab yes \tab yes \tab
-    no (it takes no reference) \cr
+    \strong{case mix} \tab \strong{schedule} \tab \strong{reference} \tab
+    \strong{risk model} \cr
+  \code{hSearch} \tab \code{arl0} \tab yes \tab yes \tab refused (5) \tab yes \tab yes \cr
+  \code{hSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab yes \tab yes \tab refused (6) \cr
+  \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab refused (5) \tab yes \tab yes \cr
+  \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab refused (5) \tab yes \tab refused (6) \cr
+  \code{referenceSize} \tab \code{arl0} \tab yes \tab refused (1) \tab refused (5) \tab refused (3) \tab \cr
+  \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4) \tab refused (1) \tab refused (5) \tab refused (3) \tab \cr
+  \code{getARL} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
+  \code{arlCurve} \tab none: a given \code{h} \tab yes \tab yes \tab yes \tab refused (2) \tab \cr
+  \code{arlProfile} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
+  \code{delayProfile} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
+  \code{chartGuarantee} \tab none: a given \code{h} \tab \tab \tab \tab yes \tab \cr
 }
 Every combination accepted takes every \code{n >= 1}, a case mix with
 \code{n > 1} too (each time point draws one profile and \code{n}
 observations from it, the layout \code{\link{catCusum}} reads for grouped
-risk-adjusted data). \code{maxRL} goes with a known \code{p0} or a case
-mix; with a reference the runs stop at the default cap, 25001.
+risk-adjusted data); a schedule holds its own \code{n}. \code{maxRL} goes
+with a known \code{p0} or a case mix; with a reference or a risk model the
+runs stop at the default cap, 25001, and a schedule's after its last time
+point. \code{runLengths}, \code{pRunLength} and \code{quantile} read the
+runs of a result of these functions.
 The refusals:
 \enumerate{
   \item A reference with a case mix (\code{p0} and \code{reference}
@@ -477,6 +513,13 @@ The refusals:
     in-control ARL of sampled designs; the same on
     \eqn{P(RL \le within)}{P(RL <= within)} is not offered
     (\code{bench/alarm-coverage.R} shows how it is read).
+  \item A schedule where an ARL or a shift is asked for: a schedule is in
+    control and its runs end after its last time point, so it has no ARL
+    of its own and no shift to detect; it is designed on the false-alarm
+    probability within it, \code{hSearch(k, p0, within =, alpha =)}, and
+    read with \code{arlCurve()} and \code{\link{pRunLength}}.
+  \item A risk model on a false-alarm target: the design from a fitted
+    risk model adjusts the limit for an \code{arl0} target only.
 }
 }
 \seealso{

@@ -36,6 +36,8 @@ excluded <- c(
   # result and curve has had since the cycle estimator (issue 30)
   "method"
 )
+# More, for one run: SAME_SEED_EXCLUDE=field1,field2 (say why in the report).
+excluded <- c(excluded, strsplit(Sys.getenv("SAME_SEED_EXCLUDE"), ",", fixed = TRUE)[[1L]])
 
 # ---- inputs shared by the calls ---------------------------------------------
 p5 <- rep(0.2, 5)

@@ -14,7 +14,12 @@ test_that("each allowance is hSearch(k, model = ) and out-of-control runs after 
   kValues <- c(0.4, 0.05, 0.2)
   set.seed(41)
   res <- riskGrid(model, kValues)
-  expect_identical(class(res), c("dorvikAdjustedKSearch", "dorvikKSearch", "dorvikSearch"))
+  expect_identical(class(res), c("dorvikRiskKSearch", "dorvikAdjustedKSearch",
+                                 "dorvikKSearch", "dorvikSearch"))
+  for (s in res$searches) {
+    expect_identical(class(s), c("dorvikRiskSearch", "dorvikAdjustedSearch",
+                                 "dorvikHSearch", "dorvikSearch"))
+  }
   expect_identical(res$history$k, sort(kValues))
   P <- rc$predict(rc$fit(rc$ref), rc$cases)
   shift <- oddsShift(c(1, 2))
@@ -152,7 +157,7 @@ test_that("kSearch(model = ) refuses what does not apply, before anything is fit
     list(list(p1 = shift, model = good, nRep = 0), "'nRep'"),
     list(list(p1 = shift, model = good, tau = -1), "'tau'"),
     list(list(p1 = shift, model = good, Uh = "a"), "'Uh'"),
-    list(list(p1 = shift, model = good, sizes = 3), "'\\.\\.\\.' passes on only"))
+    list(list(p1 = shift, model = good, sizes = 3), "unused argument"))
   refusedBeforeAnyDraw(after)
 })
 

@@ -356,11 +356,14 @@
       }
     }
   }
-  switch(d$source,
+  res <- switch(d$source,
     riskModel = .riskDesign(setup, d$risk$model, d$risk$P, d$boot, inner),
     reference = .adjustedSearch(setup, d$est, d$boot, cl = cl,
                                 bar = if (!is.null(inner)) list(update = inner)),
     given = .hSearchRun(setup, cl = cl, seeds = seeds, onLevel = onLevel))
+  # An allowance's limit on whole runs, as hSearch(k, ...) says it.
+  res$method <- "runs"
+  res
 }
 
 # kSearch() on a resolved design input d: every allowance of the grid

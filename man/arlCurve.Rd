@@ -17,7 +17,7 @@ plotted, and inverted exactly (as \code{\link{hSearch}} does).
 }
 \usage{
 arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
-         maxRL = 25001, weights = NULL)
+         maxRL = 25001, weights = NULL, method = c("auto", "runs", "cycles"))
 
 \method{predict}{dorvikCurve}(object, h, level = 0.95, ...)
 
@@ -45,6 +45,14 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
     \eqn{P(RL \le T)}{P(RL <= T)} at each \code{h}.}
   \item{hMax}{the largest control limit of the curve: a single finite number
     \eqn{\ge 0}.}
+  \item{method}{the estimator: \code{"runs"} (whole runs; what
+    \code{"auto"}, the default, takes) or \code{"cycles"}, the in-control
+    curve (\code{p1 = p0}, \code{tau = 0}) from the chart's renewal cycles
+    with multilevel splitting (see \link{dorvik-cycles}), with no run capped
+    and its relative SE at \code{hMax} about \code{1 / sqrt(nRep)}. A
+    curve on the cycles holds the estimate at the points of a grid (each
+    piece the value at its left end, the least of the piece) and says so in
+    \code{x$method} and in its print; \code{x$cycles} has its ladder.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
     (every profile equally likely) or a weight \eqn{\ge 0} per row of
     \code{p0}; see \code{\link{oddsShift}} for the design with a case mix.}

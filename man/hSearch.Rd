@@ -33,8 +33,9 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     The names of \code{p0} (the column names of the profiles; the
     categories of \code{reference}) name the categories of the result, so
     that \code{catCusum(x, design = )} reads the data's categories by name.}
-  \item{arl0}{target in-control ARL: a single finite number \eqn{> 1} and
-    \eqn{<} \code{maxRL} (the cap on a run's length).}
+  \item{arl0}{target in-control ARL: a single finite number \eqn{> 1},
+    and on whole runs \eqn{<} \code{maxRL} where \code{maxRL} is given
+    (the cap on a run's length).}
   \item{nRep}{the number of runs: a single whole number \eqn{\ge 1}.}
   \item{Lh}{the smallest \code{h} considered: a single finite number
     \eqn{\ge 0}; the climb starts there.}
@@ -56,10 +57,18 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     \code{\link{arlCurve}}): the chart is designed for a target ARL in time
     points. A single whole number \eqn{\ge 1}; with \code{n = 1} (the
     default) every result is that of the chart of single observations.}
-  \item{method}{the estimator of the run lengths: \code{"auto"} (the
-    default) chooses it for the design, which is \code{"runs"} in this
-    version; \code{"runs"} simulates whole runs; \code{"cycles"} is
-    reserved for an estimator of high targets and refused in this version.}
+  \item{method}{the estimator of the in-control ARL: \code{"runs"}
+    simulates whole runs; \code{"cycles"} reads it from the chart's
+    renewal cycles with multilevel splitting (see \link{dorvik-cycles}),
+    at a cost that grows with the logarithm of the target and with no run
+    capped; \code{"auto"} (the default) takes the cycles for an \code{arl0}
+    target from 1000 on where \code{maxRL} is not given (a cap asks for
+    whole runs), whole runs otherwise. A false-alarm target
+    (\code{within}, \code{alpha}) and a schedule are designed on whole
+    runs. The result's \code{method} says which was used, as its
+    \code{print()} and \code{summary()} do. On the cycles \code{nRep}
+    sets the precision: the relative SE of \code{arl0} is about
+    \code{1 / sqrt(nRep)}, what \code{nRep} whole runs give.}
   \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
@@ -127,7 +136,10 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     number \eqn{\ge 2}. A run that has not signalled by then ends there
     and counts as \code{maxRL} (it is capped). The default, 25001, is the
     cap of \code{\link{getARL}}, so results are those of the chart
-    \code{getARL} simulates; a larger one lets high in-control ARLs be
+    \code{getARL} simulates; where \code{maxRL} is not given, whole runs
+    on an \code{arl0} target are capped at \code{20 * arl0} where that is
+    longer, so that no run reaches the cap where the target needs longer
+    runs; a larger one lets high in-control ARLs be
     designed (memory and time stay in proportion to the observations
     simulated; \code{bench/maxrl.R}: \code{hSearch} for
     \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).

@@ -97,6 +97,15 @@ test_that("the resolver decides the model, its source, the target and the estima
   }
   expect_identical(probe(1, s, within = 2, alpha = 0.1)$maxRL, 3L)
   expect_identical(probe(1, p, method = "runs")$estimator, "runs")
-  expect_error(probe(1, p, method = "cycles"), "not available")
+  # The cycles: asked for, or by "auto" from .cyclesAuto on where no cap
+  # is given (a cap asks for whole runs); not on a false-alarm target.
+  expect_identical(probe(1, p, method = "cycles")$estimator, "cycles")
+  expect_identical(probe(1, p, arl0 = 5000)$estimator, "cycles")
+  expect_identical(probe(1, p, arl0 = 5000, maxRL = 1e6)$estimator, "runs")
+  expect_identical(probe(1, p, arl0 = 500)$estimator, "runs")
+  expect_identical(probe(1, p, arl0 = 5000)$maxRL, .Machine$integer.max - 1L)
+  expect_identical(probe(1, p, arl0 = 5000, method = "runs")$maxRL, 100000L)
+  expect_error(probe(1, P, within = 10, alpha = 0.1, method = "cycles"),
+               "does not apply to a false-alarm target")
   expect_error(probe(1, p, method = "exact"), "'method' must be one of")
 })

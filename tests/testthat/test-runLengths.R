@@ -80,7 +80,7 @@ test_that("the intervals hold their estimates and cover at about the level", {
   cv <- arlCurve(1, rep(0.2, 5), hMax = 8, nRep = 500)
   p <- pRunLength(cv, c(1, 10, 100, 1000, 30000), h = c(4, 8))
   expect_true(all(p$lower <= p$P & p$P <= p$upper))
-  expect_identical(p$upper[p$m == 30000], c(1, 1))
+  expect_identical(p$upper[p$within == 30000], c(1, 1))
   expect_identical(nrow(p), 10L)
   q <- quantile(cv, c(0.1, 0.5, 0.9), h = 8, level = 0.9)
   expect_true(all(q$lower <= q$quantile & q$quantile <= q$upper))

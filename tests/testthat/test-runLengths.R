@@ -103,7 +103,7 @@ test_that("arguments are checked by name", {
   g <- getARL(5, 1, rep(0.2, 5), nRep = 100)
   expect_error(pRunLength(cv, 10), "'h' is missing")
   expect_error(pRunLength(cv, 10, h = 6), "'h' must lie in the curve's range \\[0, 5\\]; entry 1 is 6")
-  expect_error(pRunLength(cv, -1, h = 2), "'m' must have every entry >= 0")
+  expect_error(pRunLength(cv, -1, h = 2), "'within' must have every entry >= 0")
   expect_error(pRunLength(g, 10, h = 2), "'h' is fixed for a getARL\\(\\) result")
   expect_error(pRunLength(list(), 10), "'x' must be a result of arlCurve")
   expect_error(quantile(cv, 1.5, h = 2), "'probs' must be")

@@ -133,8 +133,10 @@
 
 # The ARL at each of h (ascending) on the cycles: list(ARL, SE, nObs), with
 # relative SE about relSE at the largest h.
-.arlCycles <- function(h, k, p0, law = p0, n = 1L, relSE = 0.01, cl = NULL) {
-  e <- .cyclesEstimate(k, p0, law, n, hMax = max(h), relSE = relSE, at = h, cl = cl)
+.arlCycles <- function(h, k, p0, law = p0, n = 1L, relSE = 0.01, cl = NULL,
+                       ladder = NULL) {
+  e <- .cyclesEstimate(k, p0, law, n, hMax = max(h), relSE = relSE, at = h, cl = cl,
+                       ladder = ladder)
   i <- match(h, e$h)
   list(ARL = e$ARL[i], SE = e$SE[i], nObs = e$nObs, cycles = .cyclesInfo(e))
 }
@@ -222,7 +224,8 @@
   r <- tryCatch(.hSearchCycles(sc), dorvikUnreachable = function(e) e)
   if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
   start()
-  own <- .arlCycles(r$h, sc$k, chart, chart, sc$n, relSE = 1 / sqrt(sc$nRep))
+  own <- .arlCycles(r$h, sc$k, chart, chart, sc$n, relSE = 1 / sqrt(sc$nRep),
+                    ladder = r$curve$cycles$levels)
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
              SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
              capped = 0L, nObs = r$nObs + own$nObs)
@@ -241,7 +244,8 @@
   if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
   start()
   mine <- .caseMix(Pb, NULL, weights)$p0
-  own <- .arlCycles(r$h, sc$k, mine, mine, sc$n, relSE = 1 / sqrt(sc$nRep))
+  own <- .arlCycles(r$h, sc$k, mine, mine, sc$n, relSE = 1 / sqrt(sc$nRep),
+                    ladder = r$curve$cycles$levels)
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
              SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
              capped = 0L, nObs = r$nObs + own$nObs)

@@ -66,7 +66,7 @@
 .cyclesEstimate <- function(k, p0, law = p0, size = 1L, arl0 = NULL, hMax = Inf,
                             relSE = 0.01, at = NULL, cl = NULL,
                             N = .cyclesN, first = NULL, over = .cyclesOver,
-                            lower = 0, dense = NULL) {
+                            lower = 0, dense = NULL, ladder = NULL) {
   model <- .cyclesModel(k, p0, law, size)
   # A loose aim (a bootstrap replicate's) needs fewer replicates and a
   # smaller pilot; at least 10 replicates give the variance.
@@ -76,8 +76,16 @@
   pilotN <- if (relSE > 0.03) .cyclesPilotN %/% 2L else .cyclesPilotN
   search <- !is.null(arl0)
   c0 <- max(10, 20 * .cyclesFirstStep(k, p0, size))
-  pl <- .cyclesPilot(model, pilotN, .cyclesRho,
-                     if (search) over * arl0 else Inf, hMax, c0)
+  # A curve to hMax may take the ladder of an estimate of a close law (a
+  # bootstrap replicate's own ARL at its limit, on its search's ladder):
+  # any ladder fixed in advance leaves the estimate unbiased, and a close
+  # one as efficient, without a pilot of its own.
+  pl <- if (!search && !is.null(ladder) && length(ladder) && is.finite(hMax)) {
+    list(levels = ladder[ladder < hMax], arl = rep(NA_real_, sum(ladder < hMax)),
+         top = hMax, topARL = NA_real_, stalled = FALSE, steps = 0)
+  } else {
+    .cyclesPilot(model, pilotN, .cyclesRho, if (search) over * arl0 else Inf, hMax, c0)
+  }
   top <- if (search) pl$top else hMax
   levels <- pl$levels[pl$levels < top]
   grid <- .cyclesGrid(pl, top, arl0, c(at, levels), lower)
@@ -119,11 +127,13 @@
   }
   rel <- cur$SE[i] / cur$ARL[i]
   reps <- ncol(est$L)
-  # Up to three rounds: a first batch can understate the variance of a
-  # heavy tail, and the next round sees more of it.
-  for (round in 1:3) {
-    if (!(is.finite(rel) && rel > relSE * 1.05 && reps < .cyclesMostReps)) break
-    more <- min(.cyclesMostReps, ceiling(reps * (rel / relSE)^2 * 1.05)) - reps
+  # Up to four rounds: the first batch's variance is rough (24 replicates,
+  # and a heavy tail can hide in them), so the first round goes to 70% of
+  # what it asks for, the next ones to what all replicates so far ask.
+  for (round in 1:4) {
+    if (!(is.finite(rel) && rel > relSE * 1.03 && reps < .cyclesMostReps)) break
+    more <- min(.cyclesMostReps, ceiling(reps * max(1.1, (rel / relSE)^2 *
+                                                      (if (round == 1L) 0.7 else 1.02)))) - reps
     if (more > 0L) {
       add <- .cyclesReplicates(model, k, p0, law, size, levels, top, grid, N,
                                more, cl, N0 = N0)

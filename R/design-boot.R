@@ -51,6 +51,8 @@
   bar <- .searchBar(progress, s$arl0, steps = 2L + b$nFit)
   on.exit(bar$close(), add = TRUE)
   res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
+  # A category with 0 to 3 counts (design-rare.R).
+  res <- .withRare(res, s, est)
   .warnEach(res)
   res
 }
@@ -243,9 +245,8 @@
   # by its own guarantee, on the replicates' charts (design-steps.R).
   check <- function(st) .stepCheck(st, s, b, charts[, seq_len(b$nFit), drop = FALSE],
                                    terms, streams$start)
-  res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
-                         q, sum(empty), check)
-  .withRare(res, s, est)
+  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
+                  q, sum(empty), check)
 }
 
 # The row of a replicate whose search for h was unreachable (r, the

@@ -219,7 +219,11 @@ kSearch <- function(p0, p1, arl0 = 370,
   if (!is.null(risk)) {
     b <- risk$boot
     est <- list(m = nrow(risk$model$data), counts = NULL, pseudo = 0)
-  } else res$p0 <- est$p0
+  } else {
+    res$p0 <- est$p0
+    # A category with 0 to 3 counts (R/design-rare.R), at the pick.
+    res$messages <- c(res$messages, .rareNote(est, res$k, res$h, res$n, remedy = FALSE))
+  }
   res[c("coverage", "nBoot", "nFit", "nRepBoot", "m", "counts",
         "pseudo")] <- list(b$coverage, b$nBoot, b$nFit, b$nRepBoot,
                            est$m, est$counts, est$pseudo)

@@ -27,9 +27,8 @@ riskModel <- function(data, fit, predict, cases = data, weights = NULL) {
     }
     weights <- as.double(weights)
   }
-  structure(list(data = data, fit = fit, predict = predict, cases = cases,
-                 weights = weights),
-            class = "dorvikRiskModel")
+  .newResult("dorvikRiskModel", list(data = data, fit = fit, predict = predict, cases = cases,
+                 weights = weights))
 }
 
 print.dorvikRiskModel <- function(x, ...) {
@@ -46,11 +45,10 @@ print.dorvikRiskModel <- function(x, ...) {
 summary.dorvikRiskModel <- function(object, ...) {
   P <- .riskProfiles(object, object$fit(object$data))
   w <- if (is.null(object$weights)) rep(1, nrow(P)) else object$weights
-  structure(list(m = nrow(object$data), cases = nrow(object$cases),
+  .newResult("summary.dorvikRiskModel", list(m = nrow(object$data), cases = nrow(object$cases),
                  weighted = !is.null(object$weights), distinct = nrow(unique(P)),
                  profiles = rbind(mean = colSums(P * (w / sum(w))),
-                                  min = apply(P, 2L, min), max = apply(P, 2L, max))),
-            class = "summary.dorvikRiskModel")
+                                  min = apply(P, 2L, min), max = apply(P, 2L, max))))
 }
 
 print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {

@@ -29,7 +29,7 @@ schedule <- function(p0, n = 1) {
   }
   n <- rep_len(as.integer(n), nT)
   colnames(P) <- cats
-  structure(list(p0 = P, n = n, periods = nT), class = "dorvikSchedule")
+  .newResult("dorvikSchedule", list(p0 = P, n = n, periods = nT))
 }
 
 .isSchedule <- function(p) inherits(p, "dorvikSchedule")

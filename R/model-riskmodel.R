@@ -87,27 +87,3 @@ print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {
   P
 }
 
-# The arguments that do not apply to a design from a risk model are
-# refused, the first one given named, with why it does not apply. frame:
-# the front end's frame (hSearch(), kSearch()), which has them all.
-.refuseWithModel <- function(frame = parent.frame()) {
-  given <- eval(quote(c(
-    p0 = !missing(p0) && !is.null(p0), reference = !is.null(reference),
-    within = !is.null(within), alpha = !is.null(alpha), cl = !is.null(cl),
-    pseudo = !missing(pseudo), maxRL = !missing(maxRL),
-    weights = !is.null(weights), nFit = !is.null(nFit))), frame)
-  if (!any(given)) return(invisible())
-  first <- names(given)[given][1L]
-  why <- switch(first,
-    p0 = , reference = "the model gives the profiles",
-    weights = "the model gives the profiles (give the cases' weights to riskModel())",
-    within = , alpha = "it takes an 'arl0' target only",
-    cl = "it runs serially (leave out 'cl')",
-    pseudo = , nFit = sprintf(paste0("'%s' sets the bootstrap of a reference ",
-                                     "sample ('reference'); the model's bootstrap ",
-                                     "refits the model to resampled cases"), first),
-    maxRL = sprintf("its runs stop at the default cap of %d time points", .runCap),
-    "the model gives the profiles")
-  stop(sprintf("%s does not apply to a design from a risk model ('model'): %s",
-               sQuote(first, FALSE), why), call. = FALSE)
-}

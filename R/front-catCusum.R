@@ -71,10 +71,9 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                       if (!.isCountTable(reference)) reference, breaks)
   data <- .categorise(x, "x", cats, breaks)
   ref <- NULL
+  scheduled <- !is.null(design) && scheduleRows
   if (varying) {
-    if (!is.null(design) && scheduleRows && length(data$time) < nrow(p0)) {
-      p0 <- p0[seq_len(length(data$time)), , drop = FALSE]
-    }
+    if (scheduled) p0 <- .scheduleRows(design$p0, 0L, length(data$time), "x")
     p0 <- .matchP0Rows(p0, length(data$time), cats)
   } else if (givenP0) {
     if (length(p0) != length(cats)) {
@@ -109,15 +108,8 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   .warnNearLimit(res$statistic, h, res$near)
 
   sizes <- if (is.null(data$n)) 1L else data$n
-  if (!is.null(design) && scheduleRows) {
-    off <- which(sizes != scheduleN[seq_len(nT)])
-    if (length(off)) {
-      warning(sprintf(paste0(
-        "the design's schedule has n = %d at time point %d, but 'x' has %d ",
-        "there (%d time points differ); its false-alarm probability holds for ",
-        "the schedule's counts"), scheduleN[off[1L]], off[1L],
-        rep_len(sizes, nT)[off[1L]], length(off)), call. = FALSE)
-    }
+  if (scheduled) {
+    .checkScheduleSizes(scheduleN, 0L, rep_len(sizes, nT), "x")
   } else if (!is.null(design) && !all(sizes == design$n)) {
     warning(sprintf(paste0(
       "the design is for samples of n = %d observations per time point, but ",
@@ -132,8 +124,39 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                  counts = data$counts, p0 = p0, k = k, h = h,
                  restart = restart, restarts = restarts, stopped = stopped,
                  categories = cats, breaks = breaks, reference = ref,
-                 sums = sums, state = res$state),
+                 sums = sums, state = res$state,
+                 # A chart on a design's schedule: update() goes on along it.
+                 schedule = if (scheduled) design$p0),
             class = "dorvikCusum")
+}
+
+# Rows from + 1 to from + nNew of a design's schedule, for a chart's time
+# points; the schedule ends at its last time point, and a design on it says
+# nothing of time points past that.
+.scheduleRows <- function(s, from, nNew, dataName) {
+  if (from + nNew > s$periods) {
+    stop(sprintf(paste0(
+      "the design's schedule has %d time points, but '%s' would take the ",
+      "chart to time point %d; a design on a schedule holds only within it ",
+      "(design the next period on a schedule of its own)"),
+      s$periods, dataName, from + nNew), call. = FALSE)
+  }
+  s$p0[from + seq_len(nNew), , drop = FALSE]
+}
+
+# The data's sample sizes against the schedule's counts at the same time
+# points (from + 1 on).
+.checkScheduleSizes <- function(scheduleN, from, sizes, dataName) {
+  want <- scheduleN[from + seq_along(sizes)]
+  off <- which(sizes != want)
+  if (length(off)) {
+    warning(sprintf(paste0(
+      "the design's schedule has n = %d at time point %d, but '%s' has %d ",
+      "there (%d time points differ); its false-alarm probability holds for ",
+      "the schedule's counts"), want[off[1L]], from + off[1L], dataName,
+      sizes[off[1L]], length(off)), call. = FALSE)
+  }
+  invisible(NULL)
 }
 
 # The chart's accumulators where it is diagnosed, from the engine: at every

@@ -13,7 +13,13 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
   }
   if (missing(newdata) || is.null(newdata)) .refuse("newdata", "be given", NULL)
   varying <- is.matrix(object$p0)
-  if (varying && is.null(p0)) {
+  # A chart on a design's schedule takes the schedule's next rows.
+  scheduled <- varying && !is.null(object$schedule)
+  if (scheduled && !is.null(p0)) {
+    stop(paste0("the chart follows its design's schedule, whose next rows are ",
+                "the new time points' p0; leave 'p0' out"), call. = FALSE)
+  }
+  if (varying && !scheduled && is.null(p0)) {
     stop(paste0("the chart is risk-adjusted: give 'p0', the in-control ",
                 "probabilities of the new time points (a row per time point)"),
          call. = FALSE)
@@ -46,7 +52,11 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
   }
   nOld <- length(object$statistic)
   nNew <- length(data$time)
-  if (varying) {
+  if (scheduled) {
+    p0 <- .scheduleRows(object$schedule, nOld, nNew, "newdata")
+    .checkScheduleSizes(object$schedule$n, nOld,
+                        if (grouped) data$n else rep(1L, nNew), "newdata")
+  } else if (varying) {
     # One new time point's row may come as a plain vector (P[i, ]).
     if (is.numeric(p0) && is.null(dim(p0))) {
       p0 <- matrix(p0, nrow = 1L, dimnames = list(NULL, names(p0)))

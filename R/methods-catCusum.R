@@ -30,6 +30,10 @@
 }
 
 .p0Text <- function(x) {
+  if (is.matrix(x$p0) && !is.null(x$schedule)) {
+    return(sprintf("p0 from the design's schedule, time points 1 to %d of its %d",
+                   nrow(x$p0), x$schedule$periods))
+  }
   if (is.matrix(x$p0)) return("p0 given per time point (risk-adjusted)")
   ref <- x$reference
   if (is.null(ref)) return("p0 given")
@@ -49,7 +53,8 @@ print.dorvikCusum <- function(x, digits = 4L, ...) {
               length(x$categories), format(x$k, digits = digits),
               format(x$h, digits = digits)))
   if (is.matrix(x$p0)) {
-    cat(.p0Text(x), "; their means over the time points:\n", sep = "")
+    writeLines(strwrap(paste0(.p0Text(x), "; their means over the time points:"),
+                       width = getOption("width")))
     print(colMeans(x$p0), digits = digits)
   } else {
     writeLines(strwrap(paste0(.p0Text(x), ":"), width = getOption("width")))

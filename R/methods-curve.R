@@ -112,15 +112,22 @@ print.summary.dorvikCurve <- function(x, digits = 4L, ...) {
 }
 
 # ARL against h on a log scale as the step function it is, with its
-# pointwise confidence band; an optional target line.
+# pointwise confidence band; an optional target line. On a schedule, what
+# a design there asks about instead: the false-alarm probability within
+# the schedule, P(RL <= T), against h (the ARL of runs cut at T + 1 says
+# little).
 plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
-                             main = "Estimated ARL curve", xlab = "h",
-                             ylab = "ARL (log scale)", col = "black",
-                             band = "grey85", ...) {
+                             main = NULL, xlab = "h", ylab = NULL,
+                             col = "black", band = "grey85", ...) {
   level <- checkLevel(level)
-  target <- checkTarget(target)
   col <- checkColours(col, "col")
   band <- checkColours(band, "band")
+  if (.isSchedule(x$p0)) {
+    return(.plotScheduleCurve(x, level, target, main, xlab, ylab, col, band, ...))
+  }
+  target <- checkTarget(target)
+  if (is.null(main)) main <- "Estimated ARL curve"
+  if (is.null(ylab)) ylab <- "ARL (log scale)"
   keep <- x$h <= x$hMax & x$runs > 0L
   h <- c(x$h[keep], x$hMax)
   z <- stats::qnorm(1 - (1 - level) / 2)
@@ -142,6 +149,42 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
     lcol <- c(lcol, "red"); llty <- c(llty, 2); llwd <- c(llwd, 1)
   }
   # Above the plotting region: a target line can run anywhere inside it.
+  .legendAbove(legend = paste0(labels, "  "), col = lcol, lty = llty,
+               lwd = llwd, horiz = TRUE, text.width = NA)
+  invisible(x)
+}
+
+# P(RL <= T) against h for a curve on a schedule of T time points: a run
+# that did not signal within the schedule is one the curve counts as
+# capped (at T + 1), so the probability at each piece is 1 - capped / runs,
+# with its Wilson interval at the level (as pRunLength() gives it); the
+# target is then a false-alarm probability alpha.
+.plotScheduleCurve <- function(x, level, target, main, xlab, ylab, col, band, ...) {
+  if (!is.null(target)) {
+    target <- checkNumber(target, "target", lower = 0, upper = 1,
+                          lowerInclusive = FALSE, upperInclusive = FALSE)
+  }
+  nT <- x$p0$periods
+  if (is.null(main)) main <- sprintf("False-alarm probability within the schedule (T = %d)", nT)
+  if (is.null(ylab)) ylab <- sprintf("P(RL <= %d)", nT)
+  keep <- x$h <= x$hMax & x$runs > 0L
+  h <- c(x$h[keep], x$hMax)
+  runs <- x$runs[keep]
+  hits <- runs - x$capped[keep]
+  p <- hits / runs
+  ci <- .wilson(hits, runs, stats::qnorm(1 - (1 - level) / 2))
+  op <- par(las = 1)
+  on.exit(par(op))
+  plot(range(h), c(0, 1), type = "n", main = "", xlab = xlab, ylab = ylab, ...)
+  title(main = main, line = 2.4)
+  .stepBand(h, p, ci$lower, ci$upper, col = col, band = band)
+  labels <- c(sprintf("estimated P(RL <= %d)", nT), sprintf("%g%% pointwise band", 100 * level))
+  lcol <- c(col, band); llty <- c(1, 1); llwd <- c(1.5, 8)
+  if (!is.null(target)) {
+    abline(h = target, lty = 2, col = "red")
+    labels <- c(labels, sprintf("alpha %s", format(target)))
+    lcol <- c(lcol, "red"); llty <- c(llty, 2); llwd <- c(llwd, 1)
+  }
   .legendAbove(legend = paste0(labels, "  "), col = lcol, lty = llty,
                lwd = llwd, horiz = TRUE, text.width = NA)
   invisible(x)

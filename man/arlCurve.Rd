@@ -26,8 +26,7 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
 \method{summary}{dorvikCurve}(object, points = 11L, ...)
 
 \method{plot}{dorvikCurve}(x, level = 0.95, target = NULL,
-     main = "Estimated ARL curve", xlab = "h", ylab = "ARL (log scale)",
-     col = "black", band = "grey85", ...)
+     main = NULL, xlab = "h", ylab = NULL, col = "black", band = "grey85", ...)
 }
 \arguments{
   \item{k, p0, p1, tau, nRep}{as for \code{\link{getARL}}: the allowance,
@@ -76,9 +75,11 @@ arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
     \eqn{[0, h_{max}]}{[0, hMax]}, in the summary's table: a whole number
     from 2 to 10000.}
   \item{target}{an ARL \eqn{> 0} to mark with a horizontal line, or
-    \code{NULL}.}
+    \code{NULL}; on a schedule a false-alarm probability \code{alpha}
+    strictly between 0 and 1.}
   \item{main, xlab, ylab, col, band}{title, axis labels, colour of the
-    curve and of its band.}
+    curve and of its band; \code{NULL} (\code{main}, \code{ylab}) names
+    what is drawn.}
   \item{\dots}{passed to \code{\link[graphics]{plot.default}} by
     \code{plot}; ignored otherwise.}
 }
@@ -131,7 +132,10 @@ determined (below 0 and from \code{hEnd} on) and for an \code{h} that is
 \code{summary} one at \code{points}, with the largest true steps; \code{plot}
 draws ARL against \code{h} on a log scale as the step function it is, with
 its pointwise band and the legend above the plotting region, clear of a
-target line. \code{print} and \code{plot} return \code{x}
+target line; on a schedule of \eqn{T} time points it draws instead the
+false-alarm probability within it, \eqn{P(RL \le T)}{P(RL <= T)}, against
+\code{h} with its pointwise Wilson band (as \code{\link{pRunLength}}
+gives it). \code{print} and \code{plot} return \code{x}
 invisibly.
 
 \code{arlCurve} returns an object of class \code{"dorvikCurve"}, a list

@@ -172,6 +172,8 @@ An object of class \code{"dorvikCusum"}: a list with components
   \item{state}{the chart's state after its last time point (both
     accumulators and the statistic), from which
     \code{\link[=update.dorvikCusum]{update}} continues it.}
+  \item{schedule}{for a chart from a design on a \code{\link{schedule}},
+    that schedule, whose next rows \code{update} takes; else \code{NULL}.}
 }
 \seealso{
 \code{\link{print.dorvikCusum}} (print, summary and plot),

@@ -61,7 +61,11 @@ An object of class \code{"dorvikSchedule"}: a list of \code{p0} (the
 \eqn{T \times d}{T x d} matrix of probabilities, with the category names as
 column names), \code{n} (\eqn{T} integers) and \code{periods} (\eqn{T}).
 \code{print} shows its size and the range of every category's probability.
-Results made from it keep it in their \code{p0}.
+Results made from it keep it in their \code{p0}; the plot of a curve on a
+schedule draws \eqn{P(RL \le T)}{P(RL <= T)} against \code{h}. A chart
+made by \code{catCusum(x, design = )} from a design on a schedule keeps it
+(\code{schedule}), and \code{\link{update.dorvikCusum}} continues it along
+the schedule's next rows.
 }
 \seealso{\code{\link{arlCurve}}, \code{\link{hSearch}}, \code{\link{pRunLength}},
 \code{\link{catCusum}}}

@@ -18,7 +18,12 @@ day, say) and be kept between batches with \code{\link{saveRDS}}.
     counts for grouped data.}
   \item{p0}{for a risk-adjusted chart (made with a matrix \code{p0}) only,
     and needed there: the in-control probabilities of the new time points,
-    a row per point of \code{newdata}, checked as in \code{\link{catCusum}}.}
+    a row per point of \code{newdata}, checked as in \code{\link{catCusum}}.
+    A chart made from a design on a \code{\link{schedule}}
+    (\code{catCusum(x, design = )}) takes the schedule's next rows instead,
+    and refuses \code{p0}; data that would run past the schedule's last
+    time point are refused, and sample sizes other than the schedule's get
+    a warning, as in \code{catCusum}.}
   \item{\dots}{not used: the chart's \code{p0}, \code{k}, \code{h} and
     \code{restart} stay as they are; anything else is an error.}
 }

@@ -217,3 +217,56 @@ test_that("a run set on a schedule keeps a cap below the schedule's end", {
   expect_identical(at, ns$.runsAt(b, c(2, 4)))
   expect_true(all(at$capped > 0))
 })
+
+test_that("a chart on a schedule's design says so and update() goes on along the schedule", {
+  P <- seasonal(12, 0.08)
+  s <- schedule(P, 6)
+  set.seed(3)
+  hs <- hSearch(k = 1, p0 = s, within = 12, alpha = 0.2, nRep = 1000, progress = FALSE)
+  set.seed(4)
+  x <- t(vapply(1:12, function(t) as.vector(rmultinom(1, 6, P[t, ])), numeric(3)))
+  colnames(x) <- c("a", "b", "c")
+  whole <- catCusum(x, design = hs)
+  # Split anywhere, in one or more batches: the chart of all the data.
+  for (cuts in list(5L, c(1L, 11L), c(3L, 4L, 8L))) {
+    ends <- c(cuts, 12L)
+    ch <- catCusum(x[seq_len(cuts[1L]), , drop = FALSE], design = hs)
+    expect_output(print(ch), sprintf("schedule, time points 1 to %d of its 12", cuts[1L]))
+    for (i in seq_along(cuts)) {
+      ch <- update(ch, x[(ends[i] + 1L):ends[i + 1L], , drop = FALSE])
+    }
+    expect_identical(ch$statistic, whole$statistic, info = paste(cuts, collapse = " "))
+    expect_identical(ch$p0, whole$p0)
+  }
+  expect_output(print(summary(whole)), "p0 from the design's schedule")
+  expect_false(any(grepl("risk-adjusted", capture.output(print(whole)))))
+  part <- catCusum(x[1:4, ], design = hs)
+  expect_error(update(whole, x[1, , drop = FALSE]),
+               "schedule has 12 time points, but 'newdata' would take the chart to time point 13")
+  expect_error(update(part, x[5:6, ], p0 = P[5:6, ]), "follows its design's schedule.*leave 'p0' out")
+  y <- x[5:6, ]
+  y[2, ] <- y[2, ] + c(0, 1, 0)
+  expect_warning(update(part, y), "schedule has n = 6 at time point 6, but 'newdata' has 7")
+  expect_error(catCusum(rbind(x, x[1, ]), design = hs),
+               "schedule has 12 time points, but 'x' would take the chart to time point 13")
+})
+
+test_that("a curve on a schedule plots its false-alarm probability within the schedule", {
+  s <- schedule(seasonal(12, 0.05), 3)
+  set.seed(1)
+  cv <- arlCurve(k = 1, p0 = s, hMax = 6, nRep = 300)
+  for (size in list(c(480, 480), c(800, 600))) {
+    p <- recordPlot(function() plot(cv, target = 0.1), size[1L], size[2L])
+    expect_true(any(grepl("False-alarm probability within the schedule (T = 12)",
+                          p$titles$text, fixed = TRUE)))
+    expect_match(p$legends$text, "estimated P\\(RL <= 12\\).*alpha 0.1")
+    expect_identical(hiddenParts(p), character(0))
+  }
+  # The ARL curve of a fixed p0 keeps its own title and scale.
+  set.seed(1)
+  fixed <- arlCurve(k = 1, p0 = c(0.5, 0.3, 0.2), hMax = 4, nRep = 100)
+  expect_true("Estimated ARL curve" %in% recordPlot(function() plot(fixed, target = 50))$titles$text)
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_error(plot(cv, target = 370), "'target' must be")
+})

@@ -25,36 +25,6 @@
 # replicate's residual added (the residuals stand for what the fit misses
 # and for the noise). See .bootQuantile().
 
-.hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
-                             n, cl, progress, coverage, nBoot, nRepBoot,
-                             pseudo, nFit = NULL, within = NULL, alpha = NULL,
-                             arl0Given = TRUE, replicates = "bootstrap") {
-  replicates <- .checkReplicates(replicates)
-  est <- .reference(reference, pseudo = pseudo)
-  s <- .hSearchSetup(k = k, p0 = est$p0, arl0 = arl0, nRep = nRep,
-                     Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
-                     within = within, alpha = alpha, arl0Given = arl0Given)
-  b <- .bootFitSize(.bootSetup(coverage, nBoot, nRepBoot, nFit), length(s$p0))
-  progress <- checkFlag(progress, "progress")
-  if (!is.null(cl)) .checkCluster(cl)
-
-  if (replicates == "posterior") {
-    # Draws of p0 from its posterior instead of references (design-rare.R).
-    b <- .bootSetup(coverage, nBoot, nRepBoot, nFit)
-    bar <- .searchBar(progress, s$arl0, steps = 1L + (if (is.null(b$nFit))
-      min(b$nBoot, .posteriorDraws) else b$nFit))
-    on.exit(bar$close(), add = TRUE)
-    res <- .posteriorSearch(s, est, b, bar = bar)
-    .warnEach(res)
-    return(res)
-  }
-  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nFit)
-  on.exit(bar$close(), add = TRUE)
-  res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
-  .warnEach(res)
-  res
-}
-
 # The bootstrap's settings, checked (nFit NULL: chosen by .bootFitSize()).
 .bootSetup <- function(coverage, nBoot, nRepBoot, nFit = NULL) {
   coverage <- checkNumber(coverage, "coverage", lower = 0, upper = 1,
@@ -225,16 +195,9 @@
   # A replicate needs only its limit: capped runs make the ARL estimates
   # lower bounds, so its limit can only come out high, never low.
   sb$capTol <- 1
-  boot <- if (is.null(cl)) {
-    rows <- lapply(seq_len(b$nFit), function(i) {
-      row <- .bootReplicate(sb, charts[, i], streams$start)
-      if (!is.null(update)) update(s$arl0, 1L + i)
-      row
-    })
-    do.call(rbind, rows)
-  } else {
-    .bootOnCluster(cl, sb, charts[, seq_len(b$nFit), drop = FALSE], streams$boot)
-  }
+  boot <- .tasks(cl, ".bootItem", .columns(charts, b$nFit), s = sb,
+                 start = streams$start, seed = streams$boot,
+                 done = if (!is.null(update)) function(i) update(s$arl0, 1L + i))
   empty <- colSums(drawn$counts == 0) > 0
   boot$empty <- empty[seq_len(b$nFit)]
   terms <- .bootTerms(charts, s$p0)
@@ -257,6 +220,15 @@
              SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
              reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_)
 }
+
+# The replicates as items of the executor (.tasks()): the first n columns
+# of charts, one item each.
+.columns <- function(charts, n = ncol(charts)) {
+  lapply(seq_len(n), function(i) charts[, i])
+}
+
+# The worker operation of a replicate (see .tasks()): item its chart.
+.bootItem <- function(item, start, s) .bootReplicate(s, item, start)
 
 # One replicate, the chart at `chart`: its limit h for the target when the
 # data follow the estimate s$p0 (arl0, SE: the ARL there), and the

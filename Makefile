@@ -22,9 +22,10 @@ STAMP   := $(LIB)/dorvik/DESCRIPTION
 PKG_SRC := DESCRIPTION NAMESPACE $(wildcard NEWS.md .Rbuildignore) \
            $(shell find R man src vignettes inst -type f ! -name '*.o' ! -name '*.so' \
                      ! -name '*.dll' ! -name '*~' 2>/dev/null)
-TEST_SRC := $(shell find tests -type f ! -name '*.o' ! -name '*.so' ! -name '*~' 2>/dev/null)
+TEST_SRC := $(shell find tests -type f ! -name '*.o' ! -name '*.so' ! -name '*~' \
+                     ! -name 'Rplots*.pdf' 2>/dev/null)
 
-.PHONY: all tarball install demo test probe check sanitize clean suggests testthat site site-check
+.PHONY: all tarball install demo test probe check sanitize clean suggests testthat site site-check pkgdown
 all: install
 
 # The tarball (R CMD build, with the vignettes) in .build/. install, check
@@ -85,6 +86,22 @@ check: $(TARBALL) | testthat
 sanitize: $(TARBALL) | testthat
 	$(LIBS) R="$(R)" RSCRIPT="$(RSCRIPT)" bash tools/sanitize.sh "$(SAN)" "$(TARBALL)"
 
+# The website (pkgdown) in .site/: the README as its home page, the help
+# pages grouped by task, the vignettes as articles, NEWS.md
+# (tools/site.R). pkgdown comes from the system's R library where it is
+# there (Debian: apt-get install r-cran-pkgdown, as .ci/run does), else
+# from R's configured repository into .lib/; it needs pandoc.
+# site-check opens the pages in headless Chromium and fails on a missing
+# page, a broken internal link, an example that errors or an image that
+# does not load; its screenshots go to .site-check/ (tools/site-check.R).
+site: install | pkgdown
+	rm -rf "$(CURDIR)/.site"
+	$(RUN) tools/site.R "$(CURDIR)/.site"
+site-check: site
+	$(RUN) tools/site-check.R "$(CURDIR)/.site" "$(CURDIR)/.site-check"
+pkgdown:
+	@$(LIBS) $(RSCRIPT) tools/install-suggests.R "$(LIB)" pkgdown httpuv
+
 clean:
-	rm -rf "$(LIB)" "$(BUILD)" "$(SAN)" dorvik.Rcheck dorvik_*.tar.gz check.log
+	rm -rf "$(LIB)" "$(BUILD)" "$(SAN)" .site .site-check dorvik.Rcheck dorvik_*.tar.gz check.log
 	find src tests/probe bench -name '*.o' -o -name '*.so' -o -name '*.d' | xargs rm -f

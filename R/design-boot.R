@@ -27,22 +27,22 @@
 
 # The bootstrap's settings, checked (nFit NULL: chosen by .bootFitSize()).
 .bootSetup <- function(coverage, nBoot, nRepBoot, nFit = NULL) {
-  coverage <- checkNumber(coverage, "coverage", lower = 0, upper = 1,
+  coverage <- .checkNumber(coverage, "coverage", lower = 0, upper = 1,
                           lowerInclusive = FALSE, upperInclusive = FALSE)
   # The coverage quantile needs replicates beyond it to be more than an
   # extreme value: at least 5 above it, and 50 replicates in all.
   least <- max(50, ceiling(5 / (1 - coverage) - 1e-9))
-  nBoot <- checkWhole(nBoot, "nBoot", lower = 1, upper = 1e6)
+  nBoot <- .checkWhole(nBoot, "nBoot", lower = 1, upper = 1e6)
   if (nBoot < least) {
     stop(sprintf(paste0(
       "'nBoot' must be at least %d for coverage = %s (at least 5 ",
       "replicates above the coverage quantile, and 50 in all); got %d"),
       least, format(coverage), nBoot), call. = FALSE)
   }
-  nRepBoot <- checkWhole(nRepBoot, "nRepBoot", lower = 100,
+  nRepBoot <- .checkWhole(nRepBoot, "nRepBoot", lower = 100,
                          upper = .Machine$integer.max)
   if (!is.null(nFit)) {
-    nFit <- checkWhole(nFit, "nFit", lower = 20, upper = 1e6)
+    nFit <- .checkWhole(nFit, "nFit", lower = 20, upper = 1e6)
     if (nFit > nBoot) {
       stop(sprintf(paste0(
         "'nFit' must be at most 'nBoot' = %d (the replicates simulated are ",
@@ -207,9 +207,8 @@
   # by its own guarantee, on the replicates' charts (design-steps.R).
   check <- function(st) .stepCheck(st, s, b, charts[, seq_len(b$nFit), drop = FALSE],
                                    terms, streams$start)
-  res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
-                         q, sum(empty), check)
-  .withRare(res, s, est)
+  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
+                  q, sum(empty), check)
 }
 
 # The row of a replicate whose search for h was unreachable (r, the
@@ -468,4 +467,114 @@
     "as noise in the quantile; a larger 'nFit' checks it"),
     format(fit$residualSD, digits = 3), format(fit$noiseSD, digits = 3),
     format(100 * fit$misfit, digits = 2))
+}
+
+# The adjusted design from a reference (design-boot.R) on the cycles: the
+# plug-in search, each simulated replicate's limit for the target (chart
+# p*, data the estimate) and its own ARL there (chart and data p*), both on
+# the cycles, and the adjusted limit a second search of the plug-in chart
+# at the raised target. The replicates start from the same generator state
+# as in the runs' design (common draws serially; a stream each on a
+# cluster), and nothing is capped, so no replicate's ratio is cut short.
+.adjustedCycles <- function(s, est, b, drawn, charts, cl = NULL, bar = NULL) {
+  streams <- .bootStreams(s$nRep, cl)
+  update <- if (is.null(bar)) NULL else bar$update
+  streams$start()
+  plug <- .hSearchCycles(s, cl = cl)
+  if (!is.null(update)) update(s$arl0, 1L)
+  sb <- s
+  sb$nRep <- b$nRepBoot
+  sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
+  # .bootItem's replicate reads s$method (.bootReplicate()).
+  boot <- .tasks(cl, ".bootItem", .columns(charts, b$nFit), s = sb,
+                 start = streams$start, seed = streams$boot,
+                 done = if (!is.null(update)) function(i) update(s$arl0, 1L + i))
+  empty <- colSums(drawn$counts == 0) > 0
+  boot$empty <- empty[seq_len(b$nFit)]
+  q <- .bootQuantile(boot, .bootTerms(charts, s$p0), b$coverage)
+  .cyclesAdjusted(plug, s, est, b, boot, drawn$redrawn, q, sum(empty), cl)
+}
+
+# The adjusted result on the cycles from the plug-in search, the simulated
+# replicates (boot) and the ratio's quantile q: the plug-in chart searched
+# again at the raised target, the bootstrap's fields as in .adjustedResult().
+.cyclesAdjusted <- function(plug, s, est, b, boot, redrawn, q, empty, cl = NULL) {
+  ratio <- q$ratio
+  failed <- sum(!boot$reached)
+  if (!is.finite(ratio)) {
+    .unreachable(sprintf(paste0(
+      "the target arl0 = %s cannot be guaranteed with coverage %s: in %d of ",
+      "%d bootstrap replicates the chart cannot reach it; choose a smaller ",
+      "'arl0', a larger 'Uh', or a longer reference"), format(s$arl0),
+      format(b$coverage), failed, nrow(boot)))
+  }
+  raised <- max(1, ratio) * s$arl0
+  res <- plug
+  again <- 0
+  if (raised > plug$arl0) {
+    sr <- s
+    sr$arl0 <- raised
+    sr$Lh <- plug$h
+    res <- .hSearchCycles(sr, cl = cl)
+    again <- res$nObs
+    res$history <- rbind(plug$history, res$history[nrow(res$history), ])
+    res$nProbes <- nrow(res$history)
+    res$target <- s$arl0
+  }
+  notes <- character(0)
+  if (failed > 0L) {
+    notes <- c(notes, sprintf(paste0(
+      "in %d of %d bootstrap replicates the target cannot be reached; they ",
+      "count as needing a limit above every other"), failed, nrow(boot)))
+  }
+  notes <- c(notes, .misfitNote(q$fit))
+  res$messages <- notes
+  res$nObs <- plug$nObs + again + sum(boot$nObs, na.rm = TRUE)
+  res$p0 <- est$p0
+  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
+    hPlugin = plug$h, arl0Plugin = plug$arl0,
+    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
+    nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo,
+    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
+                  "capped", "empty")],
+    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
+    messagesPlugin = plug$messages)), on = class(res))
+}
+
+# One replicate on the cycles (see .bootReplicate()): its limit for the
+# target with the data from the estimate, and its own ARL there.
+.bootReplicateCycles <- function(s, chart, start) {
+  sc <- s
+  sc$p0 <- chart
+  sc$law <- s$p0
+  start()
+  r <- tryCatch(.hSearchCycles(sc), dorvikUnreachable = function(e) e)
+  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
+  start()
+  own <- .arlCycles(r$h, sc$k, chart, chart, sc$n, relSE = 1 / sqrt(sc$nRep),
+                    ladder = r$curve$cycles$levels)
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
+             SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
+             capped = 0L, nObs = r$nObs + own$nObs)
+}
+
+# One replicate of the design from a risk model on the cycles (see
+# .riskReplicate()): the chart judges against the refit's profiles Pb, the
+# data follow the fit's P row by row; then its own ARL, chart and data Pb.
+.riskReplicateCycles <- function(s, Pb, P, weights, start) {
+  judged <- .caseMix(Pb, P, weights)
+  sc <- s
+  sc$p0 <- judged$p0
+  sc$law <- judged$p1
+  start()
+  r <- tryCatch(.hSearchCycles(sc), dorvikUnreachable = function(e) e)
+  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
+  start()
+  mine <- .caseMix(Pb, NULL, weights)$p0
+  own <- .arlCycles(r$h, sc$k, mine, mine, sc$n, relSE = 1 / sqrt(sc$nRep),
+                    ladder = r$curve$cycles$levels)
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
+             SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
+             capped = 0L, nObs = r$nObs + own$nObs)
 }

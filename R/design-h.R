@@ -10,7 +10,7 @@
     arl0 = d$arl0, arl0Given = d$arl0Given, maxRL = d$maxRL)))
   s$method <- d$estimator
   cycles <- d$estimator == "cycles"
-  progress <- checkFlag(progress, "progress")
+  progress <- .checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
   posterior <- identical(d$replicates, "posterior")
   steps <- switch(d$source, given = 1L,
@@ -21,8 +21,9 @@
   on.exit(bar$close(), add = TRUE)
   res <- switch(d$source,
     riskModel = .riskDesign(s, d$risk$model, d$risk$P, d$boot, bar$update),
+    # A category with 0 to 3 counts is warned of (design-rare.R).
     reference = if (posterior) .posteriorSearch(s, d$est, d$boot, bar = bar) else
-      .adjustedSearch(s, d$est, d$boot, cl = cl, bar = bar),
+      .withRare(.adjustedSearch(s, d$est, d$boot, cl = cl, bar = bar), s, d$est),
     given = if (cycles) {
       # Stopped half-way, a search on the cycles keeps no levels (its
       # replicates are not a climb).

@@ -4,7 +4,7 @@ arlCurve <- function(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1,
                      maxRL = 25001, weights = NULL,
                      method = c("auto", "runs", "cycles"), cl = NULL) {
   capGiven <- !missing(maxRL)
-  k <- checkNumber(k, "k", lower = 0)
+  k <- .checkNumber(k, "k", lower = 0)
   kind <- .p0Kind("arlCurve", p0)    # decided once (design-input.R)
   # The estimator: whole runs unless the cycles are asked for (a curve has
   # no target to say whether they gain); a schedule has no cycles.
@@ -22,8 +22,8 @@ arlCurve <- function(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1,
                                maxRL = !missing(maxRL)))
     .checkScheduleAllowance(k, p0)
     if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
-    hMax <- checkNumber(hMax, "hMax", lower = 0)
-    nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+    hMax <- .checkNumber(hMax, "hMax", lower = 0)
+    nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
     if (!is.null(cl)) .checkCluster(cl)
     runs <- .runs(k, p0, p0, 0L, nRep, cl = cl, maxRL = p0$periods + 1L)
     runs$continue(hMax)
@@ -31,26 +31,13 @@ arlCurve <- function(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1,
     curve$method <- "runs"
     return(curve)
   }
-  named <- .modelNames(p0, if (!missing(p1) || kind != "mix") p1)
-  if (!is.null(named$p1)) p1 <- named$p1
-  if (kind == "mix") {
-    # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
-    mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
-    p0 <- mix$p0; p1 <- mix$p1; n <- mix$n
-    checkAllowance(k, p0$profiles, "k", n = n)
-  } else {
-    .noWeights(weights)
-    p0 <- checkProb(p0, "p0", allowZero = FALSE)
-    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-    checkAllowance(k, p0, "k", n = n)
-    checkSameLength(p1, p0, "p1", "p0")
-    p1 <- checkProb(p1, "p1", allowZero = TRUE)
-  }
-  tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  m <- .inControlShift(kind, k, p0, p1, !missing(p1), weights, n)
+  p0 <- m$p0; p1 <- m$p1; n <- m$n; named <- m$named
+  tau <- .checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
-  hMax <- checkNumber(hMax, "hMax", lower = 0)
-  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
-  maxRL <- checkMaxRL(maxRL)
+  hMax <- .checkNumber(hMax, "hMax", lower = 0)
+  nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  maxRL <- .checkMaxRL(maxRL)
   if (!is.null(cl)) .checkCluster(cl)
   if (method == "cycles") {
     if (tau != 0L || !identical(p1, p0)) {

@@ -238,7 +238,7 @@
 # at the lowest h, none (ratio 0). start() puts the generator where both
 # sets of runs begin.
 .bootReplicate <- function(s, chart, start) {
-  if (identical(s$method, "cycles")) return(.bootReplicateCycles(s, chart, start))
+  if (identical(s$method, "cycles") && .bootCycles(s)) return(.bootReplicateCycles(s, chart, start))
   sc <- s
   sc$p0 <- chart
   sc$law <- s$p0
@@ -264,7 +264,8 @@
                       ratio = -log1p(-s$alpha) / -log1p(-P), reached = TRUE,
                       capped = 0L, nObs = r$nObs + own$nObs()))
   }
-  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
+  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n,
+               maxRL = if (is.null(s$ownCap)) .runCap else s$ownCap)
   own$continue(r$h)
   at <- own$at(r$h)
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
@@ -482,9 +483,7 @@
   streams$start()
   plug <- .hSearchCycles(s, cl = cl)
   if (!is.null(update)) update(s$arl0, 1L)
-  sb <- s
-  sb$nRep <- b$nRepBoot
-  sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
+  sb <- .bootOnCycles(s, b)
   # .bootItem's replicate reads s$method (.bootReplicate()).
   boot <- .tasks(cl, ".bootItem", .columns(charts, b$nFit), s = sb,
                  start = streams$start, seed = streams$boot,
@@ -577,4 +576,26 @@
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
              SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
              capped = 0L, nObs = r$nObs + own$nObs)
+}
+
+# A replicate of a design on the cycles: on the cycles too where nRepBoot
+# whole runs at the target would cost more than .cyclesBootRuns time
+# points; below, whole runs are cheaper (a replicate's precision is loose),
+# with caps that rise with the target (.capFor()): the search's at 20
+# times it, the chart's own runs' at 100 times it, so that no replicate's
+# ratio is cut short where it matters.
+.bootCycles <- function(s) s$arl0 * s$nRep >= .cyclesBootRuns
+.cyclesBootRuns <- 3e6
+
+# The replicates' settings of a design on the cycles (s, the bootstrap b).
+.bootOnCycles <- function(s, b) {
+  sb <- s
+  sb$nRep <- b$nRepBoot
+  sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
+  if (!.bootCycles(sb)) {
+    sb$maxRL <- .capFor(s$arl0)
+    sb$ownCap <- .capFor(100 * s$arl0)
+    sb$capTol <- 1
+  }
+  sb
 }

@@ -95,8 +95,9 @@
   # A replicate needs only its limit: capped runs make the ARL estimates
   # lower bounds, so its limit can only come out high, never low.
   sb$capTol <- 1
+  if (cycles) sb <- .bootOnCycles(s, b)
   boot <- do.call(rbind, lapply(seq_len(b$nBoot), function(i) {
-    row <- (if (cycles) .riskReplicateCycles else .riskReplicate)(
+    row <- (if (cycles && .bootCycles(sb)) .riskReplicateCycles else .riskReplicate)(
       sb, drawn$profiles[[i]], P, model$weights, streams$start)
     if (!is.null(update)) update(s$arl0, 1L + i)
     row
@@ -135,7 +136,8 @@
   if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
   start()
   mine <- .caseMix(Pb, NULL, weights)$p0
-  own <- .runs(sc$k, mine, mine, 0L, sc$nRep, size = sc$n)
+  own <- .runs(sc$k, mine, mine, 0L, sc$nRep, size = sc$n,
+               maxRL = if (is.null(s$ownCap)) .runCap else s$ownCap)
   own$continue(r$h)
   at <- own$at(r$h)
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,

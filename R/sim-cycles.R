@@ -38,7 +38,7 @@
 .cyclesN <- 1000L
 .cyclesRho <- 0.2
 .cyclesFirst <- 24L
-.cyclesMostReps <- 20000L
+.cyclesMostReps <- 2000L
 .cyclesBlock <- 8L
 # Most cycles of a plain replicate (no levels).
 .cyclesPlainMost <- 1000000L

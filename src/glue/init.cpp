@@ -1,38 +1,43 @@
-// Registration of the engine library's .Call routines; nothing is found by
-// dynamic lookup.
+// Registration of the engine library's .Call routines, each through its
+// guard (guard.h); nothing is found by dynamic lookup.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
 
+#include "guard.h"
 #include "routines.h"
 
 namespace {
 
+#define ROUTINE(name) dorvik::guardedRoutine<&name>(#name)
+
 const R_CallMethodDef callMethods[] = {
-    {"dorvik_runs_new", reinterpret_cast<DL_FUNC>(&dorvik_runs_new), 8},
-    {"dorvik_runs_schedule", reinterpret_cast<DL_FUNC>(&dorvik_runs_schedule), 3},
-    {"dorvik_runs_continue", reinterpret_cast<DL_FUNC>(&dorvik_runs_continue), 3},
-    {"dorvik_runs_records", reinterpret_cast<DL_FUNC>(&dorvik_runs_records), 2},
-    {"dorvik_runs_observations", reinterpret_cast<DL_FUNC>(&dorvik_runs_observations), 1},
-    {"dorvik_runs_curve", reinterpret_cast<DL_FUNC>(&dorvik_runs_curve), 4},
-    {"dorvik_runs_tops", reinterpret_cast<DL_FUNC>(&dorvik_runs_tops), 1},
-    {"dorvik_runs_at", reinterpret_cast<DL_FUNC>(&dorvik_runs_at), 2},
-    {"dorvik_runs_sums", reinterpret_cast<DL_FUNC>(&dorvik_runs_sums), 2},
-    {"dorvik_curve", reinterpret_cast<DL_FUNC>(&dorvik_curve), 8},
-    {"dorvik_report_text", reinterpret_cast<DL_FUNC>(&dorvik_report_text), 3},
-    {"dorvik_monitor", reinterpret_cast<DL_FUNC>(&dorvik_monitor), 8},
-    {"dorvik_delay", reinterpret_cast<DL_FUNC>(&dorvik_delay), 9},
-    {"dorvik_events_to_signal", reinterpret_cast<DL_FUNC>(&dorvik_events_to_signal), 6},
-    {"dorvik_check_interrupt", reinterpret_cast<DL_FUNC>(&dorvik_check_interrupt), 0},
-    {"dorvik_hold_interrupts", reinterpret_cast<DL_FUNC>(&dorvik_hold_interrupts), 1},
-    {"dorvik_socket_no_delay", reinterpret_cast<DL_FUNC>(&dorvik_socket_no_delay), 2},
-    {"dorvik_runs_events", reinterpret_cast<DL_FUNC>(&dorvik_runs_events), 3},
-    {"dorvik_runs_paths", reinterpret_cast<DL_FUNC>(&dorvik_runs_paths), 1},
-    {"dorvik_curve_merge", reinterpret_cast<DL_FUNC>(&dorvik_curve_merge), 6},
-    {"dorvik_runs_tails", reinterpret_cast<DL_FUNC>(&dorvik_runs_tails), 3},
-    {"dorvik_paths_merge", reinterpret_cast<DL_FUNC>(&dorvik_paths_merge), 3},
+    ROUTINE(dorvik_runs_new),
+    ROUTINE(dorvik_runs_schedule),
+    ROUTINE(dorvik_runs_continue),
+    ROUTINE(dorvik_runs_records),
+    ROUTINE(dorvik_runs_observations),
+    ROUTINE(dorvik_runs_curve),
+    ROUTINE(dorvik_runs_tops),
+    ROUTINE(dorvik_runs_at),
+    ROUTINE(dorvik_runs_sums),
+    ROUTINE(dorvik_curve),
+    ROUTINE(dorvik_report_text),
+    ROUTINE(dorvik_monitor),
+    ROUTINE(dorvik_delay),
+    ROUTINE(dorvik_events_to_signal),
+    ROUTINE(dorvik_check_interrupt),
+    ROUTINE(dorvik_hold_interrupts),
+    ROUTINE(dorvik_socket_no_delay),
+    ROUTINE(dorvik_runs_events),
+    ROUTINE(dorvik_runs_paths),
+    ROUTINE(dorvik_curve_merge),
+    ROUTINE(dorvik_runs_tails),
+    ROUTINE(dorvik_paths_merge),
     {nullptr, nullptr, 0}};
+
+#undef ROUTINE
 
 }  // namespace
 

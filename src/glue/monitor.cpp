@@ -16,6 +16,64 @@ namespace {
 
 constexpr R_xlen_t kInterruptEvery = R_xlen_t(1) << 20;
 
+// The data a chart runs on and its parameters, as dorvik_monitor and
+// dorvik_events_to_signal take them (x, p0, k, h and restart: see
+// dorvik_monitor).
+struct ChartData {
+    int d;
+    R_xlen_t T;
+    bool grouped;    // x a d x T count matrix (else T labels)
+    bool varying;    // p0 a d x T matrix (else d doubles)
+    const int* x;
+};
+
+// Reads and checks them, refusing what would make a step undefined before
+// any output is made; intSizes: a sample's size must also stay below
+// INT_MAX (the caller counts it in an int).
+ChartData chartData(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart, bool intSizes)
+{
+    SEXP p0Dim = Rf_getAttrib(p0, R_DimSymbol);
+    const bool varying = !Rf_isNull(p0Dim);
+    if (varying && XLENGTH(p0Dim) != 2)
+        Rf_error("a matrix 'p0' must have two dimensions");
+    const R_xlen_t d0 = varying ? INTEGER(p0Dim)[0] : XLENGTH(p0);
+    if (TYPEOF(p0) != REALSXP || d0 < 1 || d0 > 1 << 20)
+        Rf_error("'p0' must be a non-empty double vector or matrix");
+    if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(h) != REALSXP ||
+        XLENGTH(h) != 1 || TYPEOF(restart) != LGLSXP || XLENGTH(restart) != 1)
+        Rf_error("'k' and 'h' must be doubles, 'restart' a logical");
+    if (TYPEOF(x) != INTSXP) Rf_error("'x' must be an integer vector or matrix");
+    const int d = static_cast<int>(d0);
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    const bool grouped = !Rf_isNull(dim);
+    R_xlen_t T = XLENGTH(x);
+    if (grouped) {
+        if (XLENGTH(dim) != 2 || INTEGER(dim)[0] != d)
+            Rf_error("a count matrix 'x' must have one row per category");
+        T = INTEGER(dim)[1];
+    }
+    if (T > INT_MAX) Rf_error("'x' has more than %d time points", INT_MAX);
+    if (varying && INTEGER(p0Dim)[1] != T)
+        Rf_error("a matrix 'p0' must have one column per time point of 'x'");
+    const int* xv = INTEGER(x);
+    for (R_xlen_t t = 0; t < T; ++t) {
+        if (grouped) {
+            double n = 0.0;
+            for (int i = 0; i < d; ++i) {
+                const int c = xv[t * d + i];
+                if (c == NA_INTEGER || c < 0) Rf_error("'x' has a bad count at time %lld", (long long)(t + 1));
+                n += c;
+            }
+            if (n <= 0.0) Rf_error("'x' has no observation at time %lld", (long long)(t + 1));
+            if (intSizes && n >= INT_MAX)
+                Rf_error("'x' has a bad sample size at time %lld", (long long)(t + 1));
+        } else if (xv[t] == NA_INTEGER || xv[t] < 1 || xv[t] > d) {
+            Rf_error("'x' has a label outside 1..%d at time %lld", d, (long long)(t + 1));
+        }
+    }
+    return ChartData{d, T, grouped, varying, xv};
+}
+
 }  // namespace
 
 // x: integer labels 1..d (one observation per time point), or an integer
@@ -39,19 +97,14 @@ constexpr R_xlen_t kInterruptEvery = R_xlen_t(1) << 20;
 // contributions and the distance at the same points either way. gap: a
 // double; near is the first time point whose statistic is within gap of h
 // (0 if none), found in the same pass.
-extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
+SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
                                SEXP start, SEXP all, SEXP gap)
 {
-    SEXP p0Dim = Rf_getAttrib(p0, R_DimSymbol);
-    const bool varying = !Rf_isNull(p0Dim);
-    if (varying && XLENGTH(p0Dim) != 2)
-        Rf_error("a matrix 'p0' must have two dimensions");
-    const R_xlen_t d0 = varying ? INTEGER(p0Dim)[0] : XLENGTH(p0);
-    if (TYPEOF(p0) != REALSXP || d0 < 1 || d0 > 1 << 20)
-        Rf_error("'p0' must be a non-empty double vector or matrix");
-    if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(h) != REALSXP ||
-        XLENGTH(h) != 1 || TYPEOF(restart) != LGLSXP || XLENGTH(restart) != 1)
-        Rf_error("'k' and 'h' must be doubles, 'restart' a logical");
+    const ChartData data = chartData(x, p0, k, h, restart, false);
+    const int d = data.d;
+    const R_xlen_t T = data.T;
+    const bool grouped = data.grouped, varying = data.varying;
+    const int* xv = data.x;
     if (TYPEOF(all) != LGLSXP || XLENGTH(all) != 1)
         Rf_error("'all' must be a logical");
     const bool keepAll = LOGICAL(all)[0] == TRUE;
@@ -59,8 +112,6 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
         Rf_error("'gap' must be a double");
     const double nearGap = REAL(gap)[0];
     R_xlen_t nearAt = 0;
-    if (TYPEOF(x) != INTSXP) Rf_error("'x' must be an integer vector or matrix");
-    const int d = static_cast<int>(d0);
     const bool resume = !Rf_isNull(start);
     if (resume) {
         if (TYPEOF(start) != VECSXP || XLENGTH(start) != 3 ||
@@ -68,32 +119,6 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
             TYPEOF(VECTOR_ELT(start, 1)) != REALSXP || XLENGTH(VECTOR_ELT(start, 1)) != d ||
             TYPEOF(VECTOR_ELT(start, 2)) != REALSXP || XLENGTH(VECTOR_ELT(start, 2)) != 1)
             Rf_error("'start' must be list(E, O, y): d, d and 1 doubles");
-    }
-    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
-    const bool grouped = !Rf_isNull(dim);
-    R_xlen_t T = XLENGTH(x);
-    if (grouped) {
-        if (XLENGTH(dim) != 2 || INTEGER(dim)[0] != d)
-            Rf_error("a count matrix 'x' must have one row per category");
-        T = INTEGER(dim)[1];
-    }
-    if (T > INT_MAX) Rf_error("'x' has more than %d time points", INT_MAX);
-    if (varying && INTEGER(p0Dim)[1] != T)
-        Rf_error("a matrix 'p0' must have one column per time point of 'x'");
-    const int* xv = INTEGER(x);
-    // Refuse what would make a step undefined before any output is made.
-    for (R_xlen_t t = 0; t < T; ++t) {
-        if (grouped) {
-            double n = 0.0;
-            for (int i = 0; i < d; ++i) {
-                const int c = xv[t * d + i];
-                if (c == NA_INTEGER || c < 0) Rf_error("'x' has a bad count at time %lld", (long long)(t + 1));
-                n += c;
-            }
-            if (n <= 0.0) Rf_error("'x' has no observation at time %lld", (long long)(t + 1));
-        } else if (xv[t] == NA_INTEGER || xv[t] < 1 || xv[t] > d) {
-            Rf_error("'x' has a label outside 1..%d at time %lld", d, (long long)(t + 1));
-        }
     }
 
     const double kk = REAL(k)[0], hh = REAL(h)[0];
@@ -262,49 +287,17 @@ extern "C" SEXP dorvik_monitor(SEXP x, SEXP p0, SEXP k, SEXP h, SEXP restart,
 // the saved state (resume() and save() keep the steps bit for bit). Returns
 // a T x d double matrix: NA where not asked or after the chart stopped, Inf
 // where no j up to INT_MAX - n_t signals.
-extern "C" SEXP dorvik_events_to_signal(SEXP x, SEXP p0, SEXP k, SEXP h,
+SEXP dorvik_events_to_signal(SEXP x, SEXP p0, SEXP k, SEXP h,
                                         SEXP restart, SEXP want)
 {
-    SEXP p0Dim = Rf_getAttrib(p0, R_DimSymbol);
-    const bool varying = !Rf_isNull(p0Dim);
-    if (varying && XLENGTH(p0Dim) != 2)
-        Rf_error("a matrix 'p0' must have two dimensions");
-    const R_xlen_t d0 = varying ? INTEGER(p0Dim)[0] : XLENGTH(p0);
-    if (TYPEOF(p0) != REALSXP || d0 < 1 || d0 > 1 << 20)
-        Rf_error("'p0' must be a non-empty double vector or matrix");
-    if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(h) != REALSXP ||
-        XLENGTH(h) != 1 || TYPEOF(restart) != LGLSXP || XLENGTH(restart) != 1)
-        Rf_error("'k' and 'h' must be doubles, 'restart' a logical");
-    if (TYPEOF(x) != INTSXP) Rf_error("'x' must be an integer vector or matrix");
-    const int d = static_cast<int>(d0);
-    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
-    const bool grouped = !Rf_isNull(dim);
-    R_xlen_t T = XLENGTH(x);
-    if (grouped) {
-        if (XLENGTH(dim) != 2 || INTEGER(dim)[0] != d)
-            Rf_error("a count matrix 'x' must have one row per category");
-        T = INTEGER(dim)[1];
-    }
-    if (T > INT_MAX) Rf_error("'x' has more than %d time points", INT_MAX);
-    if (varying && INTEGER(p0Dim)[1] != T)
-        Rf_error("a matrix 'p0' must have one column per time point of 'x'");
+    const ChartData data = chartData(x, p0, k, h, restart, true);
+    const int d = data.d;
+    const R_xlen_t T = data.T;
+    const bool grouped = data.grouped, varying = data.varying;
+    const int* xv = data.x;
     if (TYPEOF(want) != LGLSXP || XLENGTH(want) != T)
         Rf_error("'want' must be a logical vector with one entry per time point");
-    const int* xv = INTEGER(x);
     const int* wv = LOGICAL(want);
-    for (R_xlen_t t = 0; t < T; ++t) {
-        if (grouped) {
-            double n = 0.0;
-            for (int i = 0; i < d; ++i) {
-                const int c = xv[t * d + i];
-                if (c == NA_INTEGER || c < 0) Rf_error("'x' has a bad count at time %lld", (long long)(t + 1));
-                n += c;
-            }
-            if (n <= 0.0 || n >= INT_MAX) Rf_error("'x' has a bad sample size at time %lld", (long long)(t + 1));
-        } else if (xv[t] == NA_INTEGER || xv[t] < 1 || xv[t] > d) {
-            Rf_error("'x' has a label outside 1..%d at time %lld", d, (long long)(t + 1));
-        }
-    }
 
     const double kk = REAL(k)[0], hh = REAL(h)[0];
     const bool again = LOGICAL(restart)[0] == TRUE;

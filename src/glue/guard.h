@@ -40,6 +40,18 @@ R_CallMethodDef guardedRoutine(const char* name)
     return {name, reinterpret_cast<DL_FUNC>(&Guarded<Routine>::call), Guarded<Routine>::nArgs};
 }
 
+// Registers a library's .Call routines, a table of DORVIK_ROUTINE entries
+// ended by a null one; nothing of the library is found by dynamic lookup.
+inline void registerRoutines(DllInfo* dll, const R_CallMethodDef* routines)
+{
+    R_registerRoutines(dll, nullptr, routines, nullptr, nullptr);
+    R_useDynamicSymbols(dll, FALSE);
+    R_forceSymbols(dll, TRUE);
+}
+
 }  // namespace dorvik
+
+// The entry of the routine `name` registered under its own name.
+#define DORVIK_ROUTINE(name) dorvik::guardedRoutine<&name>(#name)
 
 #endif

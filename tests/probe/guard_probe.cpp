@@ -52,15 +52,12 @@ SEXP probe_destroyed(void)
     return Rf_ScalarInteger(destroyed);
 }
 
-#define ROUTINE(name) dorvik::guardedRoutine<&name>(#name)
-const R_CallMethodDef callMethods[] = {ROUTINE(probe_throw), ROUTINE(probe_destroyed),
-                                       {nullptr, nullptr, 0}};
-#undef ROUTINE
+const R_CallMethodDef callMethods[] = {DORVIK_ROUTINE(probe_throw),
+                                       DORVIK_ROUTINE(probe_destroyed), {nullptr, nullptr, 0}};
 
 }  // namespace
 
 extern "C" void R_init_guard_probe(DllInfo* dll)
 {
-    R_registerRoutines(dll, nullptr, callMethods, nullptr, nullptr);
-    R_useDynamicSymbols(dll, FALSE);
+    dorvik::registerRoutines(dll, callMethods);
 }

@@ -128,10 +128,9 @@
   est <- list(p0 = s$p0, m = nrow(model$data), counts = NULL, pseudo = 0)
   res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn,
                          update, list(ratio = ratio, fit = fit), 0L)
-  res$riskModel <- TRUE
-  res$cases <- nrow(model$cases)
-  res$profiles <- P
-  res
+  .newResult("dorvikRiskSearch", c(unclass(res), list(
+    riskModel = TRUE, cases = nrow(model$cases), profiles = P)),
+    on = class(res))
 }
 
 # One replicate, the chart at the profiles Pb of the chart's cases: its

@@ -35,11 +35,7 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
   if (!is.null(cl)) .checkCluster(cl)
   if (!.isMix(p0) && n == 1L) .warnNearAtom(h, k, p0)
 
-  sim <- if (is.null(cl)) {
-    .delayRuns(h, k, p0, p1, tau, nRep, n, maxRL)
-  } else {
-    .delayCluster(cl, h, k, p0, p1, tau, nRep, n, maxRL)
-  }
+  sim <- .delays(cl, h, k, p0, p1, tau, nRep, n, maxRL)
   est <- .delayEstimates(sim, tau, tol)
   .delayResult(est, sim, h, k, .withNames(p0, model$cats),
                .withNames(p1, model$cats), nRep, n, maxRL, warn = TRUE)
@@ -70,11 +66,10 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
 # settled by its last change point.
 .delayResult <- function(est, sim, h, k, p0, p1, nRep, n, maxRL, warn = TRUE) {
   prof <- est$profile
-  res <- structure(list(profile = prof, steady = est$steady, h = h, k = k,
-                        p0 = p0, p1 = p1, nRep = nRep, n = n, maxRL = maxRL,
-                        delays = sim$delay, signal = sim$signal,
-                        nObs = sim$draws),
-                   class = "dorvikDelay")
+  res <- .newResult("dorvikDelay", list(
+    profile = prof, steady = est$steady, h = h, k = k, p0 = p0, p1 = p1,
+    nRep = nRep, n = n, maxRL = maxRL, delays = sim$delay,
+    signal = sim$signal, nObs = sim$draws))
   if (!warn) return(res)
   none <- prof$tau[prof$alive == 0L]
   if (length(none)) {

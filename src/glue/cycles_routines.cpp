@@ -109,7 +109,7 @@ double numberArg(SEXP x, const char* what)
 // cycles and N states per stage, at the points of `grid` (ascending, in
 // [0, top]): list(L, p, passed, steps), L and p G x nRep, passed
 // (J + 1) x nRep, steps nRep.
-extern "C" SEXP dorvik_cycles_run(SEXP ptr, SEXP levels, SEXP top, SEXP grid, SEXP N0,
+SEXP dorvik_cycles_run(SEXP ptr, SEXP levels, SEXP top, SEXP grid, SEXP N0,
                                   SEXP N, SEXP nRep)
 {
     dorvik::RunSet* rs = modelOf(ptr);
@@ -149,7 +149,7 @@ extern "C" SEXP dorvik_cycles_run(SEXP ptr, SEXP levels, SEXP top, SEXP grid, SE
 
 // The pilot's ladder from N states per stage (see cyclePilot):
 // list(levels, arl, top, topARL, stalled, steps).
-extern "C" SEXP dorvik_cycles_pilot(SEXP ptr, SEXP N, SEXP rho, SEXP stopARL, SEXP hStop,
+SEXP dorvik_cycles_pilot(SEXP ptr, SEXP N, SEXP rho, SEXP stopARL, SEXP hStop,
                                     SEXP c0, SEXP maxStages)
 {
     dorvik::RunSet* rs = modelOf(ptr);

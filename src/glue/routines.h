@@ -1,4 +1,5 @@
-// The engine's registered .Call routines.
+// The engine's .Call routines: plain C++ functions, registered in init.cpp
+// through their guard (guard.h), which R calls instead.
 #ifndef DORVIK_ENGINE_ROUTINES_H
 #define DORVIK_ENGINE_ROUTINES_H
 
@@ -11,7 +12,6 @@ struct RunSet;
 RunSet* runSet(SEXP ptr);
 }  // namespace dorvik
 
-extern "C" {
 SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep, SEXP size,
                      SEXP maxRL, SEXP mix);
 SEXP dorvik_runs_schedule(SEXP ptr, SEXP S0, SEXP sizes);
@@ -44,6 +44,5 @@ SEXP dorvik_cycles_run(SEXP ptr, SEXP levels, SEXP top, SEXP grid, SEXP N0, SEXP
                        SEXP nRep);
 SEXP dorvik_cycles_pilot(SEXP ptr, SEXP N, SEXP rho, SEXP stopARL, SEXP hStop, SEXP c0,
                          SEXP maxStages);
-}
 
 #endif

@@ -27,6 +27,7 @@ const R_CallMethodDef callMethods[] = {
     {"dorvik_check_interrupt", reinterpret_cast<DL_FUNC>(&dorvik_check_interrupt), 0},
     {"dorvik_hold_interrupts", reinterpret_cast<DL_FUNC>(&dorvik_hold_interrupts), 1},
     {"dorvik_socket_no_delay", reinterpret_cast<DL_FUNC>(&dorvik_socket_no_delay), 2},
+    {"dorvik_read_reply", reinterpret_cast<DL_FUNC>(&dorvik_read_reply), 1},
     {"dorvik_runs_events", reinterpret_cast<DL_FUNC>(&dorvik_runs_events), 3},
     {"dorvik_runs_paths", reinterpret_cast<DL_FUNC>(&dorvik_runs_paths), 1},
     {"dorvik_curve_merge", reinterpret_cast<DL_FUNC>(&dorvik_curve_merge), 6},

@@ -136,17 +136,26 @@
   invisible(dropped)
 }
 
-# Calls and replies sent at once: the connections between this session and
-# its workers get TCP_NODELAY at both ends (see src/system/sockets.cpp),
-# once per node for the session; without it every round whose call or
-# reply is more than a few KB waits about 40 ms on a delayed
-# acknowledgement. Only socket nodes whose connection names this session's
-# port are set; any other node is left as it is. Returns the number of
-# nodes set.
+# Calls and replies sent at once. A message of more than a few KB goes
+# out in pieces, and with Nagle's algorithm on, every piece after the first
+# waits for the other end's delayed acknowledgement of the first (about
+# 40 ms on Linux): a round with such a reply costs that much, whatever the
+# work. A cluster made by dorvikCluster() has R's own socket option
+# "no-delay" at both ends and needs nothing here. On any other socket
+# cluster of parallel's, and only with the option dorvik.noDelay TRUE (the
+# default), the package sets TCP_NODELAY itself on connections it did not
+# open (see src/system/sockets.cpp), once per node for the session: in the
+# session the TCP sockets whose own port is the one the node's connection
+# names, on the worker the one whose peer is that port. Nothing else is
+# touched: a node of another kind, or whose connection names no port, is
+# left as it is. Returns the number of nodes set.
 .quickNodes <- new.env(parent = emptyenv())
 .quickNodes$nodes <- list()
 .quickReplies <- function(cl) {
-  if (!.socketNodes(cl)) return(invisible(0L))
+  if (!.socketNodes(cl) || inherits(cl, "dorvikCluster") ||
+      !isTRUE(getOption("dorvik.noDelay", TRUE))) {
+    return(invisible(0L))
+  }
   # Nodes of clusters since stopped are forgotten.
   open <- vapply(.quickNodes$nodes, function(node) {
     isTRUE(tryCatch(isOpen(node$con), error = function(e) FALSE))

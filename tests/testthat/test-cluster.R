@@ -663,6 +663,32 @@ test_that("the connections of a cluster send at once (TCP_NODELAY at both ends)"
   expect_error(.Call(ns$C_dorvik_socket_no_delay$address, 0L, TRUE), "TCP port")
 })
 
+test_that("dorvikCluster() sends at once by R's own option, and the package leaves it alone", {
+  skip_on_os("windows")
+  cl <- dorvikCluster(2)
+  on.exit(parallel::stopCluster(cl), add = TRUE)
+  parallel::clusterCall(cl, onWorker(function(p) invisible(.libPaths(p))), .libPaths())
+  expect_s3_class(cl, c("dorvikCluster", "SOCKcluster", "cluster"))
+  # Set on the workers before they connected, and restored in this session.
+  expect_identical(unlist(parallel::clusterCall(cl, onWorker(function() getOption("socketOptions")))),
+                   rep("no-delay", 2L))
+  expect_null(getOption("socketOptions"))
+  expect_identical(ns$.quickReplies(cl), 0L)
+  set.seed(2)
+  a <- hSearch(1, p5, arl0 = 60, nRep = 2500, cl = cl, progress = FALSE)
+  set.seed(2)
+  expect_identical(a, hSearch(1, p5, arl0 = 60, nRep = 2500, cl = workers(2), progress = FALSE))
+  # The package touches the sockets of a cluster it did not make only with
+  # dorvik.noDelay TRUE (the default).
+  other <- newCluster(1)
+  on.exit(parallel::stopCluster(other), add = TRUE)
+  old <- options(dorvik.noDelay = FALSE)
+  on.exit(options(old), add = TRUE)
+  expect_identical(ns$.quickReplies(other), 0L)
+  options(dorvik.noDelay = NULL)
+  expect_identical(ns$.quickReplies(other), 1L)
+})
+
 test_that("a design with a case mix on a cluster is fixed by the seed whatever the workers", {
   profiles <- rbind(c(.4, .2, .2, .1, .1), p5, c(.1, .1, .2, .2, .4))
   curves <- lapply(1:2, function(n) {

@@ -156,14 +156,13 @@ as.data.frame.dorvikReferenceSize <- function(x, row.names = NULL, optional = FA
 summary.dorvikReferenceSize <- function(object, ...) {
   tab <- object$table
   enough <- which(tab$below90 <= 0.1)
-  structure(list(
+  .newResult("summary.dorvikReferenceSize", list(
     sizes = data.frame(m = tab$m, pluginBelow90 = tab$below90,
                        adjustedCovered = tab$covered, ratio = tab$ratio,
                        hPlugin = tab$hPlugin, hAdjusted = tab$hAdjusted),
     plugInEnough = if (length(enough)) tab$m[enough[1L]] else NA_real_,
     arl0 = object$arl0, coverage = object$coverage, k = object$k,
-    d = length(object$p0)),
-    class = "summary.dorvikReferenceSize")
+    d = length(object$p0)))
 }
 
 print.summary.dorvikReferenceSize <- function(x, digits = 3L, ...) {

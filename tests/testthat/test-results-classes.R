@@ -34,6 +34,8 @@ test_that("each front end's result has exactly the fields of its class, in order
     suppressWarnings(kSearch(p, p1, arl0 = 50, kValues = c(0.5, 1), nRep = 200, progress = FALSE)),
     delayProfile(8, 1, p, p1, tau = c(0, 10), nRep = 200),
     catCusum(c(1, 2, 3, 4, 1, 1, 1, 1), p, k = 1, h = 2.5))
+  # and so has what summary() gives of each
+  results <- c(results, lapply(results, summary))
   for (x in results) {
     f <- resultFields(x)
     expect_true(all(f$needed %in% names(x)), label = class(x)[1L])
@@ -58,4 +60,18 @@ test_that("the risk-model design is a subclass of the adjusted one", {
   edited$riskModel <- FALSE
   expect_identical(capture.output(print(edited)), capture.output(print(res)))
   expect_true(any(grepl("risk profiles of 6 cases", capture.output(print(res)))))
+})
+
+test_that("a design on posterior draws of p0 is a subclass of the adjusted one", {
+  ref <- factor(c(rep("a", 60), rep("b", 25), rep("c", 1)), levels = c("a", "b", "c"))
+  set.seed(8)
+  res <- suppressWarnings(hSearch(1, reference = ref, arl0 = 40, nRep = 300, nBoot = 50,
+                                  nRepBoot = 100, replicates = "posterior", progress = FALSE))
+  expect_identical(class(res), c("dorvikPosteriorSearch", "dorvikAdjustedSearch",
+                                 "dorvikHSearch", "dorvikSearch"))
+  # print reads the kind from the class
+  edited <- res
+  edited$replicates <- "bootstrap"
+  expect_identical(capture.output(print(edited)), capture.output(print(res)))
+  expect_true(any(grepl("draws of p0 from its posterior", capture.output(print(res)))))
 })

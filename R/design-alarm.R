@@ -25,8 +25,8 @@
                         "maxRL = %s: give a larger 'maxRL'"),
                  format(within), format(.capOf(s))), call. = FALSE)
   }
-  s$within <- checkWhole(within, "within", lower = 1, upper = .capOf(s) - 1L)
-  s$alpha <- checkNumber(alpha, "alpha", lower = 0, upper = 1,
+  s$within <- .checkWhole(within, "within", lower = 1, upper = .capOf(s) - 1L)
+  s$alpha <- .checkNumber(alpha, "alpha", lower = 0, upper = 1,
                          lowerInclusive = FALSE, upperInclusive = FALSE)
   s$arl0 <- min(-s$within / log1p(-s$alpha), .capOf(s) - 1)
   s

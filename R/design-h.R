@@ -8,7 +8,7 @@
   s <- do.call(.hSearchSetup, c(search, list(
     p0 = d$p0, n = d$n, within = d$within, alpha = d$alpha,
     arl0 = d$arl0, arl0Given = d$arl0Given, maxRL = d$maxRL)))
-  progress <- checkFlag(progress, "progress")
+  progress <- .checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
   posterior <- identical(d$replicates, "posterior")
   steps <- switch(d$source, given = 1L,

@@ -63,8 +63,8 @@ those of \code{getARL(h, k, p0, p1[[j]], nRep, tau[j], cl, n, maxRL,
 weights)} run from that
 state (with \code{set.seed(s)} before each), so neighbouring shifts share
 their random numbers and the profile is smoother than independent
-estimates (\code{bench/profile.R}: the variance of the difference between
-two neighbouring shifts is 2.4 and 5.9 times smaller in two examples).
+estimates (in two examples the variance of the difference between two
+neighbouring shifts was 2.4 and 5.9 times smaller).
 Afterwards \code{.Random.seed} is the state after the last
 shift. On a cluster (\code{cl}) every shift uses the same chunk streams.
 

@@ -16,7 +16,8 @@ describes a chart's performance.
 }
 \usage{
 arlProfile(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0, n = 1,
-           maxRL = 25001, weights = NULL, cl = NULL)
+           maxRL = 25001, weights = NULL, cl = NULL,
+           progress = dorvikProgress())
 
 \method{print}{dorvikProfile}(x, digits = 4L, ...)
 \method{plot}{dorvikProfile}(x, xlab = NULL, ylab = "ARL (log scale)",
@@ -42,6 +43,9 @@ arlProfile(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0, n = 1,
     \code{\link{oddsShift}(ratio)}, or a matrix of the shifted profiles, a
     row per row of \code{p0}) or a list of them, where \code{NULL} is no
     shift (in control).}
+  \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
+    that moves after each shift's runs; the default,
+    \code{\link{dorvikProgress}()}, shows it in an interactive session.}
   \item{shift}{optional: a number per shift, the shift's size in the
     user's own measure, used as the x axis of the plot (named by the
     expression given, e.g. \code{delta}); without it the shifts are

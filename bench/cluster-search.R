@@ -145,7 +145,8 @@ show <- function(tab, label) {
       cat(sprintf("%-8s %8s %9.2f %9.2f %12s\n", if (i == 1L) fun else "",
                   if (n == 0L) "serial" else n, t$seconds[i],
                   serial / t$seconds[i],
-                  if (n == 0L) "-" else sprintf("%.2f", one / (n * t$seconds[i]))))
+                  if (n == 0L || length(one) == 0L) "-" else
+                    sprintf("%.2f", one / (n * t$seconds[i]))))
     }
   }
   cat("\n")

@@ -15,7 +15,7 @@
 
 #include <time.h>
 
-SEXP dorvik_read_reply(SEXP con); /* registered in init.cpp (routines.h) */
+SEXP dorvik_read_reply(SEXP con); /* registered in init.cpp (routines.h, with C linkage) */
 
 #if !defined(R_CONNECTIONS_VERSION) || R_CONNECTIONS_VERSION != 1
 #error "R's connections interface is not the one this file was written for"

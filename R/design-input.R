@@ -108,17 +108,19 @@
 # the chart's renewal cycles (design-cycles.R), which "auto" takes for an
 # arl0 target from .cyclesAuto on where no cap is given (a cap asks for
 # whole runs). A false-alarm target and a schedule have no cycles to read
-# it from; kSearch() reads its allowances' runs whole.
-.estimator <- function(method, d, capGiven = FALSE) {
+# it from; kSearch() and referenceSize() (d NULL) read their runs whole.
+.estimator <- function(method, d = NULL, capGiven = FALSE) {
   method <- .checkMethod(if (is.null(method)) "auto" else method)
-  cyclic <- d$kind != "schedule" && d$target == "arl0" && d$fn == "hSearch"
+  cyclic <- !is.null(d) && d$kind != "schedule" && d$target == "arl0" && d$fn == "hSearch"
   if (method == "cycles" && !cyclic) {
-    stop(sprintf("method = \"cycles\" does not apply to %s: %s", 
-                 if (d$kind == "schedule") "a schedule 'p0'" else if (d$target != "arl0")
-                   "a false-alarm target ('within', 'alpha')" else paste0(d$fn, "()"),
-                 if (d$kind == "schedule") "its time points are not alike, so its runs are not independent cycles"
-                 else if (d$target != "arl0") "it is read from whole runs"
-                 else "its allowances are compared on whole runs; use method = \"runs\""),
+    stop(sprintf("method = \"cycles\" does not apply to %s: %s",
+                 if (is.null(d)) "this design" else if (d$kind == "schedule") "a schedule 'p0'"
+                 else if (d$target != "arl0") "a false-alarm target ('within', 'alpha')"
+                 else paste0(d$fn, "()"),
+                 if (!is.null(d) && d$kind == "schedule")
+                   "its time points are not alike, so its runs are not independent cycles"
+                 else if (!is.null(d) && d$target != "arl0") "it is read from whole runs"
+                 else "it is designed on whole runs in this version; use method = \"runs\""),
          call. = FALSE)
   }
   if (method == "cycles" && capGiven) {

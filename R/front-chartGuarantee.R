@@ -220,6 +220,12 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     ratioInterval = intA$ratio,
     ratioIntervalFalseAlarm = if (!is.null(intP)) intP$ratio,
     ratioIntervalPlain = plainA, ratioIntervalPlainFalseAlarm = plainP,
+    # The ends of the two-sided intervals moved to the one-sided bound, so
+    # that the bound lies inside (for P(RL <= within) its upper end is
+    # the ARL scale's lower one).
+    heldInterval = intA$held,
+    heldIntervalFalseAlarm = if (!is.null(intP)) c(lower = intP$held[["upper"]],
+                                                   upper = intP$held[["lower"]]),
     student = stA[c("model", "mu", "gamma", "shift", "scale", "ratio")],
     studentFalseAlarm = if (!is.null(stP)) stP[c("model", "mu", "gamma", "shift", "scale", "ratio")],
     bootInterval = rowsI, bootSecond = second$rows,

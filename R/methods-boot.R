@@ -14,12 +14,19 @@
     cat(sprintf("Limit adjusted for p0 estimated from m = %s reference observations%s:\n",
                 format(x$m), if (x$pseudo > 0) sprintf(" (pseudo-count %s)", format(x$pseudo)) else ""))
   }
-  cat(sprintf("  adjusted h = %s, in-control ARL %s (SE %s) at the estimate\n",
-              format(x$h, digits = 6), format(x$arl0, digits = 5), format(x$SE, digits = 3)))
-  cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at the estimate\n",
+  where <- if (isTRUE(x$riskModel)) "the fit" else "the estimate"
+  cat(sprintf("  adjusted h = %s, in-control ARL %s (SE %s) at %s\n",
+              format(x$h, digits = 6), format(x$arl0, digits = 5), format(x$SE, digits = 3),
+              where))
+  cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at %s\n",
               format(x$hPlugin, digits = 6), format(x$arl0Plugin, digits = 5),
-              format(x$SEPlugin, digits = 3)))
+              format(x$SEPlugin, digits = 3), where))
   if (is.null(x$within)) {
+    # What the adjusted h must give at the estimate (it gives the ARL above,
+    # at or over it).
+    cat(sprintf("  raised target at %s: %s (the target %s x the ratio %s below)\n",
+                where, format(x$target * max(1, x$ratio), digits = 5), format(x$target),
+                format(max(1, x$ratio), digits = 3)))
     cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
                 format(x$target), format(x$coverage)))
   } else {
@@ -95,7 +102,10 @@
                 c(sprintf("%d references, fitted (ECDF)", length(need)),
                   sprintf("%d simulated (rug)", nrow(x$boot))),
               sprintf("coverage %s", format(x$coverage)),
-              sprintf("adjusted: ARL %s at the estimate", format(raised, digits = 4)),
+              # What the adjusted h must give at the estimate, not what it
+              # gives (the left panel's ARL at h, at or above it).
+              sprintf("raised target %s (%s x %s)", format(raised, digits = 4),
+                      format(x$target), format(max(1, x$ratio), digits = 3)),
               sprintf("plug-in: the target %s", format(x$target)))
   rug <- !is.null(fitted)
   col <- c("black", if (rug) "grey50", "red", "blue", "grey20")

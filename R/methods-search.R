@@ -5,6 +5,7 @@
 # result's fields.
 print.dorvikHSearch <- function(x, ...) {
   .hSearchReport(x)
+  .alarmAchievedLine(x)
   .searchSE(c(arl0 = x$SE), x$history$SE)
   if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   if (identical(x$status, "interrupted")) {
@@ -41,6 +42,7 @@ print.dorvikKSearch <- function(x, ...) {
     .searchSE(c(arl0 = x$SE0, arl1 = x$SE1),
               data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
   }
+  .alarmAchievedLine(x)
   if (isTRUE(x$fresh)) .writeNote(.kFreshNote(x))
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
   if (inherits(x, "dorvikAdjustedKSearch")) .writeNote(.kAdjustedNote(x))
@@ -51,6 +53,33 @@ print.dorvikKSearch <- function(x, ...) {
       .andList(format(hist$k, digits = 4))))
   }
   invisible(x)
+}
+
+# What a false-alarm design achieved, beside its target: P(RL <= within)
+# at the h returned, with its SE (the report's arl0 is only a lower bound
+# of the ARL there). A kSearch's from the fresh runs of the allowance
+# picked where it has them, else from its row of the history. Nothing for
+# an ARL design, nor where no h was found; an adjusted design says it in
+# its own lines.
+.alarmAchievedLine <- function(x) {
+  if (is.null(x$within) || is.null(x$alpha) || !is.finite(x$h)) return(invisible())
+  if (inherits(x, "dorvikKSearch")) {
+    if (isTRUE(x$fresh) && !is.null(x$search$falseAlarm)) {
+      p <- x$search$falseAlarm; se <- x$search$falseAlarmSE
+    } else {
+      p <- x$history$falseAlarm[match(x$k, x$history$k)]
+      se <- sqrt(p * (1 - p) / x$nRep)
+    }
+  } else {
+    p <- x$falseAlarm; se <- x$falseAlarmSE
+  }
+  if (is.null(p) || !is.finite(p)) return(invisible())
+  where <- if (isTRUE(x$riskModel)) " at the fit" else
+    if (inherits(x, "dorvikAdjustedKSearch")) " at the estimate" else ""
+  .writeNote(sprintf("Achieved: P(RL <= %d) = %s (SE %s) at h = %s%s, against alpha = %s.",
+                     x$within, format(p, digits = 4), format(se, digits = 3),
+                     format(x$h, digits = 6), where, format(x$alpha)))
+  invisible()
 }
 
 # Why the results differ from the history's row of the same k: they come

@@ -52,8 +52,7 @@
   if (is.null(s$within)) return(s$arl0)
   P <- .alarmAt(s, runs, hMax)
   if (P <= s$alpha) return(A)
-  P <- min(P, 1 - 0.5 / runs$nRep)
-  A * log1p(-P) / log1p(-s$alpha)
+  A * log1p(-.alarmShown(P, s$alpha, runs$nRep)) / log1p(-s$alpha)
 }
 
 # The share of the runs that signal within `within` at h.
@@ -67,8 +66,16 @@
 # probability reached, which is s$arl0 when it is alpha.
 .levelShown <- function(s, runs, hMax, A) {
   if (is.null(s$within)) return(A)
-  P <- min(.alarmAt(s, runs, hMax), 1 - 0.5 / runs$nRep)
-  -s$within / log1p(-P)
+  -s$within / log1p(-.alarmShown(.alarmAt(s, runs, hMax), s$alpha, runs$nRep))
+}
+
+# A share P of runs that signalled, kept below 1 for the geometric
+# reading (half a run of N short of it), and for a P above alpha kept
+# above alpha too: an alpha within half a run of 1 must still read as
+# not yet met, so that the climb goes on.
+.alarmShown <- function(P, alpha, N) {
+  if (P <= alpha) return(P)
+  min(P, 1 - min(0.5 / N, (1 - alpha) / 2))
 }
 
 # Each run's maximum statistic over its first m time points (0 if it has

@@ -21,9 +21,15 @@
                 "'alpha' (a false-alarm probability), not both"), call. = FALSE)
   }
   if (is.numeric(within) && length(within) == 1L && isTRUE(within >= .capOf(s))) {
+    # A larger maxRL helps only where one can be given.
+    longest <- .Machine$integer.max - 1L
     stop(sprintf(paste0("'within' = %s is not below the longest run simulated, ",
-                        "maxRL = %s: give a larger 'maxRL'"),
-                 format(within), format(.capOf(s))), call. = FALSE)
+                        "maxRL = %s: %s"),
+                 format(within), format(.capOf(s)),
+                 if (within >= longest) {
+                   sprintf("a design simulates at most %s time points (the largest 'maxRL'); give a 'within' below that",
+                           format(longest, big.mark = ","))
+                 } else "give a larger 'maxRL'"), call. = FALSE)
   }
   s$within <- checkWhole(within, "within", lower = 1, upper = .capOf(s) - 1L)
   s$alpha <- checkNumber(alpha, "alpha", lower = 0, upper = 1,

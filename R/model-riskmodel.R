@@ -63,11 +63,21 @@ print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {
   invisible(x)
 }
 
+# The user's fit or predict called for `what`: an error in it is raised
+# again saying which call and where (the bootstrap's refit), not caught.
+.riskCall <- function(expr, fun, what) {
+  withCallingHandlers(expr, error = function(e) {
+    stop(sprintf("'%s' failed in %s: %s", fun, what, conditionMessage(e)),
+         call. = FALSE)
+  })
+}
+
 # The profiles the model predicts from `fitted` for its cases: an M x d
 # matrix of probabilities (a vector is taken for a single case), checked.
 # what names the fit in messages.
-.riskProfiles <- function(model, fitted, what = "the fit to the reference cases") {
-  P <- model$predict(fitted, model$cases)
+.riskProfiles <- function(model, fitted, what = "the fit to the reference cases",
+                          predicted = NULL) {
+  P <- if (is.null(predicted)) .riskCall(model$predict(fitted, model$cases), "predict", what) else predicted
   M <- nrow(model$cases)
   if (is.data.frame(P)) P <- as.matrix(P)
   if (is.numeric(P) && is.null(dim(P)) && M == 1L) P <- matrix(P, 1L, dimnames = list(NULL, names(P)))

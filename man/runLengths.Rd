@@ -115,8 +115,12 @@ shows its quantiles and \eqn{P(RL \le m)}{P(RL <= m)} at
 \eqn{m = 1, 10, 100, 1000}; \code{as.data.frame} gives one row per run.
 
 \code{pRunLength}: a data frame with one row per \code{h} and \code{m}:
-\code{h}, \code{m}, \code{P}, \code{SE}, \code{lower}, \code{upper} and
-\code{runs} (the runs used).
+\code{h}, \code{m}, \code{P}, \code{SE}, \code{lower}, \code{upper},
+\code{runs} (the runs used) and \code{atCap}. A run that reached the cap
+did not signal by then: it counts as no signal at every \code{m}, so that
+from the cap on (\code{atCap} \code{TRUE} where some runs were capped)
+\code{P} is a lower bound, and \code{upper} reaches up to every capped run
+signalling.
 
 \code{quantile}: a data frame with one row per \code{h} and probability:
 \code{h}, \code{prob}, \code{quantile}, \code{lower}, \code{upper},

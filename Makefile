@@ -68,4 +68,4 @@ sanitize: tarball testthat
 
 clean:
 	rm -rf "$(LIB)" "$(BUILD)" "$(SAN)" dorvik.Rcheck dorvik_*.tar.gz check.log
-	find src tests/probe bench -name '*.o' -o -name '*.so' | xargs rm -f
+	find src tests/probe bench -name '*.o' -o -name '*.so' -o -name '*.d' | xargs rm -f

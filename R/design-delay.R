@@ -1,5 +1,5 @@
 # The delay after a change at tau, from one set of in-control runs: the
-# engine (src/engine/delay.cpp) runs nRep charts under p0 up to the last
+# engine (src/core/delay.cpp) runs nRep charts under p0 up to the last
 # change point and continues each one under p1 from every change point it
 # survives, on one post-change stream per run, so that all change points
 # share their random numbers. Used by delayProfile() and by kSearch() on

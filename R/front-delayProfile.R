@@ -2,7 +2,7 @@
 # tau) of one chart (h, k, p0; or a case mix of risk profiles, p0 a matrix
 # with its weights, p1 the shift of each profile) after a shift to p1 at
 # each change point of tau, from one set of nRep in-control runs continued under p1 from every
-# change point they survive (R/design-delay.R, src/engine/delay.cpp), and the
+# change point they survive (R/design-delay.R, src/core/delay.cpp), and the
 # steady-state delay where CED has settled; on a cluster the runs go in
 # chunks on streams of their own (R/design-delay-cluster.R). Help page: man/delayProfile.Rd;
 # methods in R/methods-delayProfile.R.

@@ -5,7 +5,7 @@
 # from the profile shifted by p1 out of control; the chart judges it
 # against the profile itself (the risk-adjusted chart of catCusum(p0 = P)).
 # The engine keeps one draw plan per distinct profile
-# (src/engine/run_set.cpp).
+# (src/core/run_set.cpp).
 
 # The odds-ratio shift: category j's odds multiplied by ratio[j], then
 # renormalised (p * ratio / sum(p * ratio)), a function of a profile.

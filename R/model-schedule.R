@@ -5,7 +5,7 @@
 # judges it against that row (the layout catCusum() reads for a count matrix
 # with a row of p0 per time point). A run that has not signalled by time
 # point T is a non-alarm: the engine simulates no period past T and ends
-# such a run capped at T + 1 (src/engine/run_set.cpp). Accepted as p0 by
+# such a run capped at T + 1 (src/core/run_set.cpp). Accepted as p0 by
 # arlCurve() and by hSearch(within =, alpha =). Help page: man/schedule.Rd.
 
 schedule <- function(p0, n = 1) {

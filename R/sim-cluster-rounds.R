@@ -195,7 +195,7 @@
 }
 
 # Calls and replies sent at once: the connections between this session and
-# its workers get TCP_NODELAY at both ends (see src/engine/sockets.cpp),
+# its workers get TCP_NODELAY at both ends (see src/system/sockets.cpp),
 # once per node for the session; without it every round whose call or
 # reply is more than a few KB waits about 40 ms on a delayed
 # acknowledgement. Only socket nodes whose connection names this session's

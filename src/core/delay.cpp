@@ -14,21 +14,19 @@
 // and from their table of the mix (mix_table.h): a run draws its profiles
 // two time points ahead, its in-control stretch and its post-change stream
 // each from its own start.
-// All storage is R's (R_alloc, vectors): an error or interrupt loses
+// All storage is R's (R_alloc, the caller's vectors): an error or interrupt loses
 // nothing, and the generator state is stored on every way out.
 #define R_NO_REMAP
 #include <climits>
 #include <cstring>
-#include <new>
 #include <R.h>
 #include <Rinternals.h>
 
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
 #include "../simulation/run.h"
+#include "delay.h"
 #include "mix_table.h"
-#include "r_list.h"
-#include "routines.h"
 
 namespace {
 
@@ -217,124 +215,52 @@ void runDelay(DelayRuns<Draws>& r)
 
 }  // namespace
 
-// p0, p1: d doubles; k, h: doubles; tau: ascending distinct integers in
-// 0 .. maxRL - 1; nRep, size (observations per time point) and maxRL (the
-// time points, counted from the run's start, after which a run ends
-// unsignalled): integers; mix: NULL, or a case mix list(P0, P1, aliasProb,
-// alias) as dorvik_runs_new takes it (P0, P1 d x M doubles, the alias table
-// NULL for equal weights), p0 and p1 then standing in for its first
-// profile. Returns list(delay, signal, capped, draws): delay
-// the nRep x length(tau) integer matrix of T - tau for the runs alive after
-// tau (T > tau), NA for the others; signal each run's in-control signal time
-// (NA when it survives the last change point); capped per change point the
-// continuations that reached maxRL without a signal; draws the time points
-// drawn in all.
-extern "C" SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau,
-                             SEXP nRep, SEXP size, SEXP maxRL, SEXP mix)
+double dorvik::simulateDelays(const DelayDesign& in, int* delay, int* signal, int* capped)
 {
-    if (TYPEOF(p0) != REALSXP || TYPEOF(p1) != REALSXP ||
-        XLENGTH(p1) != XLENGTH(p0) || XLENGTH(p0) < 1 || XLENGTH(p0) > INT_MAX / 4)
-        Rf_error("'p0' and 'p1' must be double vectors of one length");
-    if (TYPEOF(k) != REALSXP || XLENGTH(k) != 1 || TYPEOF(h) != REALSXP ||
-        XLENGTH(h) != 1)
-        Rf_error("'k' and 'h' must be doubles");
-    if (TYPEOF(nRep) != INTSXP || XLENGTH(nRep) != 1 || INTEGER(nRep)[0] < 0 ||
-        TYPEOF(size) != INTSXP || XLENGTH(size) != 1 || INTEGER(size)[0] < 1 ||
-        TYPEOF(maxRL) != INTSXP || XLENGTH(maxRL) != 1 || INTEGER(maxRL)[0] < 1)
-        Rf_error("'nRep', 'size' and 'maxRL' must be integers (nRep >= 0, size and maxRL >= 1)");
-    if (TYPEOF(tau) != INTSXP || XLENGTH(tau) < 1 || XLENGTH(tau) > INT_MAX)
-        Rf_error("'tau' must be a non-empty integer vector");
-    const int d = static_cast<int>(XLENGTH(p0));
-    const int nTau = static_cast<int>(XLENGTH(tau));
-    const int N = INTEGER(nRep)[0], cap = INTEGER(maxRL)[0];
-    for (int j = 0; j < nTau; ++j) {
-        const int t = INTEGER(tau)[j];
-        if (t == NA_INTEGER || t < 0 || t >= cap || (j > 0 && t <= INTEGER(tau)[j - 1]))
-            Rf_error("'tau' must be ascending, distinct and in 0 .. maxRL - 1");
-    }
-
-    int M = 0;
-    if (!Rf_isNull(mix)) {
-        if (TYPEOF(mix) != VECSXP || XLENGTH(mix) != 4 ||
-            TYPEOF(VECTOR_ELT(mix, 0)) != REALSXP || TYPEOF(VECTOR_ELT(mix, 1)) != REALSXP ||
-            XLENGTH(VECTOR_ELT(mix, 0)) % d != 0 || XLENGTH(VECTOR_ELT(mix, 0)) / d < 1 ||
-            XLENGTH(VECTOR_ELT(mix, 0)) / d > INT_MAX ||
-            XLENGTH(VECTOR_ELT(mix, 1)) != XLENGTH(VECTOR_ELT(mix, 0)))
-            Rf_error("'mix' must be list(P0, P1, aliasProb, alias), P0 and P1 d x M doubles");
-        M = static_cast<int>(XLENGTH(VECTOR_ELT(mix, 0)) / d);
-        SEXP prob = VECTOR_ELT(mix, 2), alias = VECTOR_ELT(mix, 3);
-        if (!Rf_isNull(prob)) {
-            if (TYPEOF(prob) != REALSXP || XLENGTH(prob) != M || TYPEOF(alias) != INTSXP ||
-                XLENGTH(alias) != M)
-                Rf_error("the alias table of 'mix' must have M entries");
-            for (int j = 0; j < M; ++j) {
-                if (INTEGER(alias)[j] < 0 || INTEGER(alias)[j] >= M)
-                    Rf_error("the alias table of 'mix' points outside 0..M-1");
-            }
-        }
-    }
-
-    SEXP delay = PROTECT(Rf_allocMatrix(INTSXP, N, nTau));
-    SEXP signal = PROTECT(Rf_allocVector(INTSXP, N));
-    SEXP capped = PROTECT(Rf_allocVector(INTSXP, nTau));
-    std::memset(INTEGER(capped), 0, static_cast<std::size_t>(nTau) * sizeof(int));
-
+    const int d = in.d, nTau = in.nTau, N = in.nRep, cap = in.maxRL, n = in.size;
     double* work = reinterpret_cast<double*>(
         R_alloc(dorvik::CategoryCusum::workspaceSize(d), sizeof(double)));
-    dorvik::CategoryCusum chart(d, REAL(p0), REAL(k)[0], work);
-    const int n = INTEGER(size)[0];
+    dorvik::CategoryCusum chart(d, in.p0, in.k, work);
     const auto states = [&](std::size_t per) {
         return reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(nTau) * per, sizeof(double)));
     };
-    double draws = 0.0;
-    if (M == 0) {
-        const dorvik::FixedDraws before(REAL(p0), REAL(p1), d, INTEGER(tau)[nTau - 1], n);
-        dorvik::SharedStream stream(REAL(p1), d, n);
+    if (in.mix.M == 0) {
+        const dorvik::FixedDraws before(in.p0, in.p1, d, in.tau[nTau - 1], n);
+        dorvik::SharedStream stream(in.p1, d, n);
         FixedDelayDraws fixed{&before, &stream, n};
-        DelayRuns<FixedDelayDraws> r{d, N, nTau, cap, REAL(h)[0], INTEGER(tau), &fixed, &chart,
+        DelayRuns<FixedDelayDraws> r{d, N, nTau, cap, in.h, in.tau, &fixed, &chart,
                                      states(d), states(d), states(1),
-                                     INTEGER(delay), INTEGER(signal), INTEGER(capped), 0.0, {}};
+                                     delay, signal, capped, 0.0, {}};
         runDelay(r);
-        draws = r.draws;
-    } else {
-        // The mix as the run sets keep it (mix_table.h), in R_alloc
-        // storage: for size 1 each profile's record and the plans that do
-        // not pack, for a larger size each profile's sample draws.
-        const double* P0 = REAL(VECTOR_ELT(mix, 0));
-        const double* P1 = REAL(VECTOR_ELT(mix, 1));
-        SEXP prob = VECTOR_ELT(mix, 2);
-        const dorvik::CategoryDraw::PlanRegime how = dorvik::CategoryDraw::PlanRegime::now();
-        dorvik::MixTable table;
-        table.M = M;
-        table.d = d;
-        table.aliasProb = Rf_isNull(prob) ? nullptr : REAL(prob);
-        table.alias = Rf_isNull(prob) ? nullptr : INTEGER(VECTOR_ELT(mix, 3));
-        const dorvik::MixTable::Alloc alloc = [](void*, std::size_t bytes) -> void* {
-            return R_alloc(bytes, 1);
-        };
-        if (n != 1) {
-            table.buildSamples(P0, P1, how, alloc, nullptr);
-        } else {
-            table.build(P0, P1, how, alloc, nullptr);
-        }
-        const int capacity = 256;
-        MixDelayDraws mixed{&table, P0, d, n, {-1, -1}, {-1, -1},
-                            reinterpret_cast<int*>(R_alloc(static_cast<std::size_t>(capacity) * d, sizeof(int))),
-                            reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(capacity) * d, sizeof(double))),
-                            capacity, 0, 0.0};
-        DelayRuns<MixDelayDraws> r{d, N, nTau, cap, REAL(h)[0], INTEGER(tau), &mixed, &chart,
-                                   states(d), states(d), states(1),
-                                   INTEGER(delay), INTEGER(signal), INTEGER(capped), 0.0, {}};
-        runDelay(r);
-        draws = r.draws;
+        return r.draws;
     }
-
-    const char* names[] = {"delay", "signal", "capped", "draws"};
-    SEXP out = PROTECT(dorvik::namedList(names, 4));
-    SET_VECTOR_ELT(out, 0, delay);
-    SET_VECTOR_ELT(out, 1, signal);
-    SET_VECTOR_ELT(out, 2, capped);
-    SET_VECTOR_ELT(out, 3, Rf_ScalarReal(draws));
-    UNPROTECT(4);
-    return out;
+    // The mix as the run sets keep it (mix_table.h), in R_alloc storage:
+    // for size 1 each profile's record and the plans that do not pack, for
+    // a larger size each profile's sample draws.
+    const double* P0 = in.mix.P0;
+    const double* P1 = in.mix.P1;
+    const dorvik::CategoryDraw::PlanRegime how = dorvik::CategoryDraw::PlanRegime::now();
+    dorvik::MixTable table;
+    table.M = in.mix.M;
+    table.d = d;
+    table.aliasProb = in.mix.aliasProb;
+    table.alias = in.mix.alias;
+    const dorvik::MixTable::Alloc alloc = [](void*, std::size_t bytes) -> void* {
+        return R_alloc(bytes, 1);
+    };
+    if (n != 1) {
+        table.buildSamples(P0, P1, how, alloc, nullptr);
+    } else {
+        table.build(P0, P1, how, alloc, nullptr);
+    }
+    const int capacity = 256;
+    MixDelayDraws mixed{&table, P0, d, n, {-1, -1}, {-1, -1},
+                        reinterpret_cast<int*>(R_alloc(static_cast<std::size_t>(capacity) * d, sizeof(int))),
+                        reinterpret_cast<double*>(R_alloc(static_cast<std::size_t>(capacity) * d, sizeof(double))),
+                        capacity, 0, 0.0};
+    DelayRuns<MixDelayDraws> r{d, N, nTau, cap, in.h, in.tau, &mixed, &chart,
+                               states(d), states(d), states(1),
+                               delay, signal, capped, 0.0, {}};
+    runDelay(r);
+    return r.draws;
 }

@@ -68,8 +68,7 @@ struct RunSet {
 
     // Copies the mix; then makePlans() (which reads R's version) once: the
     // records and plans for size 1, the sample draws for a larger size.
-    void setMix(int M, const double* P0, const double* P1,
-                const double* aliasProb, const int* alias);
+    void setMix(const MixInput& mix);
     void makePlans();
 
     // A known schedule (nPeriods > 0): time point t (0-based) draws its

@@ -8,11 +8,13 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include "curve.h"
+#include "../core/curve.h"
+#include "../core/run_set.h"
+#include "../core/run_set_continue.h"
+#include "curve_list.h"
+#include "mix_argument.h"
 #include "r_list.h"
 #include "routines.h"
-#include "run_set.h"
-#include "run_set_continue.h"
 
 namespace {
 
@@ -37,11 +39,8 @@ using dorvik::runSet;
 
 // size: observations per time point (1, or a sample drawn by rmultinom);
 // maxRL: the time points after which a run ends unsignalled (the cap).
-// mix: NULL, or a case mix list(P0, P1, aliasProb, alias): P0 and P1 d x M
-// doubles (profile j in column j, in control and after the change),
-// aliasProb (M doubles) and alias (M integers, 0-based) Walker's table of
-// the profiles' weights, both NULL for equal weights; p0 and p1 are then
-// the first profile (the chart's storage). With size > 1 each time point
+// mix: NULL, or a case mix (mix_argument.h); p0 and p1 are then its first
+// profile (the chart's storage). With size > 1 each time point
 // draws one profile and a sample of size from it.
 extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
                                 SEXP size, SEXP maxRL, SEXP mix)
@@ -57,30 +56,8 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
         Rf_error("'size' must be an integer >= 1");
     if (TYPEOF(maxRL) != INTSXP || XLENGTH(maxRL) != 1 || INTEGER(maxRL)[0] < 1)
         Rf_error("'maxRL' must be an integer >= 1");
-    const bool mixed = !Rf_isNull(mix);
-    int M = 0;
-    if (mixed) {
-        const R_xlen_t d = XLENGTH(p0);
-        if (TYPEOF(mix) != VECSXP || XLENGTH(mix) != 4 ||
-            TYPEOF(VECTOR_ELT(mix, 0)) != REALSXP ||
-            TYPEOF(VECTOR_ELT(mix, 1)) != REALSXP ||
-            XLENGTH(VECTOR_ELT(mix, 0)) % d != 0 ||
-            XLENGTH(VECTOR_ELT(mix, 0)) / d < 1 ||
-            XLENGTH(VECTOR_ELT(mix, 0)) / d > INT_MAX ||
-            XLENGTH(VECTOR_ELT(mix, 1)) != XLENGTH(VECTOR_ELT(mix, 0)))
-            Rf_error("'mix' must be list(P0, P1, aliasProb, alias), P0 and P1 d x M doubles");
-        M = static_cast<int>(XLENGTH(VECTOR_ELT(mix, 0)) / d);
-        SEXP prob = VECTOR_ELT(mix, 2), alias = VECTOR_ELT(mix, 3);
-        if (!Rf_isNull(prob) &&
-            (TYPEOF(prob) != REALSXP || XLENGTH(prob) != M ||
-             TYPEOF(alias) != INTSXP || XLENGTH(alias) != M))
-            Rf_error("the alias table of 'mix' must have M entries");
-        if (!Rf_isNull(prob)) {
-            for (int j = 0; j < M; ++j)
-                if (INTEGER(alias)[j] < 0 || INTEGER(alias)[j] >= M)
-                    Rf_error("the alias table of 'mix' points outside 0..M-1");
-        }
-    }
+    const dorvik::MixInput mixed = dorvik::mixArgument(mix, XLENGTH(p0));
+    const int M = mixed.M;
     SEXP ptr = PROTECT(R_MakeExternalPtr(nullptr, Rf_install("dorvik_run_set"),
                                          R_NilValue));
     R_RegisterCFinalizerEx(ptr, freeRunSet, TRUE);
@@ -89,19 +66,14 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
         rs = new dorvik::RunSet(static_cast<int>(XLENGTH(p0)), INTEGER(nRep)[0],
                                 REAL(p0), REAL(p1), REAL(k)[0], INTEGER(tau)[0],
                                 INTEGER(size)[0], INTEGER(maxRL)[0]);
-        if (mixed) {
-            SEXP prob = VECTOR_ELT(mix, 2);
-            rs->setMix(M, REAL(VECTOR_ELT(mix, 0)), REAL(VECTOR_ELT(mix, 1)),
-                       Rf_isNull(prob) ? nullptr : REAL(prob),
-                       Rf_isNull(prob) ? nullptr : INTEGER(VECTOR_ELT(mix, 3)));
-        }
+        if (M > 0) rs->setMix(mixed);
     } catch (const std::bad_alloc&) {
         delete rs;
         rs = nullptr;
     }
     if (!rs) Rf_error("out of memory for %d runs", INTEGER(nRep)[0]);
     R_SetExternalPtrAddr(ptr, rs);
-    if (mixed) {
+    if (M > 0) {
         // Owned by the set from here, so a jump leaves nothing behind.
         bool planned = true;
         try {
@@ -233,8 +205,8 @@ extern "C" SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol,
             ++j;
         }
     }
-    return dorvik::curveOf(L, t, r, n, N, rs->tau, Rf_asReal(atomTol),
-                           Rf_asInteger(atomRuns), rs->maxRL);
+    const dorvik::CurveEvents e = dorvik::curveEventsOf(L, t, r, n, N, rs->tau, rs->maxRL);
+    return dorvik::curveList(e, N, rs->tau, Rf_asReal(atomTol), Rf_asInteger(atomRuns));
 }
 
 // The sums of the run lengths at level hq, each run's from its first record
@@ -322,13 +294,4 @@ extern "C" SEXP dorvik_runs_tops(SEXP ptr)
 extern "C" SEXP dorvik_runs_observations(SEXP ptr)
 {
     return Rf_ScalarReal(runSet(ptr)->observations());
-}
-
-// A check point for the session: a pending interrupt, or a time limit that
-// expired while R waited in C code that does not look at it (a socket wait),
-// is raised here, where no reply is half read.
-extern "C" SEXP dorvik_check_interrupt(void)
-{
-    R_CheckUserInterrupt();
-    return R_NilValue;
 }

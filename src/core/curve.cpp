@@ -13,31 +13,11 @@
 #include <Rinternals.h>
 
 #include "curve.h"
-#include "r_list.h"
-#include "routines.h"
-
-// level, time, run (1-based): the records; nRep runs, change point tau.
-// Levels within a relative atomTol of their neighbours form a cluster; a
-// cluster with records of at least atomRuns distinct runs is an atom (a true
-// step of the chart's statistic). cap: the run cap, the time of a run that
-// ended unsignalled.
-extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
-                             SEXP tau, SEXP atomTol, SEXP atomRuns, SEXP cap)
-{
-    if (TYPEOF(level) != REALSXP || TYPEOF(time) != INTSXP ||
-        TYPEOF(run) != INTSXP || XLENGTH(time) != XLENGTH(level) ||
-        XLENGTH(run) != XLENGTH(level))
-        Rf_error("records must be level (double), time and run (integer) of one length");
-    return dorvik::curveOf(REAL(level), INTEGER(time), INTEGER(run),
-                           XLENGTH(level), Rf_asInteger(nRep), Rf_asInteger(tau),
-                           Rf_asReal(atomTol), Rf_asInteger(atomRuns),
-                           Rf_asInteger(cap));
-}
 
 namespace dorvik {
 
-SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
-             int T, double tol, int minRuns, int runCap)
+CurveEvents curveEventsOf(const double* L, const int* t, const int* r, R_xlen_t n,
+                          int N, int T, int runCap)
 {
     if (N < 1) Rf_error("'nRep' must be >= 1");
     // Every run has a record, so N <= n (checked before N + 1 is formed,
@@ -102,12 +82,22 @@ SEXP curveOf(const double* L, const int* t, const int* r, R_xlen_t n, int N,
     for (R_xlen_t i = 0; i < nEvents; ++i) {
         ev[i] = CurveEvent{ev[i].level, r[ev[i].from], t[ev[i].from], t[ev[i].to]};
     }
-    return curveFromEvents(ev, nEvents, base, N, T, tol, minRuns, hEnd);
+    return CurveEvents{ev, nEvents, base, hEnd};
 }
 
-SEXP curveFromEvents(const CurveEvent* ev, R_xlen_t nEvents, const RunLengthSums& base,
-                     int N, int T, double tol, int minRuns, double hEnd)
+R_xlen_t curvePieceCount(const CurveEvents& e)
 {
+    R_xlen_t nPieces = 1;
+    for (R_xlen_t i = 0; i < e.n; ++i)
+        if (i == e.n - 1 || e.ev[i + 1].level != e.ev[i].level) ++nPieces;
+    return nPieces;
+}
+
+void curvePieces(const CurveEvents& e, int N, int T, double tol, int minRuns,
+                 const CurveColumns& out)
+{
+    const CurveEvent* ev = e.ev;
+    const R_xlen_t nEvents = e.n;
     // Clusters of nearly equal levels, and the distinct runs in each.
     int* cluster = reinterpret_cast<int*>(R_alloc(nEvents > 0 ? nEvents : 1, sizeof(int)));
     int* seen = reinterpret_cast<int*>(R_alloc(N + 1, sizeof(int)));
@@ -127,15 +117,17 @@ SEXP curveFromEvents(const CurveEvent* ev, R_xlen_t nEvents, const RunLengthSums
         }
     }
 
-    R_xlen_t nPieces = 1;
-    for (R_xlen_t i = 0; i < nEvents; ++i)
-        if (i == nEvents - 1 || ev[i + 1].level != ev[i].level) ++nPieces;
-
-    CurvePieces pieces(nPieces);
-    auto write = [&](R_xlen_t p, double lo, const RunLengthSums& s, int c) {
-        pieces.write(p, lo, s, c, c > 0 && distinct[c] >= minRuns);
+    // Piece p from its lower level lo: the sums of its runs, its cluster.
+    const auto write = [&](R_xlen_t p, double lo, const RunLengthSums& s, int c) {
+        out.h[p] = lo;
+        out.n[p] = static_cast<int>(s.n);
+        out.capped[p] = static_cast<int>(s.capped);
+        out.arl[p] = s.n > 0 ? s.arl() : NA_REAL;
+        out.se[p] = s.n > 0 ? s.se() : NA_REAL;
+        out.cluster[p] = c;
+        out.atom[p] = c > 0 && distinct[c] >= minRuns;
     };
-    RunLengthSums s = base;
+    RunLengthSums s = e.base;
     write(0, 0.0, s, 0);
     R_xlen_t p = 1;
     for (R_xlen_t i = 0; i < nEvents; ++i) {
@@ -143,53 +135,11 @@ SEXP curveFromEvents(const CurveEvent* ev, R_xlen_t nEvents, const RunLengthSums
         s.add(ev[i].to, T, 1.0);
         if (i == nEvents - 1 || ev[i + 1].level != ev[i].level) {
             write(p, ev[i].level, s, cluster[i]);
-            pieces.upper(p - 1, ev[i].level);
+            out.upper[p - 1] = ev[i].level;
             ++p;
         }
     }
-    return pieces.finish(hEnd);
-}
-
-CurvePieces::CurvePieces(R_xlen_t nPieces) : nPieces_(nPieces) {
-    const char* names[] = {"h", "upper", "ARL", "SE", "n", "capped", "atom",
-                           "cluster", "hEnd"};
-    out_ = PROTECT(namedList(names, 9));
-    const auto real = [&](int i) {
-        SEXP v = Rf_allocVector(REALSXP, nPieces);
-        SET_VECTOR_ELT(out_, i, v);
-        return REAL(v);
-    };
-    const auto ints = [&](int i, SEXPTYPE type) {
-        SEXP v = Rf_allocVector(type, nPieces);
-        SET_VECTOR_ELT(out_, i, v);
-        return type == LGLSXP ? LOGICAL(v) : INTEGER(v);
-    };
-    h_ = real(0);
-    up_ = real(1);
-    arl_ = real(2);
-    se_ = real(3);
-    cnt_ = ints(4, INTSXP);
-    capped_ = ints(5, INTSXP);
-    atom_ = ints(6, LGLSXP);
-    cluster_ = ints(7, INTSXP);
-}
-
-void CurvePieces::write(R_xlen_t p, double lo, const RunLengthSums& s, int cluster,
-                        bool atom) {
-    h_[p] = lo;
-    cnt_[p] = static_cast<int>(s.n);
-    capped_[p] = static_cast<int>(s.capped);
-    arl_[p] = s.n > 0 ? s.arl() : NA_REAL;
-    se_[p] = s.n > 0 ? s.se() : NA_REAL;
-    cluster_[p] = cluster;
-    atom_[p] = atom;
-}
-
-SEXP CurvePieces::finish(double hEnd) {
-    up_[nPieces_ - 1] = hEnd;
-    SET_VECTOR_ELT(out_, 8, Rf_ScalarReal(hEnd));
-    UNPROTECT(1);
-    return out_;
+    out.upper[p - 1] = e.hEnd;
 }
 
 }  // namespace dorvik

@@ -1,9 +1,11 @@
-// The curve of a run set held in parts (the chunks of a clustered run set,
-// on its workers), from each part's events already sorted where it lives:
-// the session merges them instead of sorting all records. The result is
-// the curve of curve.cpp for all the parts' records: the same events in the
-// same order (by level, ties in run order), the same sums (whole numbers,
-// exact in any order), clusters and atoms. Scratch memory from R_alloc.
+// The engine's .Call routines for curves (core/curve.h): the curve of
+// records given by R, and the curve of a run set held in parts (the chunks
+// of a clustered run set, on its workers), from each part's events already
+// sorted where it lives: the session merges them instead of sorting all
+// records. The merged curve is that of all the parts' records: the same
+// events in the same order (by level, ties in run order), the same sums
+// (whole numbers, exact in any order), clusters and atoms. Scratch memory
+// from R_alloc.
 #define R_NO_REMAP
 #include <algorithm>
 #include <cmath>
@@ -11,10 +13,30 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include "curve.h"
+#include "../core/curve.h"
+#include "../core/run_set.h"
+#include "curve_list.h"
 #include "r_list.h"
 #include "routines.h"
-#include "run_set.h"
+
+// level, time, run (1-based): the records; nRep runs, change point tau.
+// Levels within a relative atomTol of their neighbours form a cluster; a
+// cluster with records of at least atomRuns distinct runs is an atom (a true
+// step of the chart's statistic). cap: the run cap, the time of a run that
+// ended unsignalled.
+extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
+                             SEXP tau, SEXP atomTol, SEXP atomRuns, SEXP cap)
+{
+    if (TYPEOF(level) != REALSXP || TYPEOF(time) != INTSXP ||
+        TYPEOF(run) != INTSXP || XLENGTH(time) != XLENGTH(level) ||
+        XLENGTH(run) != XLENGTH(level))
+        Rf_error("records must be level (double), time and run (integer) of one length");
+    const int N = Rf_asInteger(nRep), T = Rf_asInteger(tau);
+    const dorvik::CurveEvents e =
+        dorvik::curveEventsOf(REAL(level), INTEGER(time), INTEGER(run), XLENGTH(level),
+                              N, T, Rf_asInteger(cap));
+    return dorvik::curveList(e, N, T, Rf_asReal(atomTol), Rf_asInteger(atomRuns));
+}
 
 // The events of a part, one or more run sets (sets, a list of run sets,
 // and offsets, the number of runs before each in the whole set): for each
@@ -180,5 +202,5 @@ extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol
         std::swap(ev, spare);
     }
 
-    return dorvik::curveFromEvents(ev, nEvents, base, N, T, tol, minRuns, hEnd);
+    return dorvik::curveList(dorvik::CurveEvents{ev, nEvents, base, hEnd}, N, T, tol, minRuns);
 }

@@ -20,6 +20,18 @@
 
 namespace dorvik {
 
+// A case mix as given: M profiles of P0 and P1 (d doubles each, one after
+// the other; profile j in control and after the change), and Walker's alias
+// table of the profiles' weights (aliasProb, alias, 0-based), both nullptr
+// for equal weights. M = 0: no mix. Borrowed.
+struct MixInput {
+    int M = 0;
+    const double* P0 = nullptr;
+    const double* P1 = nullptr;
+    const double* aliasProb = nullptr;
+    const int* alias = nullptr;
+};
+
 struct MixTable {
     static constexpr int kAhead = 2;
 

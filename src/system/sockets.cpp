@@ -7,11 +7,7 @@
 // found among the process's open descriptors: on a worker the TCP socket
 // whose peer is the session's port, in the session those whose own port it
 // is (the connections its workers made to it).
-#define R_NO_REMAP
-#include <R.h>
-#include <Rinternals.h>
-
-#include "routines.h"
+#include "sockets.h"
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -51,16 +47,10 @@ bool noDelayTo(int fd, int port, bool local)
 }  // namespace
 #endif
 
-// port: the session's port; local: TRUE in the session (its own port),
-// FALSE on a worker (the peer's). Returns the number of sockets set (0 on
-// Windows).
-extern "C" SEXP dorvik_socket_no_delay(SEXP port, SEXP local)
+int dorvik::socketsNoDelay(int port, bool local)
 {
     int set = 0;
 #ifndef _WIN32
-    const int p = Rf_asInteger(port);
-    if (p == NA_INTEGER || p < 1 || p > 65535) Rf_error("'port' must be a TCP port");
-    const bool own = Rf_asLogical(local) == TRUE;
     // The open descriptors: listed by the system where it can (Linux, the
     // BSDs and macOS), else the first 1024.
     DIR* dir = opendir("/proc/self/fd");
@@ -71,15 +61,15 @@ extern "C" SEXP dorvik_socket_no_delay(SEXP port, SEXP local)
             char* end = nullptr;
             const long fd = std::strtol(e->d_name, &end, 10);
             if (end == e->d_name || *end != '\0' || fd == listing) continue;
-            set += noDelayTo(static_cast<int>(fd), p, own);
+            set += noDelayTo(static_cast<int>(fd), port, local);
         }
         closedir(dir);
     } else {
-        for (int fd = 0; fd < 1024; ++fd) set += noDelayTo(fd, p, own);
+        for (int fd = 0; fd < 1024; ++fd) set += noDelayTo(fd, port, local);
     }
 #else
     (void)port;
     (void)local;
 #endif
-    return Rf_ScalarInteger(set);
+    return set;
 }

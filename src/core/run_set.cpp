@@ -41,17 +41,16 @@ double RunSet::observations() const
     return total;
 }
 
-void RunSet::setMix(int M, const double* P0_, const double* P1_,
-                    const double* aliasProb_, const int* alias_)
+void RunSet::setMix(const MixInput& in)
 {
-    const std::size_t n = static_cast<std::size_t>(M) * d;
-    nProfiles = M;
+    const std::size_t n = static_cast<std::size_t>(in.M) * d;
+    nProfiles = in.M;
     nextProfile.assign(static_cast<std::size_t>(nRep) * kProfilesAhead, -1);
-    P0.assign(P0_, P0_ + n);
-    P1.assign(P1_, P1_ + n);
-    if (aliasProb_) {
-        aliasProb.assign(aliasProb_, aliasProb_ + M);
-        alias.assign(alias_, alias_ + M);
+    P0.assign(in.P0, in.P0 + n);
+    P1.assign(in.P1, in.P1 + n);
+    if (in.aliasProb) {
+        aliasProb.assign(in.aliasProb, in.aliasProb + in.M);
+        alias.assign(in.alias, in.alias + in.M);
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "r_list.h"
 #include "routines.h"
-#include "run_set.h"
+#include "../core/run_set.h"
 
 // The records at or above hEnd of every run of sets (a list of run sets;
 // offsets: the runs before each in the whole set), runs in order, each

@@ -4,31 +4,23 @@
 // leave the rest of the reply in the connection, to be taken for the next
 // message. A held signal is delivered when it is released, and R raises it
 // at its next check point.
-#define R_NO_REMAP
-#include <R.h>
-#include <Rinternals.h>
-
-#include "routines.h"
+#include "signals.h"
 
 #ifndef _WIN32
 #include <signal.h>
 #endif
 
-// hold TRUE: blocks SIGINT; FALSE: unblocks it. Returns whether it was
-// blocked before, so that a caller can restore what it found.
-extern "C" SEXP dorvik_hold_interrupts(SEXP hold)
+bool dorvik::holdInterrupts(bool hold, bool* wasHeld)
 {
+    *wasHeld = false;
 #ifndef _WIN32
     sigset_t set, old;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
-    const bool block = Rf_asLogical(hold) == TRUE;
-    if (sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, &old) != 0) {
-        Rf_error("could not change the signal mask");
-    }
-    return Rf_ScalarLogical(sigismember(&old, SIGINT) == 1);
+    if (sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, &old) != 0) return false;
+    *wasHeld = sigismember(&old, SIGINT) == 1;
 #else
     (void)hold;
-    return Rf_ScalarLogical(FALSE);
 #endif
+    return true;
 }

@@ -28,7 +28,8 @@
 .hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
                              n, cl, progress, coverage, nBoot, nRepBoot,
                              pseudo, nFit = NULL, within = NULL, alpha = NULL,
-                             arl0Given = TRUE) {
+                             arl0Given = TRUE, replicates = "bootstrap") {
+  replicates <- .checkReplicates(replicates)
   est <- .reference(reference, pseudo = pseudo)
   s <- .hSearchSetup(k = k, p0 = est$p0, arl0 = arl0, nRep = nRep,
                      Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
@@ -37,6 +38,16 @@
   progress <- checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
+  if (replicates == "posterior") {
+    # Draws of p0 from its posterior instead of references (design-rare.R).
+    b <- .bootSetup(coverage, nBoot, nRepBoot, nFit)
+    bar <- .searchBar(progress, s$arl0, steps = 1L + (if (is.null(b$nFit))
+      min(b$nBoot, .posteriorDraws) else b$nFit))
+    on.exit(bar$close(), add = TRUE)
+    res <- .posteriorSearch(s, est, b, bar = bar)
+    .warnEach(res)
+    return(res)
+  }
   bar <- .searchBar(progress, s$arl0, steps = 2L + b$nFit)
   on.exit(bar$close(), add = TRUE)
   res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
@@ -226,9 +237,15 @@
   }
   empty <- colSums(drawn$counts == 0) > 0
   boot$empty <- empty[seq_len(b$nFit)]
-  q <- .bootQuantile(boot, .bootTerms(charts, s$p0), b$coverage)
-  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
-                  q, sum(empty))
+  terms <- .bootTerms(charts, s$p0)
+  q <- .bootQuantile(boot, terms, b$coverage)
+  # A limit just above a step of the statistic: the limit below it checked
+  # by its own guarantee, on the replicates' charts (design-steps.R).
+  check <- function(st) .stepCheck(st, s, b, charts[, seq_len(b$nFit), drop = FALSE],
+                                   terms, streams$start)
+  res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
+                         q, sum(empty), check)
+  .withRare(res, s, est)
 }
 
 # The row of a replicate whose search for h was unreachable (r, the
@@ -305,7 +322,7 @@
 # there) and arl0 its ARL at the estimate, and the bootstrap's own (q:
 # from .bootQuantile(); empty: the references with an empty category).
 .adjustedResult <- function(plug, runs, s, est, b, boot, redrawn, update, q,
-                            empty) {
+                            empty, check = NULL) {
   nBoot <- b$nFit
   ratio <- q$ratio
   failed <- sum(!boot$reached)
@@ -349,6 +366,17 @@
   }
   runs$continue(top)
   curve <- .newCurve(runs$curve(), runs, s$k, s$p0, s$p0, top, s$n)
+  # The raised target across a step at h: the limit below it where its
+  # guarantee holds (design-steps.R).
+  st <- if (!is.null(check) && !.isMix(s$p0)) {
+    .stepAcross(curve, raised, h, from = s$Lh, k = s$k, p0 = s$p0, n = s$n)
+  }
+  if (!is.null(st)) {
+    st$hAbove <- h
+    st <- check(st)
+    if (st$taken) h <- st$hBelow
+    st$allowance <- .stepAllowance(s, raised)
+  }
   j <- .pieceAt(curve, h)
   pr <- .curveAt(curve, h)
   history <- rbind(plug$history,
@@ -373,9 +401,14 @@
   res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
         "curve")] <- list(
     h, curve$ARL[j], curve$SE[j], max(curve$h[j], s$Lh), curve$upper[j],
-    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE), curve)
+    history, nrow(history), curve$nObs + sum(boot$nObs, na.rm = TRUE) +
+      if (is.null(st)) 0 else st$nObs, curve)
   res$messages <- notes
   res$p0 <- est$p0
+  res$step <- st
+  if (!is.null(st)) {
+    res$messages <- c(res$messages, .stepText(c(res, list(coverage = b$coverage))))
+  }
   structure(c(unclass(res), list(
     hPlugin = plug$h, arl0Plugin = plug$arl0,
     SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,

@@ -135,7 +135,7 @@
   gain <- NA_real_
   prev <- NULL
   nPilot <- if (runs$nRep >= 2L * .pilotMin) max(.pilotMin, runs$nRep %/% 16L) else 0L
-  told <- FALSE
+  told <- isTRUE(s$quiet)   # no message of a step (an allowance tried, design-steps.R)
   if (!is.null(state)) state$runs <- runs
   repeat {
     # The first runs go first (the same records as continuing all at once:

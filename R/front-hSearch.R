@@ -8,11 +8,15 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     reference = NULL, coverage = 0.9, nBoot = 1000,
                     nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
                     maxRL = 25001, weights = NULL, nFit = NULL,
-                    model = NULL) {
+                    model = NULL, replicates = "bootstrap") {
   givenP0 <- !missing(p0) && !is.null(p0)
   # A risk model fitted to reference cases (design-riskmodel.R).
   if (!is.null(model)) {
     .refuseWithModel()
+    if (!missing(replicates)) {
+      stop(paste0("'replicates' applies to a design from a reference sample ",
+                  "('reference'), not to one from a risk model ('model')"), call. = FALSE)
+    }
     return(.hSearchRiskModel(k = k, model = model, arl0 = arl0, nRep = nRep,
                              Lh = Lh, Uh = Uh, tol = tol,
                              maxProbes = maxProbes, n = n, progress = progress,
@@ -36,11 +40,12 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                             progress = progress, coverage = coverage,
                             nBoot = nBoot, nRepBoot = nRepBoot,
                             pseudo = pseudo, nFit = nFit, within = within,
-                            alpha = alpha, arl0Given = !missing(arl0)))
+                            alpha = alpha, arl0Given = !missing(arl0),
+                            replicates = replicates))
   }
   unused <- c(coverage = !missing(coverage), nBoot = !missing(nBoot),
               nRepBoot = !missing(nRepBoot), pseudo = !missing(pseudo),
-              nFit = !is.null(nFit))
+              nFit = !is.null(nFit), replicates = !missing(replicates))
   if (any(unused)) {
     stop(sprintf(paste0("%s applies only to a design from a reference ",
                         "sample: give 'reference' instead of 'p0'"),
@@ -80,6 +85,8 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
   state <- new.env(parent = emptyenv())
   res <- .keepStopped(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),
                       function() .hSearchInterrupted(s, state), "hSearch")
+  # A step of the ARL across the target, named (design-steps.R).
+  res <- .withStep(res, s)
   .warnEach(res)
   res
 }

@@ -5,7 +5,7 @@
 
 .printAdjusted <- function(x) {
   q <- if (is.null(x$fit) || is.na(x$fit$median)) {
-    stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE)
+    stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE, na.rm = TRUE)
   } else c(x$fit$lower, x$fit$median)
   if (isTRUE(x$riskModel)) {
     cat(sprintf("Limit adjusted for risk profiles of %d cases from a model fitted to %s reference cases:\n",
@@ -35,6 +35,17 @@
                 x$within, format(x$falseAlarm, digits = 3), format(x$alphaAdjusted, digits = 3),
                 format(x$falseAlarmPlugin, digits = 3), x$within, format(x$alpha),
                 format(x$coverage)))
+  }
+  if (identical(x$replicates, "posterior")) {
+    # Draws of p0 from its posterior (R/design-rare.R): the limit each needs.
+    q <- stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE, na.rm = TRUE)
+    cat(sprintf(paste0("  %d draws of p0 from its posterior given the counts (Dirichlet, counts + %s),\n",
+                       "    %d runs each: the limit each needs, as in-control ARL at the estimate\n",
+                       "    over the target %s (10%%), %s (50%%), %s (%s%%, used)\n"),
+                x$nBoot, format(x$prior), x$nRepBoot, format(q[1L], digits = 3),
+                format(q[2L], digits = 3), format(x$ratio, digits = 3),
+                format(100 * x$coverage)))
+    return(invisible(x))
   }
   nFit <- if (is.null(x$nFit)) x$nBoot else x$nFit
   cat(sprintf(paste0("  %d bootstrap references, %d simulated with %d runs each: in-control ARL\n",

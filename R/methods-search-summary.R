@@ -29,7 +29,8 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     nObs = object$nObs,
     cost = object$nObs / object$arl0 / object$nRep,
     quantiles = if (!is.null(rl)) quantile(rl, c(0.05, 0.25, 0.5), level = level),
-    first = if (!is.null(rl)) mean(rl$lengths <= 1)),
+    first = if (!is.null(rl)) mean(rl$lengths <= 1),
+    step = .stepText(object)),
     class = "summary.dorvikHSearch")
 }
 
@@ -79,6 +80,7 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
   cat(sprintf("%d levels; %s time points simulated%s\n",
               x$levels, format(x$nObs, big.mark = ","),
               if (is.finite(x$cost)) sprintf(" (%s x arl0 x nRep)", format(x$cost, digits = 3)) else ""))
+  if (!is.null(x$step)) .writeNote("Step: ", x$step, ".")
 .printNotes(x)
   invisible(x)
 }
@@ -96,7 +98,8 @@ summary.dorvikKSearch <- function(object, ...) {
     table = hist[, intersect(c("k", "h", "arl0", "SE0", "falseAlarm", "arl1",
                                "SE1", "settled", "ratio", "reached", "exact"), names(hist))],
     status = object$status, messages = object$messages, nObs = object$nObs,
-    adjusted = if (inherits(object, "dorvikAdjustedKSearch")) .kAdjustedNote(object)),
+    adjusted = if (inherits(object, "dorvikAdjustedKSearch")) .kAdjustedNote(object),
+    steps = .kStepText(object)),
     class = "summary.dorvikKSearch")
 }
 
@@ -136,6 +139,7 @@ print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)
   cat(sprintf("\n%s time points simulated\n", format(x$nObs, big.mark = ",")))
+  for (text in x$steps) .writeNote("Step: ", text, ".")
 .printNotes(x)
   invisible(x)
 }

@@ -7,6 +7,7 @@ print.dorvikHSearch <- function(x, ...) {
   .hSearchReport(x)
   .alarmAchievedLine(x)
   .searchSE(c(arl0 = x$SE), x$history$SE)
+  .writeStep(x)
   if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   if (identical(x$status, "interrupted")) {
     .writeNote("Note: the search stopped before it found h, so h and arl0 ",
@@ -24,6 +25,7 @@ print.dorvikHSearch <- function(x, ...) {
 print.dorvikAdjustedSearch <- function(x, ...) {
   .hSearchReport(x)
   .printAdjusted(x)
+  .writeStep(x)
   if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   invisible(x)
 }
@@ -46,6 +48,7 @@ print.dorvikKSearch <- function(x, ...) {
   if (isTRUE(x$fresh)) .writeNote(.kFreshNote(x))
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
   if (inherits(x, "dorvikAdjustedKSearch")) .writeNote(.kAdjustedNote(x))
+  for (text in .kStepText(x)) .writeNote("Step: ", text, ".")
   if (identical(x$status, "interrupted")) {
     .writeNote(sprintf(paste0(
       "Note: the search stopped after %s (k = %s); the result is ",
@@ -329,4 +332,10 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
                lty = ifelse(is.na(lty), 0, lty),
                ncol = ncol)
   invisible(x)
+}
+
+# A step of the ARL that the target lies across (R/design-steps.R), named.
+.writeStep <- function(x) {
+  text <- .stepText(x)
+  if (!is.null(text)) .writeNote("Step: ", text, ".")
 }

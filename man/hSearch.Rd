@@ -15,7 +15,8 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
         tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
         progress = dorvikProgress(), reference = NULL, coverage = 0.9,
         nBoot = 1000, nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
-        maxRL = 25001, weights = NULL, nFit = NULL, model = NULL)
+        maxRL = 25001, weights = NULL, nFit = NULL, model = NULL,
+        replicates = "bootstrap")
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -89,6 +90,22 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     d = 2 to 5, 63 for d = 6, \eqn{3(d + 1)}{3 (d + 1)} beyond) or a whole
     number from 20 to \code{nBoot}, at least 10 more than the fit's
     coefficients. \code{nFit = nBoot} simulates every reference.}
+  \item{replicates}{with \code{reference} and an \code{arl0} target:
+    \code{"bootstrap"} (the default: references drawn from the estimate,
+    see \sQuote{Estimated p0}) or \code{"posterior"}: draws of p0 from its
+    posterior given the reference's counts, Dirichlet(counts + 1), each
+    standing for the truth; the chart at the estimate is run on data from
+    each draw, its limit for \code{arl0} there found (\code{nRepBoot}
+    runs), and the limit returned is the \code{coverage} quantile of those
+    limits, so that the true in-control ARL is at least \code{arl0} with
+    posterior probability \code{coverage}. \code{nFit} draws where given,
+    else \code{min(nBoot, 200)}. Meant for a reference where a category has
+    only 0 to 3 counts: the bootstrap's references, drawn from the
+    estimate, rarely hold such a category more often than the reference
+    did, and its guarantee can then fail badly (a design from a reference
+    warns of such a category, with its counts and what they mean for the
+    ARL). It is often far more conservative (a rare category's share may
+    be several times its estimate).}
   \item{nRepBoot}{with \code{reference}: the runs of each simulated
     replicate's search, a whole number \eqn{\ge 100}.}
   \item{pseudo}{with \code{reference}: the count added to every category
@@ -375,6 +392,21 @@ of its own, below), a list with components
   \item{extraRuns}{the runs added to resolve the piece below a jump (see
     Details), 0 for none.}
   \item{k, p0, nRep, n, tol, maxProbes}{the inputs used.}
+  \item{step}{where the target lies across a step of the ARL at the
+    returned limit (one observation of a rare category from rest: the ARL
+    jumps there, at least 1.25 times): a list with its level \code{at}, the
+    ARL \code{below} and \code{above} it, the \code{category} whose single
+    observation reaches it, the limit below it \code{hBelow}, and
+    \code{allowance}, the nearest allowance among k times 0.9, 1.1, ...,
+    0.5, 1.5 whose limit for the same target lies across no step
+    (\code{list(k, h, arl0)} from 2000 runs; \code{NULL} for none). With
+    \code{reference} the target is the raised one at the estimate, and the
+    limit below the step is checked by its own guarantee: \code{bound}, the
+    lower \code{coverage} bound of its true in-control ARL (the bootstrap
+    charts run at that limit, as \code{\link{chartGuarantee}} reads a
+    chart at its own limit), and \code{taken} = \code{bound >= arl0}: then
+    it is the limit returned and \code{hAbove} the one above. Absent
+    without such a step. \code{print} and \code{summary} name it.}
   \item{curve}{the final in-control curve, an \code{\link{arlCurve}}
     object: of the \code{nRep} runs, or with extra runs that resolved the
     piece below a jump of all \code{nRep + extraRuns} runs, valid up to a

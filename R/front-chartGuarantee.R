@@ -207,8 +207,8 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     notes <- c(notes, sprintf(paste0(
       "the replicates' log ratios are not close to a quadratic in their ",
       "estimate (%s%% of their variance beyond the fit and their Monte ",
-      "Carlo noise), taken as noise in the quantiles; a larger 'nFit' checks it"),
-      format(100 * misfit, digits = 2)))
+      "Carlo noise), taken as noise in the quantiles; %s"),
+      format(100 * misfit, digits = 2), .moreFitText(b)))
   }
   for (note in notes) warning(note, call. = FALSE)
 

@@ -39,7 +39,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 # weights, or cases merged into one profile) or equally, as its print says.
 .mixWeighting <- function(p0) {
   if (!.isMix(p0)) return("")
-  if (is.null(p0$weights)) ", equally weighted" else ", weighted"
+  paste0(", ", .mixWeightWords(p0))
 }
 
 # A grid of n values of h across the curve, with the curve's values there.

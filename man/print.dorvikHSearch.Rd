@@ -98,9 +98,9 @@ hs <- hSearch(k = 1, p0 = rep(0.25, 4), arl0 = 50, nRep = 200,
 print(hs)
 plot(hs)
 
-set.seed(3)
+set.seed(1)
 ks <- kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 40,
-              kValues = c(0.1, 0.3, 0.9), nRep = 100, progress = FALSE)
+              kValues = c(0.1, 0.3, 0.9), nRep = 300, tau = 10, progress = FALSE)
 print(ks)
 plot(ks)
 }

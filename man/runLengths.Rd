@@ -135,7 +135,7 @@ cv <- arlCurve(k = 1, p0 = rep(0.2, 5), hMax = 9, nRep = 1000)
 pRunLength(cv, m = c(1, 10, 50), h = c(6, 9))
 quantile(cv, h = 9)
 plot(runLengths(cv, h = 9))
-g <- getARL(h = 6, k = 1, p0 = rep(0.2, 5), nRep = 500)
+g <- getARL(h = 6.5, k = 1, p0 = rep(0.2, 5), nRep = 500)
 quantile(g, c(0.1, 0.5))
 }
 \keyword{design}

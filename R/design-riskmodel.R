@@ -31,7 +31,7 @@
   P <- .riskProfiles(model, .riskCall(model$fit(model$data), "fit", what), what)
   mix <- .mixDesign(P, NULL, model$weights, n)
   s <- .hSearchSetup(k = k, p0 = mix$p0, arl0 = arl0, nRep = nRep, Lh = Lh,
-                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n)
+                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n, capArg = FALSE)
 
   bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
   on.exit(bar$close(), add = TRUE)

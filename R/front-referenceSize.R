@@ -20,7 +20,7 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
                           cl = NULL, progress = dorvikProgress()) {
   if (missing(p0)) stop("'p0' is missing: give the planning in-control probabilities", call. = FALSE)
   p0Names <- names(p0)
-  s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n)
+  s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n, capArg = FALSE)
   if (missing(m)) stop("'m' is missing: give one or more reference sizes", call. = FALSE)
   m <- checkNumbers(m, "m", lower = 1)
   if (any(m != round(m)) || any(m > .Machine$integer.max)) {

@@ -42,6 +42,7 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
     stop(sprintf("the levels of 'newdata' (%s) do not match the chart's categories (%s)",
                  .catList(levels(newdata)), .catList(cats)), call. = FALSE)
   }
+  .checkLabelFrame(newdata, "newdata")
   # Counts whose columns are named are read by name, as catCusum() reads
   # them: the chart's categories in its order, none other.
   if (.isCounts(newdata) && !is.null(colnames(newdata)) &&

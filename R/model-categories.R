@@ -32,6 +32,8 @@
 # other source given must agree with the first. Without names, 1..d, d from
 # p0, the counts' columns or the largest integer label.
 .categories <- function(x, d0, p0Names, levels, reference, breaks) {
+  .checkLabelFrame(x, "x")
+  .checkLabelFrame(reference, "reference")
   if (!is.null(breaks)) {
     d <- length(breaks) + 1L
     if (!is.null(levels) && length(levels) != d) {
@@ -98,6 +100,25 @@
     d <- as.integer(min(d, .Machine$integer.max))
   }
   as.character(seq_len(d))
+}
+
+# A data frame is read as counts, a column per category: one whose columns
+# hold labels (a factor, characters, logicals) is refused with what to give
+# instead, before its column names are taken for categories.
+.checkLabelFrame <- function(v, name) {
+  if (!is.data.frame(v) || !ncol(v)) return(invisible())
+  labels <- which(vapply(v, function(col) is.factor(col) || is.character(col) || is.logical(col), TRUE))
+  if (!length(labels)) return(invisible())
+  col <- names(v)[labels[1L]]
+  stop(sprintf(paste0(
+    "'%s' is a data frame, which is read as counts (a column per category), ",
+    "but its column %s holds labels%s"), name, dQuote(col, FALSE),
+    if (ncol(v) == 1L) {
+      sprintf(": give the column itself, %s$%s, for one observation per time point",
+              name, col)
+    } else {
+      sprintf(" (%s): give that column itself for one observation per time point", .describe(v[[labels[1L]]]))
+    }), call. = FALSE)
 }
 
 # Data in one of the accepted forms as list(labels, counts, n, time): labels

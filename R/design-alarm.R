@@ -160,7 +160,7 @@
   p <- P(j)
   # arl0 (and the history's) is the mean of the run lengths cut at the
   # runs' cap, within + 1: a lower bound of the in-control ARL (arl0Lower).
-  structure(list(
+  .newResult("dorvikAlarmSearch", list(
     h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], arl0Lower = TRUE,
     target = NA_real_,
     within = s$within, alpha = s$alpha, falseAlarm = p,
@@ -170,8 +170,7 @@
     messages = message, arlBelow = curve$ARL[below], stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
-    curve = curve),
-    class = c("dorvikAlarmSearch", "dorvikHSearch", "dorvikSearch"))
+    curve = curve))
 }
 
 # The target of a search in words, for messages: what is targeted, the

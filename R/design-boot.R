@@ -409,7 +409,7 @@
   if (!is.null(st)) {
     res$messages <- c(res$messages, .stepText(c(res, list(coverage = b$coverage))))
   }
-  structure(c(unclass(res), list(
+  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
     hPlugin = plug$h, arl0Plugin = plug$arl0,
     SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
     nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
@@ -417,8 +417,7 @@
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)),
-    class = c("dorvikAdjustedSearch", class(res)))
+    messagesPlugin = plug$messages)), on = class(res))
 }
 
 # A false-alarm replicate's own runs, per run of its search (see
@@ -465,7 +464,7 @@
   res$messages <- notes
   res$nObs <- runs$nObs() + sum(boot$nObs, na.rm = TRUE)
   res$p0 <- est$p0
-  structure(c(unclass(res), list(
+  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
     alphaAdjusted = alphaAdj, hPlugin = plug$h,
     arl0Plugin = plug$arl0, SEPlugin = plug$SE,
     falseAlarmPlugin = plug$falseAlarm, ratio = ratio,
@@ -475,8 +474,7 @@
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
     fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)),
-    class = c("dorvikAdjustedSearch", class(plug)))
+    messagesPlugin = plug$messages)), on = class(plug))
 }
 
 # The finding of a fit that misses the shape of the ratio (none otherwise).

@@ -21,7 +21,7 @@
                         SE = if (is.null(pr)) numeric(0L) else pr$SE,
                         capped = if (is.null(pr)) integer(0L) else pr$capped)
   onCluster <- length(levels) && !is.null(state$runs) && is.null(curve)
-  structure(list(
+  .newResult(.hSearchClass(s), list(
     h = NA_real_, arl0 = NA_real_, SE = NA_real_, target = s$arl0,
     Lh = s$Lh, Uh = if (length(levels)) max(levels) else s$Lh,
     history = history, exact = FALSE, status = "interrupted",
@@ -39,8 +39,7 @@
     nObs = if (!is.null(curve)) curve$nObs else if (onCluster) state$runs$nObs() else 0,
     k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
-    curve = curve),
-    class = .hSearchClass(s))
+    curve = curve))
 }
 
 # Checks every argument of a search for h before anything is simulated and
@@ -316,7 +315,7 @@
   fr <- .curveAt(curve, inv$h)
   history <- data.frame(h = c(climb$levels, inv$h), arl0 = c(pr$ARL, fr$ARL),
                         SE = c(pr$SE, fr$SE), capped = c(pr$capped, fr$capped))
-  structure(list(
+  .newResult(.hSearchClass(s), list(
     h = inv$h, arl0 = curve$ARL[j], SE = curve$SE[j], target = s$arl0,
     Lh = max(curve$h[j], s$Lh), Uh = curve$upper[j], history = history,
     exact = !inv$step && !coarse, status = status,
@@ -324,8 +323,7 @@
     arlBelow = inv$below, stepAt = if (inv$step) inv$at else NA_real_,
     nProbes = nrow(history), nObs = curve$nObs, k = s$k, p0 = s$p0,
     nRep = s$nRep, n = s$n, tol = s$tol, maxProbes = s$maxProbes,
-    extraRuns = fin$extra, curve = curve),
-    class = .hSearchClass(s))
+    extraRuns = fin$extra, curve = curve))
 }
 
 # The capped share of the runs just below the crossing at piece j (below
@@ -427,5 +425,5 @@
 # a search for h a "dorvikHSearch", one on a false-alarm target (within,
 # alpha) a "dorvikAlarmSearch" on top; a stopped search keeps its kind.
 .hSearchClass <- function(s) {
-  c(if (!is.null(s$within)) "dorvikAlarmSearch", "dorvikHSearch", "dorvikSearch")
+  if (!is.null(s$within)) "dorvikAlarmSearch" else "dorvikHSearch"
 }

@@ -37,11 +37,9 @@
 # cluster that owes replies cannot be asked for it).
 .newCurve <- function(cv, runs, k, p0, p1, hMax, n = 1L) {
   if (is.null(cv)) return(NULL)
-  structure(c(cv, list(hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau,
-                       nRep = runs$nRep, n = n, nObs = runs$nObs(),
-                       maxRL = if (is.null(runs$maxRL)) .runCap else runs$maxRL,
-                       paths = runs$paths())),
-            class = "dorvikCurve")
+  .newResult("dorvikCurve", c(cv, list(
+    hMax = hMax, k = k, p0 = p0, p1 = p1, tau = runs$tau, nRep = runs$nRep,
+    n = n, nObs = runs$nObs(), maxRL = .capOf(runs), paths = runs$paths())))
 }
 
 # A curve's run paths: every run's records in time order, runs one after

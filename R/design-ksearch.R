@@ -198,7 +198,7 @@
   }
 
   pick <- function(col) if (is.na(best)) NA_real_ else history[[col]][best]
-  res <- structure(list(
+  res <- .newResult("dorvikKSearch", list(
     k = pick("k"), h = pick("h"), arl0 = pick("arl0"), SE0 = pick("SE0"),
     arl1 = pick("arl1"), SE1 = pick("SE1"),
     history = history[, names(history) != "nObs"],
@@ -211,8 +211,7 @@
     kept = if (partial) sprintf(paste0(
       "the %s k = %s done so far %s kept (the last one's search was ",
       "not finished)"), if (nrow(history) == 1L) "allowance" else "allowances",
-      fmtK(history$k), if (nrow(history) == 1L) "is" else "are")),
-    class = c("dorvikKSearch", "dorvikSearch"))
+      fmtK(history$k), if (nrow(history) == 1L) "is" else "are")))
   # The rows whose limit lies just above a step (design-steps.R); no field
   # without one.
   if (is.null(within)) res$steps <- .kSteps(kValues[seq_len(done)], searches, arl0)

@@ -163,7 +163,7 @@
     history, nrow(history), curve$nObs + sum(rows$nObs, na.rm = TRUE), curve)
   res$messages <- notes
   res$p0 <- est$p0
-  res <- structure(c(unclass(res), list(
+  res <- .newResult("dorvikAdjustedSearch", c(unclass(res), list(
     hPlugin = plug$h, arl0Plugin = plug$arl0, SEPlugin = plug$SE,
     ratio = curve$ARL[j] / s$arl0, coverage = b$coverage, nBoot = nDraw,
     nFit = nDraw, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
@@ -173,8 +173,7 @@
                       reached = rows$reached, capped = rows$capped, empty = FALSE),
     fit = fit, emptyBoot = 0L, redrawnBoot = 0L,
     messagesPlugin = plug$messages, replicates = "posterior",
-    prior = .posteriorPrior, laws = laws)),
-    class = c("dorvikAdjustedSearch", class(plug)))
+    prior = .posteriorPrior, laws = laws)), on = class(res))
   .withRare(res, s, est, posterior = TRUE)
 }
 

@@ -182,10 +182,9 @@
       "category that rare makes the bootstrap's guarantee fragile"),
       drawn$lost, ncol(P), drawn$redrawn))
   }
-  res$riskModel <- TRUE
-  res$cases <- nrow(model$cases)
-  res$profiles <- P
-  res
+  .newResult("dorvikRiskSearch", c(unclass(res), list(
+    riskModel = TRUE, cases = nrow(model$cases), profiles = P)),
+    on = class(res))
 }
 
 # One replicate, the chart at the profiles Pb of the chart's cases: its

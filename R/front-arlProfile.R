@@ -85,10 +85,10 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
     warning(.msgCapped(shifts = out$index[out$capped > 0L], maxRL = maxRL, n = n),
             call. = FALSE)
   }
-  structure(out, class = c("dorvikProfile", "data.frame"), h = h, k = k,
-            p0 = .withNames(p0, model$cats), p1 = .withNames(p1, model$cats),
-            tau = tau, nRep = nRep, shiftName = shiftName,
-            n = n, maxRL = maxRL)
+  .newResult("dorvikProfile", list(
+    h = h, k = k, p0 = .withNames(p0, model$cats),
+    p1 = .withNames(p1, model$cats), tau = tau, nRep = nRep,
+    shiftName = shiftName, n = n, maxRL = maxRL), frame = out)
 }
 
 # The shifts' own names, kept in the profile's table: the names of a list

@@ -117,17 +117,16 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
       design$n, .sizesText(sizes), design$n), call. = FALSE)
   }
 
-  structure(list(statistic = res$statistic, signals = res$signals,
-                 contributions = contributions, distance = distance,
-                 time = data$time, tsp = if (stats::is.ts(x)) stats::tsp(x),
-                 n = data$n, labels = data$labels,
-                 counts = data$counts, p0 = p0, k = k, h = h,
-                 restart = restart, restarts = restarts, stopped = stopped,
-                 categories = cats, breaks = breaks, reference = ref,
-                 sums = sums, state = res$state,
-                 # A chart on a design's schedule: update() goes on along it.
-                 schedule = if (scheduled) design$p0),
-            class = "dorvikCusum")
+  .newResult("dorvikCusum", list(
+    statistic = res$statistic, signals = res$signals,
+    contributions = contributions, distance = distance, time = data$time,
+    tsp = if (stats::is.ts(x)) stats::tsp(x), n = data$n,
+    labels = data$labels, counts = data$counts, p0 = p0, k = k, h = h,
+    restart = restart, restarts = restarts, stopped = stopped,
+    categories = cats, breaks = breaks, reference = ref, sums = sums,
+    state = res$state,
+    # A chart on a design's schedule: update() goes on along it.
+    schedule = if (scheduled) design$p0))
 }
 
 # Rows from + 1 to from + nNew of a design's schedule, for a chart's time

@@ -212,7 +212,7 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   }
   for (note in notes) warning(note, call. = FALSE)
 
-  structure(list(
+  .newResult("dorvikGuarantee", list(
     h = h, k = k, p0 = est$p0, m = est$m, counts = est$counts,
     pseudo = est$pseudo, n = n, coverage = b$coverage, within = within,
     arl0 = arl, SE = plug$SE, falseAlarm = alarm, SEFalseAlarm = plug$SEP,
@@ -233,6 +233,5 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     nRep = nRep, nBoot = b$nBoot, nFit = b$nFit, nRepBoot = b$nRepBoot,
     boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(solP)) solP$fit,
     emptyBoot = sum(colSums(drawn$counts == 0) > 0), redrawnBoot = drawn$redrawn,
-    nObs = plug$nObs + simulated, messages = notes),
-    class = "dorvikGuarantee")
+    nObs = plug$nObs + simulated, messages = notes))
 }

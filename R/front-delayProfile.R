@@ -70,11 +70,10 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
 # settled by its last change point.
 .delayResult <- function(est, sim, h, k, p0, p1, nRep, n, maxRL, warn = TRUE) {
   prof <- est$profile
-  res <- structure(list(profile = prof, steady = est$steady, h = h, k = k,
-                        p0 = p0, p1 = p1, nRep = nRep, n = n, maxRL = maxRL,
-                        delays = sim$delay, signal = sim$signal,
-                        nObs = sim$draws),
-                   class = "dorvikDelay")
+  res <- .newResult("dorvikDelay", list(
+    profile = prof, steady = est$steady, h = h, k = k, p0 = p0, p1 = p1,
+    nRep = nRep, n = n, maxRL = maxRL, delays = sim$delay,
+    signal = sim$signal, nObs = sim$draws))
   if (!warn) return(res)
   none <- prof$tau[prof$alive == 0L]
   if (length(none)) {

@@ -46,9 +46,8 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
   capped <- sum(sim$runLengths == maxRL - tau)
   if (capped > 0L) warning(.msgCapped(capped, nRep, maxRL, n), call. = FALSE)
 
-  structure(list(ARL = sim$ARL, SE = sim$SE, runLengths = sim$runLengths,
-                 h = h, k = k, p0 = .withNames(p0, model$cats),
-                 p1 = .withNames(p1, model$cats), nRep = nRep, tau = tau,
-                 capped = capped, n = n, maxRL = maxRL),
-            class = "dorvikARL")
+  .newResult("dorvikARL", list(
+    ARL = sim$ARL, SE = sim$SE, runLengths = sim$runLengths, h = h, k = k,
+    p0 = .withNames(p0, model$cats), p1 = .withNames(p1, model$cats),
+    nRep = nRep, tau = tau, capped = capped, n = n, maxRL = maxRL))
 }

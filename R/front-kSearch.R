@@ -220,14 +220,12 @@ kSearch <- function(p0, p1, arl0 = 370,
     b <- risk$boot
     est <- list(m = nrow(risk$model$data), counts = NULL, pseudo = 0)
   } else res$p0 <- est$p0
-  res[c("coverage", "nBoot", "nFit", "nRepBoot", "m", "counts",
-        "pseudo")] <- list(b$coverage, b$nBoot, b$nFit, b$nRepBoot,
-                           est$m, est$counts, est$pseudo)
-  if (!is.null(risk)) {
-    res$riskModel <- TRUE
-    res$cases <- nrow(risk$model$cases)
-    res$profiles <- risk$P
-  }
-  class(res) <- c("dorvikAdjustedKSearch", class(res))
-  res
+  res <- .newResult("dorvikAdjustedKSearch", c(unclass(res), list(
+    coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
+    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo)), on = class(res))
+  if (is.null(risk)) return(res)
+  .newResult("dorvikRiskKSearch", c(unclass(res), list(
+    riskModel = TRUE, cases = nrow(risk$model$cases), profiles = risk$P)),
+    on = class(res))
 }

@@ -79,13 +79,12 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   references <- do.call(rbind, references)
   colnames(references) <- if (is.null(p0Names)) seq_along(s$p0) else p0Names
   .warnNoChart(do.call(rbind, samples), nSamples, pseudo)
-  structure(list(table = do.call(rbind, rows), samples = do.call(rbind, samples),
-                 references = references,
-                 k = s$k, p0 = stats::setNames(s$p0, p0Names), p1 = p1,
-                 tau = tau, arl0 = s$arl0, n = s$n, coverage = b$coverage,
-                 nBoot = b$nBoot, nRep = s$nRep, nRepBoot = b$nRepBoot,
-                 nSamples = nSamples, pseudo = pseudo),
-            class = "dorvikReferenceSize")
+  .newResult("dorvikReferenceSize", list(
+    table = do.call(rbind, rows), samples = do.call(rbind, samples),
+    references = references, k = s$k, p0 = stats::setNames(s$p0, p0Names),
+    p1 = p1, tau = tau, arl0 = s$arl0, n = s$n, coverage = b$coverage,
+    nBoot = b$nBoot, nRep = s$nRep, nRepBoot = b$nRepBoot,
+    nSamples = nSamples, pseudo = pseudo))
 }
 
 # References that give no chart (an empty category, a k too large for

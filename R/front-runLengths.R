@@ -48,10 +48,10 @@ runLengths.dorvikRunLengths <- function(x, ...) x
 # search), a run length of maxRL - tau counted from tau (cappedAt).
 .newRunLengths <- function(rl, h, k, p0, p1, tau, n, source, maxRL = .runCap) {
   cappedAt <- maxRL - tau
-  structure(list(lengths = as.double(rl), h = h, k = k, p0 = p0, p1 = p1,
-                 tau = tau, n = n, cappedAt = cappedAt, capped = sum(rl >= cappedAt),
-                 source = source, maxRL = maxRL),
-            class = "dorvikRunLengths")
+  .newResult("dorvikRunLengths", list(
+    lengths = as.double(rl), h = h, k = k, p0 = p0, p1 = p1, tau = tau, n = n,
+    cappedAt = cappedAt, capped = sum(rl >= cappedAt), source = source,
+    maxRL = maxRL))
 }
 
 .pathsOf <- function(x) {

@@ -16,8 +16,9 @@ print.dorvikProfile <- function(x, digits = 4L, ...) {
 
 # ARL against the shift (the values given as 'shift', else the shift's
 # index) on a log scale, with 95% error bars; in-control shifts (p1 = p0)
-# drawn hollow. ARLs fall with the shift as a rule, so the legend goes to
-# the corner the points leave free.
+# drawn hollow. The legend sits above the plotting region. The x axis is
+# titled by the name of the variable given as 'shift', else "shift" (not by
+# the deparsed expression, c(1, 1.5, 2) say).
 plot.dorvikProfile <- function(x, xlab = NULL, ylab = "ARL (log scale)",
                                main = NULL, col = "#0072B2", ...) {
   a <- attributes(x)
@@ -25,7 +26,7 @@ plot.dorvikProfile <- function(x, xlab = NULL, ylab = "ARL (log scale)",
   xs <- if (byShift) x$shift else x$index
   named <- !byShift && "name" %in% names(x)
   if (is.null(xlab)) {
-    xlab <- if (byShift) a$shiftName else if (named) "shift" else "shift (index in 'p1')"
+    xlab <- if (byShift) .shiftLabel(a$shiftName) else if (named) "shift" else "shift (index in 'p1')"
   }
   if (is.null(main)) {
     main <- sprintf("ARL profile: h = %s, k = %s", format(a$h, digits = 5),
@@ -34,10 +35,19 @@ plot.dorvikProfile <- function(x, xlab = NULL, ylab = "ARL (log scale)",
   lo <- pmax(x$lower, x$ARL / 2, 0.5)
   hi <- x$upper
   ylim <- range(lo, hi)
-  ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.3   # room for the legend
   o <- order(xs)
-  plot(xs, x$ARL, log = "y", type = "n", ylim = ylim, xlab = xlab, ylab = ylab,
-       main = main, xaxt = if (named) "n" else par("xaxt"), ...)
+  labels <- c("ARL with 95% error bar")
+  pch <- 19
+  if (any(x$inControl)) {
+    labels <- c(labels, "in control (p1 = p0)")
+    pch <- c(pch, 1)
+  }
+  if (any(x$capped > 0L)) labels <- c(labels, "(some runs capped: ARL a lower bound)")
+  key <- .legendTop(labels, pch = c(pch, NA)[seq_along(labels)], col = col)
+  op <- par(mar = c(par("mar")[1:2], key$titleLine + 1.4, par("mar")[4L]), las = 1)
+  on.exit(par(op))
+  .logYPlot(range(xs), ylim, xlab, ylab, xaxt = if (named) "n" else par("xaxt"), ...)
+  .fitTitle(main = main, line = key$titleLine)
   # Named shifts without values: each one's name under its point.
   if (named) .axisAll(1, at = x$index, labels = x$name)
   lines(xs[o], x$ARL[o], col = "grey60")
@@ -47,18 +57,14 @@ plot.dorvikProfile <- function(x, xlab = NULL, ylab = "ARL (log scale)",
            length = 0.04, col = "grey30")
   }
   points(xs, x$ARL, pch = ifelse(x$inControl, 1, 19), col = col, cex = 1.1)
-  labels <- c("ARL with 95% error bar")
-  pch <- 19
-  if (any(x$inControl)) {
-    labels <- c(labels, "in control (p1 = p0)")
-    pch <- c(pch, 1)
-  }
-  if (any(x$capped > 0L)) labels <- c(labels, "(some runs capped: ARL a lower bound)")
-  falling <- x$ARL[o][length(o)] <= x$ARL[o][1L]
-  legend(if (falling) "topright" else "topleft", legend = labels,
-         pch = c(pch, NA)[seq_along(labels)], col = col, bty = "n",
-         inset = 0.01, cex = 0.85)
+  key$draw()
   invisible(x)
+}
+
+# The x axis title of a profile by 'shift': the variable's name where a
+# variable was given, else "shift".
+.shiftLabel <- function(name) {
+  if (is.character(name) && length(name) == 1L && identical(make.names(name), name)) name else "shift"
 }
 
 # The profile as a plain data frame: one row per shift (index, the shift's

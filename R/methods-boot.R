@@ -1,27 +1,45 @@
-# What print() and plot() add for an adjusted hSearch() result (one with
-# reference =): the adjusted and the plug-in limit, and the bootstrap
-# replicates' needed in-control ARL at the estimate. Called from the methods
-# in R/methods-search.R.
+# print() and plot() of an adjusted hSearch() result (one with reference =
+# or model =): the search's report (R/methods-search.R), then the adjusted
+# and the plug-in limit, and the bootstrap replicates' needed in-control ARL
+# at the estimate.
+
+# An adjusted limit's own lines give its SEs.
+print.dorvikAdjustedSearch <- function(x, ...) {
+  .hSearchReport(x)
+  .printAdjusted(x)
+  .writeStep(x)
+  if (inherits(x, "dorvikAlarmSearch")) .writeNote(.arl0LowerNote(x$within))
+  invisible(x)
+}
+
+# An adjusted ARL design: its two panels; an adjusted false-alarm design is
+# drawn as a false-alarm search.
+plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against h",
+                                      xlab = "h", ylab = "in-control ARL (log scale)",
+                                      ...) {
+  if (inherits(x, "dorvikAlarmSearch")) return(NextMethod())
+  .plotAdjusted(x, main, xlab, ylab, ...)
+}
 
 .printAdjusted <- function(x) {
   q <- if (is.null(x$fit) || is.na(x$fit$median)) {
     stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE, na.rm = TRUE)
   } else c(x$fit$lower, x$fit$median)
-  if (isTRUE(x$riskModel)) {
+  if (inherits(x, "dorvikRiskSearch")) {
     cat(sprintf("Limit adjusted for risk profiles of %d cases from a model fitted to %s reference cases:\n",
                 x$cases, format(x$m)))
   } else {
     cat(sprintf("Limit adjusted for p0 estimated from m = %s reference observations%s:\n",
                 format(x$m), if (x$pseudo > 0) sprintf(" (pseudo-count %s)", format(x$pseudo)) else ""))
   }
-  where <- if (isTRUE(x$riskModel)) "the fit" else "the estimate"
+  where <- if (inherits(x, "dorvikRiskSearch")) "the fit" else "the estimate"
   cat(sprintf("  adjusted h = %s, in-control ARL %s (SE %s) at %s\n",
               format(x$h, digits = 6), format(x$arl0, digits = 5), format(x$SE, digits = 3),
               where))
   cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at %s\n",
               format(x$hPlugin, digits = 6), format(x$arl0Plugin, digits = 5),
               format(x$SEPlugin, digits = 3), where))
-  if (is.null(x$within)) {
+  if (!inherits(x, "dorvikAlarmSearch")) {
     # What the adjusted h must give at the estimate (it gives the ARL above,
     # at or over it).
     cat(sprintf("  raised target at %s: %s (the target %s x the ratio %s below)\n",
@@ -72,21 +90,20 @@
 .plotAdjusted <- function(x, main, xlab, ylab, ...) {
   op <- par(mfrow = c(1L, 2L))
   on.exit(par(op), add = TRUE)
-  curve <- x
-  curve$status <- "adjusted"   # a step at the plug-in limit is not the returned h's
-  # The curve ends at the adjusted h: a margin on the right keeps its point
-  # off the frame.
-  top <- max(x$curve$h[x$curve$h <= max(x$history$h, x$h)], x$h)
-  args <- list(...)
-  if (is.null(args$xlim)) args$xlim <- c(x$curve$h[1L], top * 1.06)
-  do.call(plot.dorvikHSearch, c(list(curve, main = main, xlab = xlab, ylab = ylab), args))
-  abline(v = x$hPlugin, lty = 4, lwd = 1.5, col = "grey20")
-  points(x$hPlugin, x$arl0Plugin, pch = 21, bg = "white", col = "black", cex = 1.2)
-  plugin <- sprintf("plug-in h = %s: ARL %.1f", format(x$hPlugin, digits = 6),
-                    x$arl0Plugin)
-  legend("bottomright", bty = "n", inset = 0.01, lty = 4, lwd = 1.5,
-         pch = 21, pt.bg = "white", col = "grey20", legend = plugin,
-         cex = .legendCex(0.85, legend = plugin, lty = 4, pch = 21))
+  # Both panels' titles, and their axis titles, at one size: the largest
+  # at which the longest fits its panel (the right panel's axis title in
+  # two lines where one is too long).
+  right <- list(main = "Bootstrap replicates",
+                xlab = "in-control ARL needed at the estimate (log scale)")
+  # (room: what .fitTitle() leaves a title centred on a plotting region
+  # whose left margin is wider than its right)
+  room <- 0.74 * par("fin")[1L]
+  if (strwidth(right$xlab, units = "inches", cex = par("cex.lab")) > room) {
+    right$xlab <- "in-control ARL needed\nat the estimate (log scale)"
+  }
+  par(cex.main = .commonCex(c(main, right$main), room, par("cex.main"), font = par("font.main")),
+      cex.lab = .commonCex(c(xlab, ylab, strsplit(right$xlab, "\n")[[1L]]), room,
+                           par("cex.lab")))
   # The references' fitted ratios where there is a fit, else the simulated
   # replicates' own; the latter as a rug.
   own <- x$target * x$boot$ratio[is.finite(x$boot$ratio) & x$boot$ratio > 0]
@@ -95,20 +112,6 @@
   share <- seq_along(need) / (if (is.null(fitted)) nrow(x$boot) else length(need))
   raised <- x$target * max(1, x$ratio)
   xlim <- range(need, own, x$target, raised)
-  plot(xlim, c(0, 1), type = "n", log = "x", xaxt = "n", xlab = "",
-       ylab = "cumulative share of replicates", main = "")
-  .fitTitle(main = "Bootstrap replicates",
-            xlab = "in-control ARL needed at the estimate (log scale)")
-  .logAxis(10^par("usr")[1:2])
-  lines(c(xlim[1L], rep(need, each = 2L)),
-        c(0, 0, rep(share[-length(share)], each = 2L), share[length(share)]))
-  graphics::rug(own, col = "grey50")
-  abline(h = x$coverage, lty = 2, col = "red")
-  abline(v = raised, lty = 3, col = "blue")
-  abline(v = x$target, lty = 4, lwd = 1.5, col = "grey20")
-  # The ECDF rises at the left and stays high: the lower right is free.
-  # With a fit, the fitted references (the ECDF) and the replicates
-  # simulated (the rug) are two entries, each short enough for a panel.
   labels <- c(if (is.null(fitted)) sprintf("%d replicates (ECDF, rug)", nrow(x$boot)) else
                 c(sprintf("%d references, fitted (ECDF)", length(need)),
                   sprintf("%d simulated (rug)", nrow(x$boot))),
@@ -123,8 +126,39 @@
   lty <- c(1, if (rug) NA, 2, 3, 4)
   lwd <- c(1, if (rug) NA, 1, 1, 1.5)
   pch <- c(NA, if (rug) 124, NA, NA, NA)
-  legend("bottomright", bty = "n", inset = c(0.01, 0.06), legend = labels,
-         col = col, lty = lty, lwd = lwd, pch = pch,
-         cex = .legendCex(0.85, legend = labels, lty = lty, lwd = lwd, pch = pch))
+  key <- .legendTop(labels, col = col, lty = lty, lwd = lwd, pch = pch)
+  curve <- x
+  curve$status <- "adjusted"   # a step at the plug-in limit is not the returned h's
+  # The curve ends at the adjusted h: a margin on the right keeps its point
+  # off the frame.
+  top <- max(x$curve$h[x$curve$h <= max(x$history$h, x$h)], x$h)
+  args <- list(...)
+  if (is.null(args$xlim)) args$xlim <- c(x$curve$h[1L], top * 1.06)
+  plugin <- list(labels = sprintf("plug-in h = %s: ARL %.1f", format(x$hPlugin, digits = 6),
+                                  x$arl0Plugin),
+                 col = "grey20", lty = 4, lwd = 1.5, pch = 21, bg = "white",
+                 draw = function() {
+                   abline(v = x$hPlugin, lty = 4, lwd = 1.5, col = "grey20")
+                   points(x$hPlugin, x$arl0Plugin, pch = 21, bg = "white",
+                          col = "black", cex = 1.2)
+                 })
+  top3 <- do.call(.plotHCurve, c(list(curve, main = main, xlab = xlab, ylab = ylab,
+                                      extra = plugin, minTop = key$titleLine + 1.4), args))
+  # The left panel's top margin, so that both plotting regions line up.
+  mar <- par("mar")
+  par(mar = c(mar[1L], 4.6, top3, mar[4L]), las = 1)
+  plot(xlim, c(0, 1), type = "n", log = "x", xaxt = "n", xlab = "",
+       ylab = "cumulative share of replicates", main = "")
+  .fitTitle(main = right$main, xlab = right$xlab, line = top3 - 1.4)
+  .logAxis(10^par("usr")[1:2])
+  lines(c(xlim[1L], rep(need, each = 2L)),
+        c(0, 0, rep(share[-length(share)], each = 2L), share[length(share)]))
+  graphics::rug(own, col = "grey50")
+  abline(h = x$coverage, lty = 2, col = "red")
+  abline(v = raised, lty = 3, col = "blue")
+  abline(v = x$target, lty = 4, lwd = 1.5, col = "grey20")
+  # With a fit, the fitted references (the ECDF) and the replicates
+  # simulated (the rug) are two entries, each short enough for a panel.
+  key$draw()
   invisible(x)
 }

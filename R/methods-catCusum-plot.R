@@ -125,6 +125,48 @@
   invisible(draw(...))
 }
 
+# A legend to be set above the plotting region, planned before the plot is
+# drawn (so that the top margin can make room for it): its text size (down
+# to 0.65 of cex where the longest entry does not fit the figure's width),
+# its columns (two where the longest entry fits twice, padded apart) and
+# the lines of margin it takes, `lines`. draw() sets it there once the plot
+# is drawn; the title goes above it, at `titleLine`.
+.legendTop <- function(legend, ..., cex = 0.8) {
+  room <- 0.96 * par("fin")[1L]
+  key <- 4.5 * strwidth("0", units = "inches", cex = cex)    # symbol and gaps
+  entry <- max(strwidth(legend, units = "inches", cex = cex)) + key
+  ncol <- if (length(legend) > 1L && 2 * (entry + key) <= room) 2L else 1L
+  if (ncol == 1L) cex <- .fitCex(entry, room, cex, least = 0.65 * cex)
+  if (ncol == 2L) legend <- paste0(legend, "   ")
+  rows <- ceiling(length(legend) / ncol)
+  lines <- rows * cex * 1.05 + 0.3
+  list(lines = lines, titleLine = lines + 0.5, cex = cex,
+       draw = function() {
+         legend("bottom", inset = c(0, 1), xpd = NA, bty = "n", cex = cex,
+                legend = legend, ncol = ncol, ...)
+       })
+}
+
+# The common size of titles (main, or xlab) of panels side by side, each
+# `room` inches wide at most: the size at which the longest one fits, so
+# that no panel's title is smaller than its neighbour's.
+.commonCex <- function(texts, room, cex, font = 1) {
+  wide <- max(strwidth(texts, units = "inches", cex = cex, font = font))
+  .fitCex(wide, room, cex)
+}
+
+# A y-axis title that fits the height of the plotting region: the first of
+# `labels` (a long and a shorter wording) that fits at 0.8 of its size or
+# more, else the last, shrunk to fit (to 0.6 of its size at the least).
+.fitYlab <- function(labels, line = par("mgp")[1L], cex = par("cex.lab")) {
+  room <- 0.98 * par("pin")[2L]
+  wide <- strwidth(labels, units = "inches", cex = cex)
+  i <- which(0.8 * wide <= room)
+  i <- if (length(i)) i[1L] else length(labels)
+  title(ylab = labels[i], line = line,
+        cex.lab = .fitCex(wide[i], room, cex, least = 0.6 * cex))
+}
+
 plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
                              main = "Category CUSUM chart", xlab = "time",
                              ylab = "statistic", col = NULL, ...) {
@@ -139,7 +181,9 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   if (contributions) {
     op <- par(no.readonly = TRUE)
     on.exit(par(op))
-    layout(matrix(1:2, ncol = 1L), heights = c(1.25, 1))
+    # On a short device the lower panel, whose margins take more lines,
+    # gets half the height, so that its bars and axis title keep room.
+    layout(matrix(1:2, ncol = 1L), heights = if (par("din")[2L] < 7) c(1, 1) else c(1.25, 1))
     par(mar = c(4.1, 4.6, 4.1, 2.6), las = 1)
   } else {
     op <- par(mar = c(4.1, 4.6, 4.1, 2.6), las = 1)
@@ -221,9 +265,10 @@ plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
   groups <- max(length(at), 4L)
   mids <- barplot(share, beside = TRUE, col = col, ylim = c(0, 112),
                   xlim = c(0, groups * (d + 1)) + 0.5,
-                  xlab = "", ylab = "share of the distance (%)",
-                  axes = FALSE, names.arg = rep("", length(at)))
+                  xlab = "", ylab = "", axes = FALSE,
+                  names.arg = rep("", length(at)))
   axis(2, at = seq(0, 100, 25))
+  .fitYlab(c("share of the distance (%)", "% of the distance"))
   # Group labels by mtext, which never drops one for lack of room.
   mtext(sprintf("%s\n(%s)", .timeText(x, at),
                 format(.distanceAt(x, at), digits = 3, trim = TRUE)),

@@ -101,9 +101,26 @@ plot.dorvikDelay <- function(x, xlab = "change point tau",
   }
   ok <- !is.na(p$CED)
   ylim <- range(c(p$lower[ok], p$upper[ok], p$ARL), na.rm = TRUE)
-  ylim[2L] <- ylim[2L] + 0.25 * diff(ylim) + 1e-9   # room for the legend
+  labels <- c("CED = E(T - tau | T > tau), 95% error bar",
+              "getARL() convention (signal at tau = 0)")
+  pch <- c(19, 2)
+  lty <- c(NA, NA)
+  cols <- c(col, "grey40")
+  if (!is.na(s$delay)) {
+    labels <- c(labels, sprintf("steady state %s (SE %s)", format(s$delay, digits = 4),
+                                format(s$SE, digits = 2)))
+    pch <- c(pch, NA)
+    lty <- c(lty, 2)
+    cols <- c(cols, col)
+  }
+  # The legend above the plotting region, the title (one line or two) above it.
+  key <- .legendTop(labels, pch = pch, lty = lty, col = cols)
+  rows <- length(strsplit(main, "\n", fixed = TRUE)[[1L]])
+  op <- par(mar = c(par("mar")[1:2], key$titleLine + 0.2 + 1.2 * rows, par("mar")[4L]))
+  on.exit(par(op))
   plot(p$tau, p$CED, type = "n", ylim = ylim, xlab = xlab, ylab = ylab,
-       main = main, ...)
+       main = "", ...)
+  .fitTitle(main = main, line = key$titleLine)
   lines(p$tau[ok], p$CED[ok], col = "grey60")
   bars <- ok & p$SE > 0
   if (any(bars)) {
@@ -112,21 +129,10 @@ plot.dorvikDelay <- function(x, xlab = "change point tau",
   }
   points(p$tau, p$ARL, pch = 2, col = "grey40")
   points(p$tau[ok], p$CED[ok], pch = 19, col = col, cex = 1.1)
-  labels <- c("CED = E(T - tau | T > tau), 95% error bar",
-              "getARL() convention (signal at tau = 0)")
-  pch <- c(19, 2)
-  lty <- c(NA, NA)
-  cols <- c(col, "grey40")
   if (!is.na(s$delay)) {
     from <- if (is.na(s$from)) s$tau else s$from
     segments(from, s$delay, max(p$tau), s$delay, lty = 2, col = col)
-    labels <- c(labels, sprintf("steady state %s (SE %s)", format(s$delay, digits = 4),
-                                format(s$SE, digits = 2)))
-    pch <- c(pch, NA)
-    lty <- c(lty, 2)
-    cols <- c(cols, col)
   }
-  legend("top", legend = labels, pch = pch, lty = lty, col = cols, bty = "n",
-         inset = 0.01, cex = 0.85)
+  key$draw()
   invisible(x)
 }

@@ -98,6 +98,12 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
   ticks <- sort(c(pow, 2 * pow, 5 * pow))
   ticks <- ticks[ticks >= lim[1L] & ticks <= lim[2L]]
   if (length(ticks) > 12L) ticks <- pow[pow >= lim[1L] & pow <= lim[2L]]
+  # Within about a decade 1-2-5 leaves two ticks or fewer: 1-2-3-5-7 then.
+  if (length(ticks) < 3L) {
+    more <- sort(c(pow, 2 * pow, 3 * pow, 5 * pow, 7 * pow))
+    more <- more[more >= lim[1L] & more <= lim[2L]]
+    if (length(more) >= 3L) ticks <- more
+  }
   ticks
 }
 .logLabels <- function(ticks) {

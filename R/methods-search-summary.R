@@ -12,7 +12,8 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
   rl <- if (is.finite(object$h) && !is.null(object$curve$paths)) {
     runLengths(object)
   }
-  alarm <- if (!is.null(object$within)) {
+  # (a search stopped before it found h has no false-alarm fields)
+  alarm <- if (inherits(object, "dorvikAlarmSearch") && !.stoppedEarly(object)) {
     list(within = object$within, alpha = object$alpha, P = object$falseAlarm,
          SE = object$falseAlarmSE)
   }

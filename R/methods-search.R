@@ -8,8 +8,8 @@ print.dorvikHSearch <- function(x, ...) {
   .alarmAchievedLine(x)
   .searchSE(c(arl0 = x$SE), x$history$SE)
   .writeStep(x)
-  if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
-  if (identical(x$status, "interrupted")) {
+  if (inherits(x, "dorvikAlarmSearch") && !.stoppedEarly(x)) .writeNote(.arl0LowerNote(x$within))
+  if (.stoppedEarly(x)) {
     .writeNote("Note: the search stopped before it found h, so h and arl0 ",
                "are NA; ", if (!is.null(x$curve) || !nrow(x$history)) {
                  "the levels reached and the curve so far are in the result (x$history, x$curve)."
@@ -18,15 +18,6 @@ print.dorvikHSearch <- function(x, ...) {
                         "(the curve of the runs stayed on the cluster's workers).")
                })
   }
-  invisible(x)
-}
-
-# An adjusted limit's own lines (R/methods-boot.R) give its SEs.
-print.dorvikAdjustedSearch <- function(x, ...) {
-  .hSearchReport(x)
-  .printAdjusted(x)
-  .writeStep(x)
-  if (isTRUE(x$arl0Lower)) .writeNote(.arl0LowerNote(x$within))
   invisible(x)
 }
 
@@ -77,7 +68,7 @@ print.dorvikKSearch <- function(x, ...) {
     p <- x$falseAlarm; se <- x$falseAlarmSE
   }
   if (is.null(p) || !is.finite(p)) return(invisible())
-  where <- if (isTRUE(x$riskModel)) " at the fit" else
+  where <- if (inherits(x, c("dorvikRiskSearch", "dorvikRiskKSearch"))) " at the fit" else
     if (inherits(x, "dorvikAdjustedKSearch")) " at the estimate" else ""
   .writeNote(sprintf("Achieved: P(RL <= %d) = %s (SE %s) at h = %s%s, against alpha = %s.",
                      x$within, format(p, digits = 4), format(se, digits = 3),
@@ -102,12 +93,12 @@ print.dorvikKSearch <- function(x, ...) {
     "Note: every allowance's h is adjusted for %s (its true in-control %s ",
     "meets the target with probability about %s, raised by the ratio in ",
     "x$history); arl0 and arl1 are those at the %s."),
-    if (isTRUE(x$riskModel)) {
+    if (inherits(x, "dorvikRiskKSearch")) {
       sprintf("risk profiles of %d cases from a model fitted to %s reference cases",
               x$cases, format(x$m))
     } else sprintf("p0 estimated from m = %s reference observations", format(x$m)),
     if (is.null(x$within)) "ARL" else "false-alarm probability",
-    format(x$coverage), if (isTRUE(x$riskModel)) "fit" else "estimate")
+    format(x$coverage), if (inherits(x, "dorvikRiskKSearch")) "fit" else "estimate")
 }
 
 # The native report's text, with C's "nan" and "inf" written as R writes
@@ -161,11 +152,20 @@ print.dorvikKSearch <- function(x, ...) {
 # The search's in-control curve ARL(h) on a log scale with its pointwise
 # 95% band, the levels the runs were continued to (ticks along the bottom),
 # the target and the returned h; a true step across the target is marked
-# with the ARL on both sides. The curve rises from the lower left, so the
-# legend goes to the upper left, above a headroom kept free for it.
+# with the ARL on both sides. The legend sits above the plotting region,
+# where it hides neither the curve nor the lines of h and the target.
 plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
                                xlab = "h", ylab = "in-control ARL (log scale)",
                                ...) {
+  .plotHCurve(x, main, xlab, ylab, ...)
+  invisible(x)
+}
+
+# The curve of plot.dorvikHSearch(); `extra`: entries the caller adds to
+# the legend (a list of labels, col, lty, lwd, pch, bg), drawn by extra$draw()
+# once the plot is set up; minTop: the least top margin (lines), for a panel
+# beside it to line up with. Returns the top margin it took.
+.plotHCurve <- function(x, main, xlab, ylab, extra = NULL, minTop = 0, ...) {
   cv <- x$curve
   found <- !is.na(x$h)
   op <- par(las = 1, mar = par("mar"))
@@ -207,17 +207,7 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   lo <- pmax(arl - 1.96 * cv$SE[keep], min(arl) / 2)
   hi <- arl + 1.96 * cv$SE[keep]
   ylim <- range(lo, hi, x$target)
-  ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
-  .logYPlot(range(h), ylim, xlab, ylab, ...)
-  .fitTitle(main = main)
-  .stepBand(h, arl, lo, hi)
-  levels <- x$history$h[-nrow(x$history)]
-  axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
-  abline(h = x$target, lty = 2, col = "red")
-  if (found) {
-    abline(v = x$h, lty = 3, col = "blue")
-    points(x$h, x$arl0, pch = 19, col = "blue")
-  }
+  ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.04   # the h point off the frame
   labels <- c("estimated ARL (one set of runs)", "95% pointwise band",
               sprintf("target arl0 = %s", format(x$target)),
               if (found) {
@@ -230,26 +220,37 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   col <- c("black", "grey85", "red", if (found) "blue" else "grey40", "grey40")
   lty <- c(1, 1, 2, if (found) 3 else NA, NA); lwd <- c(1.5, 8, 1, 1, NA)
   pch <- c(NA, NA, NA, if (found) 19 else NA, 124)
-  if (identical(x$status, "step")) {
-    points(x$stepAt, x$arlBelow, pch = 6, col = "darkorange", cex = 1.3)
+  step <- identical(x$status, "step")
+  if (step) {
     labels <- c(labels, sprintf("true step at h = %.4g: ARL %.1f below, %.1f above",
                                 x$stepAt, x$arlBelow, x$arl0))
     col <- c(col, "darkorange"); lty <- c(lty, NA); lwd <- c(lwd, NA)
     pch <- c(pch, 6)
   }
-  legend("topleft", legend = labels, col = col, lty = lty, lwd = lwd,
-         pch = pch, bty = "n", inset = 0.01,
-         cex = .legendCex(0.85, legend = labels, lty = lty, lwd = lwd, pch = pch))
-  invisible(x)
-}
-
-# An adjusted ARL design: its two panels (R/methods-boot.R); an adjusted
-# false-alarm design is drawn as a false-alarm search.
-plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against h",
-                                      xlab = "h", ylab = "in-control ARL (log scale)",
-                                      ...) {
-  if (inherits(x, "dorvikAlarmSearch")) return(NextMethod())
-  .plotAdjusted(x, main, xlab, ylab, ...)
+  bg <- rep(NA, length(labels))
+  if (!is.null(extra)) {
+    labels <- c(labels, extra$labels); col <- c(col, extra$col)
+    lty <- c(lty, extra$lty); lwd <- c(lwd, extra$lwd); pch <- c(pch, extra$pch)
+    bg <- c(bg, extra$bg)
+  }
+  key <- .legendTop(labels, col = col, lty = lty, lwd = lwd, pch = pch, pt.bg = bg)
+  mar <- par("mar")
+  mar[3L] <- max(key$titleLine + 1.4, minTop)
+  par(mar = mar)
+  .logYPlot(range(h), ylim, xlab, ylab, ...)
+  .fitTitle(main = main, line = mar[3L] - 1.4)
+  .stepBand(h, arl, lo, hi)
+  levels <- x$history$h[-nrow(x$history)]
+  axis(1, at = levels, labels = FALSE, tcl = 0.4, col.ticks = "grey40")
+  abline(h = x$target, lty = 2, col = "red")
+  if (found) {
+    abline(v = x$h, lty = 3, col = "blue")
+    points(x$h, x$arl0, pch = 19, col = "blue")
+  }
+  if (step) points(x$stepAt, x$arlBelow, pch = 6, col = "darkorange", cex = 1.3)
+  if (!is.null(extra)) extra$draw()
+  key$draw()
+  invisible(mar[3L])
 }
 
 # arl1 against k on a log scale with 95% error bars, and at each k the
@@ -286,7 +287,7 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
               if (alarm) {
                 sprintf("each k's h: P(RL <= %d) <= %s", x$within, format(x$alpha))
               } else sprintf("target arl0 = %s", format(x$target)),
-              if (isTRUE(x$riskModel)) "in-control ARL at the fit, the k's h" else
+              if (inherits(x, "dorvikRiskKSearch")) "in-control ARL at the fit, the k's h" else
                 if (inherits(x, "dorvikAdjustedKSearch"))
                   "in-control ARL at the estimate, the k's h" else
                     "in-control ARL at the k's h")
@@ -328,9 +329,9 @@ plot.dorvikKSearch <- function(x, main = NULL, xlab = "k",
   if (any(!ok)) {
     points(hist$k[!ok], rep(ylim[1L], sum(!ok)), pch = 4, col = "red", cex = 1.3)
   }
-  .legendAbove(legend = labels, col = col, pch = pch, pt.cex = cex,
-               lty = ifelse(is.na(lty), 0, lty),
-               ncol = ncol)
+  .legendAbove(legend = if (ncol > 1L) paste0(labels, "   ") else labels,
+               col = col, pch = pch, pt.cex = cex,
+               lty = ifelse(is.na(lty), 0, lty), ncol = ncol)
   invisible(x)
 }
 

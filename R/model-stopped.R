@@ -23,7 +23,7 @@ stoppedSearch <- function() {
     if (is.null(result)) return(invisible())
     cause <- if (inherits(cond, "interrupt")) "interrupted" else
       sprintf("stopped by an error (%s)", conditionMessage(cond))
-    result$stoppedBy <- cause
+    result <- .setField(result, "stoppedBy", cause)
     assign("result", result, envir = .stopped)
     message(sprintf("%s() %s: %s; stoppedSearch() returns it", what, cause,
                     result$kept))

@@ -243,8 +243,10 @@ the choice between them is not decided by the simulation.
 }
 \value{
 An object of class \code{c("dorvikKSearch", "dorvikSearch")} (with
-\code{reference} or \code{model}, \code{c("dorvikAdjustedKSearch",
-"dorvikKSearch", "dorvikSearch")}), a list with components
+\code{reference}, \code{c("dorvikAdjustedKSearch",
+"dorvikKSearch", "dorvikSearch")}; with \code{model},
+\code{c("dorvikRiskKSearch", "dorvikAdjustedKSearch", "dorvikKSearch",
+"dorvikSearch")}), a list with components
   \item{k, h, arl0, arl1}{the allowance with the least \code{arl1}, and
     from its fresh runs its control limit, its in-control ARL estimate and
     its out-of-control ARL; \code{SE0} and \code{SE1} are the standard

@@ -89,7 +89,9 @@ gives the risk profiles it predicts for \code{cases}: \code{m} and
 of distinct profiles) and \code{profiles}, a matrix of the case mix's mean
 profile (by the weights) and each category's least and greatest probability
 over the cases. \code{hSearch(model = )}: an adjusted \code{"dorvikHSearch"}
-result as with \code{reference =} (see \code{\link{hSearch}}), its
+result as with \code{reference =} (see \code{\link{hSearch}}), of class
+\code{c("dorvikRiskSearch", "dorvikAdjustedSearch", "dorvikHSearch",
+"dorvikSearch")}, its
 \code{p0} the case mix of the fit's profiles, \code{m} the number of
 reference cases, \code{nFit = nBoot}, and besides \code{riskModel = TRUE},
 \code{cases} (the number of cases) and \code{profiles} (the fit's profiles

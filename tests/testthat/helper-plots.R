@@ -120,3 +120,53 @@ hiddenParts <- function(p, tol = 0.01) {
   }
   out
 }
+
+# Where a plot's legends and titles stand, recorded as they are drawn (by
+# tracing graphics' legend() and title() in the package's namespace) on a
+# png device of width x height pixels: for each legend its panel (the
+# figure number) and whether its box reaches into the plotting region; for
+# each title its kind (main, xlab, ylab), text, panel and size (cex), and
+# for a y-axis title whether it is longer than the plotting region is high.
+plotParts <- function(draw, width = 480, height = 480) {
+  ns <- asNamespace("dorvik")
+  rec <- new.env()
+  rec$legends <- list(); rec$titles <- list()
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file, width = width, height = height)
+  on.exit({ grDevices::dev.off(); unlink(file) }, add = TRUE)
+  panel <- function() sum((par("mfg")[1L] - 1L) * par("mfg")[4L], par("mfg")[2L])
+  suppressMessages({
+    trace("legend", where = ns, print = FALSE, tracer = bquote({
+      fr <- environment()
+      given <- Filter(function(n) !eval(call("missing", as.name(n)), fr),
+                      setdiff(names(formals(graphics::legend)), "plot"))
+      if (isTRUE(plot)) {
+        r <- do.call(graphics::legend, c(mget(given, fr), list(plot = FALSE)))$rect
+        u <- par("usr")
+        assign("legends", c(get("legends", .(rec)), list(data.frame(
+          text = paste(legend, collapse = " | "), panel = .(panel)(),
+          inside = r$top - r$h < u[4L] - 1e-9 * abs(u[4L]) && r$top > u[3L]))),
+          envir = .(rec))
+      }
+    }))
+    trace("title", where = ns, print = FALSE, tracer = bquote({
+      args <- list(...)
+      for (what in c("main", "xlab", "ylab")) {
+        txt <- get(what)
+        if (is.null(txt) || !is.character(txt) || !any(nzchar(txt))) next
+        key <- if (what == "main") "cex.main" else "cex.lab"
+        cex <- if (is.null(args[[key]])) par(key) else args[[key]]
+        long <- what == "ylab" &&
+          max(strwidth(txt, units = "inches", cex = cex)) > par("pin")[2L] + 0.01
+        assign("titles", c(get("titles", .(rec)), list(data.frame(
+          kind = what, text = paste(txt, collapse = " "), panel = .(panel)(),
+          cex = cex, long = long))), envir = .(rec))
+      }
+    }))
+  })
+  on.exit(suppressMessages({
+    untrace("legend", where = ns); untrace("title", where = ns)
+  }), add = TRUE, after = FALSE)
+  draw()
+  list(legends = do.call(rbind, rec$legends), titles = do.call(rbind, rec$titles))
+}

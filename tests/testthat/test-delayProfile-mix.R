@@ -318,10 +318,10 @@ test_that("print, summary and plot say over which case mix the profile is", {
   pdf(NULL)
   on.exit(dev.off())
   drawn <- new.env()
-  # The title the method hands to plot() (the last call sets it).
-  suppressMessages(trace("plot", where = ns, print = FALSE, tracer = bquote(
-    if (!is.null(list(...)$main)) assign("main", list(...)$main, envir = .(drawn)))))
-  on.exit(suppressMessages(untrace("plot", where = ns)), add = TRUE)
+  # The title the method draws (the last call sets it).
+  suppressMessages(trace("title", where = ns, print = FALSE, tracer = bquote(
+    if (is.character(main) && any(nzchar(main))) assign("main", main, envir = .(drawn)))))
+  on.exit(suppressMessages(untrace("title", where = ns)), add = TRUE)
   sh <- oddsShift(c(1, 1, 2, 2))
   # The rows of mixP0 are distinct; a repeated row is merged into one
   # profile of twice the weight, so that mix is drawn by weight too.

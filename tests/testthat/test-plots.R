@@ -328,9 +328,9 @@ test_that("a search's log ARL axis leaves its title room beside the widest label
     as.list(rec)
   }
   one <- drawn(1L)
-  # Plain numbers up to 100,000 in a panel of its own ...
+  # Plain numbers, tens of thousands marked, in a panel of its own ...
   expect_true(is.character(one$labels))
-  expect_true("100,000" %in% one$labels)
+  expect_true(any(grepl("^[0-9]+,000$", one$labels)))
   # ... powers of ten in one of two, whose plot the wider margin would narrow.
   two <- drawn(2L)
   expect_true(is.expression(two$labels))

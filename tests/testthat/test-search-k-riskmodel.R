@@ -14,7 +14,12 @@ test_that("each allowance is hSearch(k, model = ) and out-of-control runs after 
   kValues <- c(0.4, 0.05, 0.2)
   set.seed(41)
   res <- riskGrid(model, kValues)
-  expect_identical(class(res), c("dorvikAdjustedKSearch", "dorvikKSearch", "dorvikSearch"))
+  expect_identical(class(res), c("dorvikRiskKSearch", "dorvikAdjustedKSearch",
+                                 "dorvikKSearch", "dorvikSearch"))
+  for (s in res$searches) {
+    expect_identical(class(s), c("dorvikRiskSearch", "dorvikAdjustedSearch",
+                                 "dorvikHSearch", "dorvikSearch"))
+  }
   expect_identical(res$history$k, sort(kValues))
   P <- rc$predict(rc$fit(rc$ref), rc$cases)
   shift <- oddsShift(c(1, 2))

@@ -27,8 +27,7 @@
   n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   # The fit to the reference cases gives the chart's profiles; the setup
   # checks every other argument before the bootstrap refits.
-  what <- "the fit to all reference cases"
-  P <- .riskProfiles(model, .riskCall(model$fit(model$data), "fit", what), what)
+  P <- .riskFit(model)
   mix <- .mixDesign(P, NULL, model$weights, n)
   s <- .hSearchSetup(k = k, p0 = mix$p0, arl0 = arl0, nRep = nRep, Lh = Lh,
                      Uh = Uh, tol = tol, maxProbes = maxProbes, n = n, capArg = FALSE)

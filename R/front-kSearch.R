@@ -35,7 +35,7 @@ kSearch <- function(p0, p1, arl0 = 370,
     checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
     # The fit to the reference cases gives the chart's case mix; p1 shifts
     # each of its profiles.
-    P <- .riskProfiles(model, model$fit(model$data))
+    P <- .riskFit(model)
     if (missing(kValues)) kValues <- (ncol(P) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5)
     mix <- .mixDesign(P, p1, model$weights, n)
     p0 <- mix$p0; p1 <- mix$p1

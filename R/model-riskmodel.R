@@ -44,7 +44,7 @@ print.dorvikRiskModel <- function(x, ...) {
 # their case mix's mean profile (by the cases' weights) and each
 # category's range over the cases.
 summary.dorvikRiskModel <- function(object, ...) {
-  P <- .riskProfiles(object, object$fit(object$data))
+  P <- .riskFit(object)
   w <- if (is.null(object$weights)) rep(1, nrow(P)) else object$weights
   structure(list(m = nrow(object$data), cases = nrow(object$cases),
                  weighted = !is.null(object$weights), distinct = nrow(unique(P)),
@@ -70,6 +70,13 @@ print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {
     stop(sprintf("'%s' failed in %s: %s", fun, what, conditionMessage(e)),
          call. = FALSE)
   })
+}
+
+# The fit to all reference cases and its profiles of the chart's cases, an
+# error in the user's code saying it happened there.
+.riskFit <- function(model) {
+  what <- "the fit to all reference cases"
+  .riskProfiles(model, .riskCall(model$fit(model$data), "fit", what), what)
 }
 
 # The profiles the model predicts from `fitted` for its cases: an M x d

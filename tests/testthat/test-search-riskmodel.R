@@ -225,6 +225,12 @@ test_that("a refit that loses a rare category is drawn again and counted; errors
     expect_error(suppressWarnings(hSearch(k = 0.5, arl0 = 30, model = m, nRep = 100, nBoot = 50,
                                           nRepBoot = 100, progress = FALSE)), cs$msg)
   }
+  # kSearch() and summary() of the model fit it the same way.
+  broken <- riskModel(ref, function(d) stop("object 'age' not found"), byShare, cases = cases)
+  expect_error(kSearch(p1 = function(p) p, model = broken, arl0 = 30, kValues = 0.5,
+                       progress = FALSE),
+               "'fit' failed in the fit to all reference cases: object 'age' not found")
+  expect_error(summary(broken), "'fit' failed in the fit to all reference cases")
 })
 
 test_that("refits' column names are read by name: a permutation is reordered, other names refused", {

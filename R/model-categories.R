@@ -102,23 +102,20 @@
   as.character(seq_len(d))
 }
 
-# A data frame is read as counts, a column per category: one whose columns
-# hold labels (a factor, characters, logicals) is refused with what to give
-# instead, before its column names are taken for categories.
+# A data frame is read as counts, a column per category: one of a single
+# column of labels (a factor, characters, logicals) is refused with what to
+# give instead, before its column name is taken for a category. (A frame
+# of several columns with one of text is refused as counts that are not
+# numbers, .checkCounts().)
 .checkLabelFrame <- function(v, name) {
-  if (!is.data.frame(v) || !ncol(v)) return(invisible())
-  labels <- which(vapply(v, function(col) is.factor(col) || is.character(col) || is.logical(col), TRUE))
-  if (!length(labels)) return(invisible())
-  col <- names(v)[labels[1L]]
+  if (!is.data.frame(v) || ncol(v) != 1L) return(invisible())
+  col <- v[[1L]]
+  if (!(is.factor(col) || is.character(col) || is.logical(col))) return(invisible())
   stop(sprintf(paste0(
     "'%s' is a data frame, which is read as counts (a column per category), ",
-    "but its column %s holds labels%s"), name, dQuote(col, FALSE),
-    if (ncol(v) == 1L) {
-      sprintf(": give the column itself, %s$%s, for one observation per time point",
-              name, col)
-    } else {
-      sprintf(" (%s): give that column itself for one observation per time point", .describe(v[[labels[1L]]]))
-    }), call. = FALSE)
+    "but its one column %s holds labels: give the column itself, %s$%s, for ",
+    "one observation per time point"), name, dQuote(names(v), FALSE), name,
+    names(v)), call. = FALSE)
 }
 
 # Data in one of the accepted forms as list(labels, counts, n, time): labels

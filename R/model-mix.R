@@ -129,7 +129,7 @@
 # weights given).
 .mixWeightWords <- function(p0) {
   if (is.null(p0$weights)) return("equally weighted")
-  if (isFALSE(p0$weightsGiven)) return("weighted by the cases each profile stands for (equal rows merged)")
+  if (isFALSE(p0$weightsGiven)) return("weighted by their repeats")
   "weighted"
 }
 

@@ -18,7 +18,7 @@ test_that("a reference of probabilities or measurements, and a data frame of lab
     # functions that take 'breaks' keep pointing at them
     list(quote(estimateP0(measured)), "measurements need 'breaks'"),
     list(quote(catCusum(data.frame(outcome = f), p0 = c(a = 0.5, b = 0.5), k = 0.5, h = 3)),
-         "'x' is a data frame, which is read as counts .*column \"outcome\" holds labels: give the column itself, x\\$outcome"),
+         "'x' is a data frame, which is read as counts .*one column \"outcome\" holds labels: give the column itself, x\\$outcome"),
     list(quote(catCusum(f, reference = data.frame(y = f), k = 0.5, h = 3)),
          "'reference' is a data frame, .*: give the column itself, reference\\$y"),
     list(quote(update(catCusum(f, p0 = c(a = 0.5, b = 0.5), k = 0.5, h = 3), data.frame(y = f[1:3]))),
@@ -34,11 +34,11 @@ test_that("a target past the runs' cap names maxRL where the call can raise it",
   model <- riskModel(rc$ref, rc$fit, rc$predict, cases = rc$cases)
   cases <- list(
     list(quote(hSearch(k = 1, p0 = p0, arl0 = 1e5, progress = FALSE)),
-         "'arl0' must be below the runs' cap, maxRL = 25001 .*got 1e\\+05: give a larger 'maxRL'$"),
+         "'arl0' must be a single finite number > 1 and < 25001, the runs' cap maxRL .*got 1e\\+05: give a larger 'maxRL'$"),
     list(quote(hSearch(k = 1, p0 = p0, arl0 = 1e5, maxRL = 50000, progress = FALSE)),
-         "maxRL = 50000 .*give a larger 'maxRL'$"),
+         "< 50000, the runs' cap maxRL .*give a larger 'maxRL'$"),
     list(quote(referenceSize(k = 1, p0 = p0, m = 50, arl0 = 1e5, progress = FALSE)),
-         "'arl0' must be below the runs' cap, maxRL = 25001 .*; this design runs at that cap$"),
+         "'arl0' must be .*< 25001, the runs' cap maxRL .*; this design runs at that cap$"),
     list(quote(hSearch(k = 0.3, arl0 = 1e5, model = model, progress = FALSE)),
          "; this design runs at that cap$"))
   for (cs in cases) expect_error(eval(cs[[1]]), cs[[2]], info = deparse(cs[[1]])[1L])
@@ -55,4 +55,17 @@ test_that("a p0 whose columns are named in part says how to name them", {
   expect_identical(ok$categories, c("a", "b", "c"))
   expect_identical(catCusum(x, p0 = unname(cbind(a, b, 1 - a - b)), k = 0.5, h = 3)$statistic,
                    ok$statistic)
+})
+
+test_that("a chart that barely signals at h = 0 asks for a smaller k, not another arl0 or maxRL", {
+  for (cs in list(list(p = 1e-7, arl0 = 1000), list(p = 1e-7, arl0 = 24000), list(p = 1e-5, arl0 = 1000))) {
+    set.seed(1)
+    err <- expect_error(hSearch(k = 1, p0 = c(1 - cs$p, cs$p), arl0 = cs$arl0, nRep = 200,
+                                progress = FALSE), class = "dorvikUnreachable")
+    expect_match(conditionMessage(err), paste0(
+      "already at h = 0 the in-control ARL is at least .* runs reach the cap of 25001 ",
+      "observations without a signal\\): with k = 1 the chart barely signals, so choose a smaller 'k'$"),
+      info = paste(cs$p, cs$arl0))
+    expect_false(grepl("larger 'arl0'|larger 'maxRL'|smaller 'arl0'", conditionMessage(err)))
+  }
 })

@@ -52,7 +52,7 @@ test_that("a misfit's advice names what can still be raised", {
 
 test_that("a case mix says whether its weights are the user's or the merged cases' counts", {
   a <- c(0.5, 0.3, 0.2); b <- c(0.3, 0.3, 0.4)
-  merged <- "weighted by the cases each profile stands for (equal rows merged)"
+  merged <- "weighted by their repeats"
   cases <- list(
     list(P = rbind(a, b), w = NULL, print = "equally weighted;", summary = ", equally weighted"),
     list(P = rbind(a, a, b), w = NULL, print = merged, summary = paste0(", ", merged)),

@@ -225,16 +225,9 @@
   # A replicate needs only its limit: capped runs make the ARL estimates
   # lower bounds, so its limit can only come out high, never low.
   sb$capTol <- 1
-  boot <- if (is.null(cl)) {
-    rows <- lapply(seq_len(b$nFit), function(i) {
-      row <- .bootReplicate(sb, charts[, i], streams$start)
-      if (!is.null(update)) update(s$arl0, 1L + i)
-      row
-    })
-    do.call(rbind, rows)
-  } else {
-    .bootOnCluster(cl, sb, charts[, seq_len(b$nFit), drop = FALSE], streams$boot)
-  }
+  boot <- .tasks(cl, ".bootItem", .columns(charts, b$nFit), s = sb,
+                 start = streams$start, seed = streams$boot,
+                 done = if (!is.null(update)) function(i) update(s$arl0, 1L + i))
   empty <- colSums(drawn$counts == 0) > 0
   boot$empty <- empty[seq_len(b$nFit)]
   terms <- .bootTerms(charts, s$p0)
@@ -257,6 +250,15 @@
              SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
              reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_)
 }
+
+# The replicates as items of the executor (.tasks()): the first n columns
+# of charts, one item each.
+.columns <- function(charts, n = ncol(charts)) {
+  lapply(seq_len(n), function(i) charts[, i])
+}
+
+# The worker operation of a replicate (see .tasks()): item its chart.
+.bootItem <- function(item, start, s) .bootReplicate(s, item, start)
 
 # One replicate, the chart at `chart`: its limit h for the target when the
 # data follow the estimate s$p0 (arl0, SE: the ARL there), and the

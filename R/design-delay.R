@@ -1,32 +1,3 @@
-# The delay after a change at tau, from one set of in-control runs: the
-# engine (src/core/delay.cpp) runs nRep charts under p0 up to the last
-# change point and continues each one under p1 from every change point it
-# survives, on one post-change stream per run, so that all change points
-# share their random numbers. Used by delayProfile() and by kSearch() on
-# the steady-state delay. Inputs are checked already; tau ascending and
-# distinct, below maxRL.
-#
-# Order of the draws on R's generator: run after run; within a run, its
-# in-control observations 1, 2, ... up to the last change point (or its
-# signal), then its post-change observations 1, 2, ... as far as the
-# longest of its continuations needs them. On a case mix (p0 and p1
-# "dorvikMix" objects) each of those time points draws its profile, then
-# its observation from the profile, the profiles drawn two time points
-# ahead as in the run sets: at the first time point of the in-control
-# observations, and again of the post-change ones, the profiles of the
-# first two, then after each observation the profile of the one two later
-# (no profile draws for a single profile: the fixed-p0 draws).
-.delayRuns <- function(h, k, p0, p1, tau, nRep, size = 1L, maxRL = .runCap) {
-  mix <- NULL
-  if (.isMix(p0)) {
-    mix <- .engineMix(p0, p1)
-    p0 <- p1 <- p0$profiles[1L, ]
-  }
-  .Call(C_dorvik_delay$address, as.double(p0), as.double(p1), as.double(k),
-        as.double(h), as.integer(tau), as.integer(nRep), as.integer(size),
-        as.integer(maxRL), mix)
-}
-
 # The estimates from the engine's runs (sim): per change point the runs
 # alive after it, CED(tau) = E(T - tau | T > tau) with its SE, and the
 # delay in getARL's convention (runs that signal before tau dropped, one

@@ -66,6 +66,13 @@
 # A^ over its true ARL at the same h. With `within` the same for P(RL <=
 # within) from the same runs, in the scale of an ARL, within / -log(1 - P)
 # (columns P, SEP, POwn, SEPOwn, ratioP).
+# The worker operation of an interval replicate (see .tasks()): item
+# list(chart, law), law NULL for the one law of all.
+.guaranteeItem <- function(item, start, k, law, h, nRep, n, within) {
+  .guaranteeReplicate(k, item$chart, if (is.null(item$law)) law else item$law,
+                      h, nRep, n, within, start)
+}
+
 .guaranteeReplicate <- function(k, chart, law, h, nRep, n, within, start) {
   start()
   at <- .guaranteeRuns(k, chart, law, h, nRep, n, within)
@@ -156,15 +163,11 @@
   charts2 <- .estimate(counts, est$pseudo)
   replicate <- rep(seq_len(ncol(charts)), each = per)
   laws <- charts[, replicate, drop = FALSE]
-  rows <- if (is.null(cl)) {
-    do.call(rbind, lapply(seq_along(replicate), function(i) {
-      row <- .guaranteeReplicate(k, charts2[, i], laws[, i], h, nRep, n, within, start)
-      if (!is.null(done)) done(i)
-      row
-    }))
-  } else {
-    .guaranteeOnCluster(cl, k, charts2, laws, h, nRep, n, within, seed)
-  }
+  items <- lapply(seq_along(replicate), function(i) {
+    list(chart = charts2[, i], law = laws[, i])
+  })
+  rows <- .tasks(cl, ".guaranteeItem", items, k = k, law = NULL, h = h, nRep = nRep,
+                 n = n, within = within, start = start, seed = seed, done = done)
   rows$replicate <- replicate
   list(rows = rows, charts = charts2)
 }

@@ -60,11 +60,7 @@
     return(row)
   }
   if (steady) {
-    sim <- if (is.null(cl)) {
-      .delayRuns(search$h, k, p0, p1, tau, nRep, n, maxRL)
-    } else {
-      .delayCluster(cl, search$h, k, p0, p1, tau, nRep, n, maxRL, seeds = seeds)
-    }
+    sim <- .delays(cl, search$h, k, p0, p1, tau, nRep, n, maxRL, seeds = seeds)
     s <- .delayEstimates(sim, tau)
     return(data.frame(k = k, h = search$h, arl0 = search$arl0, SE0 = search$SE,
                       arl1 = s$steady$delay, SE1 = s$steady$SE, reached = TRUE,

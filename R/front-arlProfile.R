@@ -57,11 +57,7 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
     start()
     from <- if (is.null(mixes)) p0 else mixes[[j]]$p0
     to <- if (is.null(mixes)) p1[j, ] else mixes[[j]]$p1
-    sim <- if (is.null(cl)) {
-      .arlSerial(h, k, from, to, nRep, tau[j], n, maxRL)
-    } else {
-      .arlCluster(cl, h, k, from, to, nRep, tau[j], size = n, maxRL = maxRL)
-    }
+    sim <- .arl(cl, h, k, from, to, nRep, tau[j], size = n, maxRL = maxRL)
     if (sim$gaveUp) stop(.msgGaveUp(tau[j], shift = j), call. = FALSE)
     rows[[j]] <- c(sim$ARL, sim$SE, sum(sim$runLengths == maxRL - tau[j]))
   }

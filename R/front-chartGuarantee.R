@@ -92,17 +92,9 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
     sb$nRep <- b$nRepBoot
     sb$tol <- min(0.5, 1.5 / sqrt(b$nRepBoot))
     sb$capTol <- 1
-    rows <- if (is.null(cl)) {
-      do.call(rbind, lapply(seq_len(b$nFit), function(i) {
-        row <- .bootReplicate(sb, charts[, i], streams$start)
-        if (!is.null(bar$update)) bar$update(1, from + i)
-        row
-      }))
-    } else {
-      out <- .bootOnCluster(cl, sb, charts[, seq_len(b$nFit), drop = FALSE], streams$boot)
-      if (!is.null(bar$update)) bar$update(1, from + b$nFit)
-      out
-    }
+    rows <- .tasks(cl, ".bootItem", .columns(charts, b$nFit), s = sb,
+                   start = streams$start, seed = streams$boot,
+                   done = if (!is.null(bar$update)) function(i) bar$update(1, from + i))
     simulated <<- simulated + sum(rows$nObs, na.rm = TRUE)
     rows
   }
@@ -131,16 +123,11 @@ chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
   # The interval replicates, at the chart's own limit.
   from <- 1L + 2L * b$nFit * (1L + !is.null(within))
   fitCharts <- charts[, seq_len(b$nFit), drop = FALSE]
-  rowsI <- if (is.null(cl)) {
-    do.call(rbind, lapply(seq_len(b$nFit), function(i) {
-      row <- .guaranteeReplicate(k, fitCharts[, i], est$p0, h, b$nRepBoot, n, within,
-                                 streams$start)
-      if (!is.null(bar$update)) bar$update(1, from + i)
-      row
-    }))
-  } else {
-    .guaranteeOnCluster(cl, k, fitCharts, est$p0, h, b$nRepBoot, n, within, streams$boot)
-  }
+  rowsI <- .tasks(cl, ".guaranteeItem",
+                  lapply(.columns(fitCharts), function(chart) list(chart = chart)),
+                  k = k, law = est$p0, h = h, nRep = b$nRepBoot, n = n, within = within,
+                  start = streams$start, seed = streams$boot,
+                  done = if (!is.null(bar$update)) function(i) bar$update(1, from + i))
   if (!is.null(bar$update)) bar$update(1, from + b$nFit)
   simulated <- simulated + sum(rowsI$nObs)
   # Their second level, for the studentised intervals.

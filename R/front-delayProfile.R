@@ -35,11 +35,7 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
   if (!is.null(cl)) .checkCluster(cl)
   if (!.isMix(p0) && n == 1L) .warnNearAtom(h, k, p0)
 
-  sim <- if (is.null(cl)) {
-    .delayRuns(h, k, p0, p1, tau, nRep, n, maxRL)
-  } else {
-    .delayCluster(cl, h, k, p0, p1, tau, nRep, n, maxRL)
-  }
+  sim <- .delays(cl, h, k, p0, p1, tau, nRep, n, maxRL)
   est <- .delayEstimates(sim, tau, tol)
   .delayResult(est, sim, h, k, .withNames(p0, model$cats),
                .withNames(p1, model$cats), nRep, n, maxRL, warn = TRUE)

@@ -33,11 +33,7 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
   .checkTauBelowCap(tau, maxRL)
   if (!.isMix(p0) && n == 1L) .warnNearAtom(h, k, p0)
 
-  sim <- if (is.null(cl)) {
-    .arlSerial(h, k, p0, p1, nRep, tau, n, maxRL)
-  } else {
-    .arlCluster(cl, h, k, p0, p1, nRep, tau, size = n, maxRL = maxRL)
-  }
+  sim <- .arl(cl, h, k, p0, p1, nRep, tau, size = n, maxRL = maxRL)
 
   if (sim$gaveUp) stop(.msgGaveUp(tau), call. = FALSE)
 

@@ -141,20 +141,13 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
 # from s$p0. NA for a reference with an empty category at pseudo = 0 (no
 # chart) or whose estimate gives no limit (refused says which).
 .plugInSamples <- function(s, counts, pseudo, raised, cl, onSample = NULL) {
-  nSamples <- ncol(counts)
-  if (is.null(cl)) {
-    return(do.call(rbind, lapply(seq_len(nSamples), function(i) {
-      row <- .plugInTruth(s, counts[, i], pseudo, raised)
-      if (!is.null(onSample)) onSample(i)
-      row
-    })))
-  }
-  seeds <- .chunkSeeds(nSamples)
-  tasks <- lapply(seq_len(nSamples), function(i) {
-    list(index = i, counts = counts[, i], seed = seeds[[i]])
-  })
-  .clusterTasks(cl, ".workerPlugInTruth", tasks,
-                list(s = s, pseudo = pseudo, raised = raised))
+  .tasks(cl, ".plugInItem", .columns(counts), s = s, pseudo = pseudo,
+         raised = raised, done = onSample)
+}
+
+# The worker operation of one reference (see .tasks()): item its counts.
+.plugInItem <- function(item, start, s, pseudo, raised) {
+  .plugInTruth(s, item, pseudo, raised)
 }
 
 # One reference's plug-in and adjusted designs and their true in-control
@@ -186,11 +179,6 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   arl0 <- truth$at(c(plug$h, hAdj))$ARL
   data.frame(h = plug$h, arl0 = arl0[1L], hAdjusted = hAdj,
              arl0Adjusted = arl0[2L], refused = NA_character_)
-}
-
-.workerPlugInTruth <- function(task, token, s, pseudo, raised, where) {
-  .workerTask(task, token, task$seed, "reference sample", where,
-              function() .plugInTruth(s, task$counts, pseudo, raised))
 }
 
 # The ARL at each limit h of the chart at s$p0 with data from p1 after tau,

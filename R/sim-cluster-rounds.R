@@ -24,64 +24,6 @@
 # too (.sendCall()). Other kinds of node are served by parallel's own round
 # functions.
 #
-# The transport is parallel's sendCall() and recvResult(), the functions
-# clusterCall() is made of (not exported), and its checkForRemoteErrors().
-
-# (looked up once per session: every message of a round goes through them).
-.parallelFunctions <- new.env(parent = emptyenv())
-.parallelInternal <- function(name) {
-  f <- .parallelFunctions[[name]]
-  if (is.null(f)) {
-    f <- utils::getFromNamespace(name, "parallel")
-    assign(name, f, envir = .parallelFunctions)
-  }
-  f
-}
-
-# A check point for the session: a pending interrupt, or a time limit that
-# expired while R waited in a socket wait, is raised here.
-.checkPoint <- function() invisible(.Call(C_dorvik_check_interrupt$address))
-
-.socketNodes <- function(cl) {
-  all(vapply(cl, function(node) inherits(node$con, "sockconn"), NA))
-}
-
-# Waits until one of the nodes has a reply (its index), raising interrupts
-# and time limits only between steps of the wait.
-.awaitReply <- function(nodes) {
-  cons <- lapply(nodes, `[[`, "con")
-  repeat {
-    ready <- socketSelect(cons, timeout = 1)
-    .checkPoint()
-    if (any(ready)) return(which(ready)[1L])
-  }
-}
-
-.recvReply <- function(node) {
-  .awaitReply(list(node))
-  .readReply(node)
-}
-
-# Reads one reply as a whole: interrupts, and with them time limits, are
-# looked at only after it (a large reply arrives in pieces, and R looks at
-# them while it waits for the next piece).
-.readReply <- function(node) {
-  .whole(suspendInterrupts(.parallelInternal("recvResult")(node)))
-}
-
-# Writes one call as a whole.
-.sendCall <- function(node, fun, args) {
-  .whole(.parallelInternal("sendCall")(node, fun, args))
-}
-
-# Evaluates expr with SIGINT held back by the operating system; a Ctrl-C
-# meanwhile is delivered afterwards and raised at the next check point.
-.whole <- function(expr) {
-  held <- .Call(C_dorvik_hold_interrupts$address, TRUE)
-  on.exit(.Call(C_dorvik_hold_interrupts$address, held))
-  expr
-}
-
 # fun(perNode[[i]], <extra>) on node i, as parallel::clusterApply() with one
 # element per node, or fun(<extra>) on every node (perNode NULL), as
 # parallel::clusterCall(); every node's reply is read before an error of a
@@ -97,7 +39,7 @@
   for (i in seq_along(cl)) {
     .sendCall(cl[[i]], fun, if (is.null(perNode)) extra else c(perNode[i], extra))
   }
-  .parallelInternal("checkForRemoteErrors")(lapply(cl, .recvReply))
+  .remoteErrors(lapply(cl, .recvReply))
 }
 
 # fun(x, extra) for every x of jobs, each on the next node free, as
@@ -122,7 +64,7 @@
     busy[i] <- NA_integer_
     if (nextJob <= length(jobs)) give(i)
   }
-  .parallelInternal("checkForRemoteErrors")(values)
+  .remoteErrors(values)
 }
 
 .clusterOwed <- new.env(parent = emptyenv())
@@ -172,8 +114,8 @@
     "collecting the late results of an interrupted call from %d worker%s of ",
     "the cluster first"), sum(owed), if (sum(owed) == 1L) "" else "s"))
   socket <- .socketNodes(cl)
-  send <- if (socket) .sendCall else .parallelInternal("sendCall")
-  recv <- if (socket) .recvReply else .parallelInternal("recvResult")
+  send <- if (socket) .sendCall else .parallelSend
+  recv <- if (socket) .recvReply else .parallelRecv
   token <- paste0("drain-", .nextToken())
   dropped <- 0L
   tryCatch({
@@ -233,4 +175,11 @@
   .checkReplies(replies, token)
   .quickNodes$nodes <- c(.quickNodes$nodes, unclass(sub))
   invisible(sum(todo))
+}
+
+# TCP_NODELAY on this worker's connection to the session at port (see
+# .quickReplies).
+.workerQuick <- function(port, token, where) {
+  .Call(C_dorvik_socket_no_delay$address, as.integer(port), FALSE)
+  list(token = token)
 }

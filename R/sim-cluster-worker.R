@@ -1,22 +1,49 @@
-# What the cluster workers run for a clustered estimate.
+# The worker side of the executor: the one wrapper every call runs in on a
+# worker (.workerStub), the table of the operations it may call
+# (.workerOps), and the one store that keeps what an operation leaves for
+# the next call of the same job (.store*).
 #
 # Only .workerStub travels to the workers, with the base environment as its
 # environment (see .workerFunction): a function whose environment is the
 # dorvik namespace would be serialised with a reference to that namespace,
 # and a worker without the package would fail to unserialise it with an
 # obscure message. The stub loads the package itself, says which host lacks
-# it or has another version, and then calls one of the .worker* functions
-# below from the worker's own dorvik namespace.
-#
-# A clustered estimate takes three rounds on the workers: .workerSetup keeps
-# the chart parameters, .workerChunk runs one chunk and keeps its run lengths
-# on the worker, and .workerCollect hands over all kept run lengths at once.
-# The per-chunk replies stay small: a socket reply longer than its 4 KB send
-# buffer goes out in two writes, and the second one waits for the delayed
-# acknowledgement of the first (about 40 ms on Linux), which would cost more
-# than a whole chunk of a short run length.
+# it or has another version, drops the stored jobs the session has let go
+# of (.drop), and calls the operation named .op from the table, in the
+# worker's own dorvik namespace. An error of the operation comes back as an
+# error naming the host; an interrupt of the worker as an error too (the
+# worker loop would swallow it and leave the session waiting).
 
-.workerStub <- function(..., .version, .op) {
+# The worker operations, by the name of their function: the only functions
+# a worker calls on the session's behalf, and the only ones the serial
+# backend of the executor calls by name (.workerOp). An operation named in
+# a call of the executor (.clusterOpen()'s rounds, .tasks(), .chunks())
+# is a call of that function from the caller: tools/layers.R reads this
+# table and checks those calls as any other. To add one, see
+# CONTRIBUTING.md ("Adding a worker operation").
+.workerOps <- c(
+  # getARL() on a cluster (sim-cluster.R)
+  ".workerSetup", ".workerChunk", ".workerCollect",
+  # run sets (sim-runs-cluster.R)
+  ".workerRunsSetup", ".workerRunsContinue", ".workerRunsEvents",
+  ".workerRunsRecords", ".workerRunsPaths", ".workerRunsSums",
+  # independent tasks and chunks (sim-cluster-tasks.R), and their items
+  ".workerTasks", ".delayChunk", ".bootItem", ".guaranteeItem",
+  ".plugInItem",
+  # the transport (sim-cluster-rounds.R)
+  ".workerQuick"
+)
+
+# The function of operation op, from this namespace.
+.workerOp <- function(op) {
+  if (!is.character(op) || length(op) != 1L || !op %in% .workerOps) {
+    stop(sprintf("'%s' is not a worker operation", paste(op, collapse = " ")),
+         call. = FALSE)
+  }
+  get(op, envir = asNamespace("dorvik"), inherits = FALSE)
+}
+
+.workerStub <- function(..., .version, .op, .drop = character(0L)) {
   where <- sprintf("worker host '%s' (process %d)",
                    Sys.info()[["nodename"]], Sys.getpid())
   if (!requireNamespace("dorvik", quietly = TRUE)) {
@@ -32,7 +59,23 @@
       "install the same version on every host"),
       where, version, .version), call. = FALSE)
   }
-  get(.op, envir = asNamespace("dorvik"), inherits = FALSE)(..., where = where)
+  asNamespace("dorvik")$.workerCall(.op, .drop, where, list(...))
+}
+
+# .workerStub's work once the package is there: the stored jobs let go of
+# dropped, then the operation.
+.workerCall <- function(op, drop, where, args) {
+  .storeDrop(drop)
+  fun <- .workerOp(op)
+  tryCatch(do.call(fun, c(args, list(where = where))),
+    error = function(e) {
+      msg <- conditionMessage(e)
+      stop(if (grepl(where, msg, fixed = TRUE)) msg else
+             sprintf("on %s: %s", where, msg), call. = FALSE)
+    },
+    interrupt = function(e) {
+      stop(sprintf("the call was interrupted on %s", where), call. = FALSE)
+    })
 }
 
 # .workerStub detached from the dorvik namespace, ready to be serialised.
@@ -42,55 +85,62 @@
   f
 }
 
-# What a worker keeps between the rounds of one clustered estimate, under
-# the estimate's token: the parameters and the run lengths of its chunks.
+# The store: what a worker keeps between the calls of one job (the
+# parameters and run lengths of a clustered getARL(), the chunks of a run
+# set), under the job's token. One lifetime rule for all: an entry lives
+# until the session lets go of the job; the session notes that
+# (.clusterForget()) and its next call on the cluster drops the entry
+# (.drop above); beyond .storeMax entries (jobs of other sessions' clusters,
+# or not yet collected) the oldest go first.
 .workerStore <- new.env(parent = emptyenv())
+.storeMax <- 16L
+.storeBorn <- new.env(parent = emptyenv())
+.storeBorn$count <- 0
 
-# Round 1: keep the parameters. A worker serves one estimate at a time, so
-# anything left from an estimate that was stopped half-way is dropped.
-.workerSetup <- function(token, h, k, p0, p1, tau, where, size = 1L,
-                         maxRL = .runCap) {
-  rm(list = ls(.workerStore, all.names = TRUE), envir = .workerStore)
-  assign(token, list(h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
-                     maxRL = maxRL, runs = list()), envir = .workerStore)
-  token
+.storeNew <- function(token, value) {
+  held <- ls(.workerStore, all.names = TRUE)
+  if (length(held) >= .storeMax) {
+    born <- vapply(held, function(t) get(t, envir = .workerStore)$born, 0)
+    rm(list = held[order(born)][seq_len(length(held) - .storeMax + 1L)],
+       envir = .workerStore)
+  }
+  .storeBorn$count <- .storeBorn$count + 1
+  value$born <- .storeBorn$count
+  assign(token, value, envir = .workerStore)
+  invisible(token)
 }
 
-# Round 2: one chunk, one serial estimate (.arlSerial) on
-# the chunk's own L'Ecuyer-CMRG state, assigned to the worker's .Random.seed.
-# The worker's previous .Random.seed (and with it its RNG kind) is put back
-# afterwards, or removed if there was none. An error or an interrupt comes
-# back as an error naming the host; an interrupt would otherwise be swallowed
-# by the worker loop and leave the caller waiting for a result.
-.workerChunk <- function(chunk, token, where) {
-  if (!exists(token, envir = .workerStore, inherits = FALSE)) {
-    stop(sprintf("%s has no parameters for this estimate", where),
-         call. = FALSE)
+# The entry of token; what names the job in the error if there is none.
+.storeGet <- function(token, what = "no results for this call") {
+  if (!is.character(token) || !exists(token, envir = .workerStore, inherits = FALSE)) {
+    stop(sprintf("the worker has %s", what), call. = FALSE)
   }
-  par <- get(token, envir = .workerStore, inherits = FALSE)
+  get(token, envir = .workerStore, inherits = FALSE)
+}
 
+.storeSet <- function(token, value) {
+  assign(token, value, envir = .workerStore)
+  invisible(token)
+}
+
+.storeDrop <- function(tokens) {
+  tokens <- intersect(as.character(tokens), ls(.workerStore, all.names = TRUE))
+  if (length(tokens)) rm(list = tokens, envir = .workerStore)
+  invisible(length(tokens))
+}
+
+# Evaluates expr with the generator at the state `seed` (of any kind) and
+# puts this process's own .Random.seed back on every way out (removes the
+# one expr left if there was none), and with it its kind of generator.
+.onSeed <- function(seed, expr) {
   restore <- .keepSeed()
   on.exit(restore())
-  assign(".Random.seed", chunk$seed, envir = globalenv())
-
-  n <- chunk$size
-  res <- tryCatch(
-    .arlSerial(par$h, par$k, par$p0, par$p1, n, par$tau, par$size, par$maxRL),
-    error = function(e) {
-      stop(sprintf("on %s: %s", where, conditionMessage(e)), call. = FALSE)
-    },
-    interrupt = function(e) {
-      stop(sprintf("the chunk was interrupted on %s", where), call. = FALSE)
-    })
-
-  par$runs[[as.character(chunk$index)]] <- res$runLengths
-  assign(token, par, envir = .workerStore)
-  list(token = token, index = chunk$index, gaveUp = res$gaveUp)
+  assign(".Random.seed", seed, envir = globalenv())
+  expr
 }
 
-# Saves the worker's .Random.seed and returns a function that puts it back
-# (and with it the worker's RNG kind), or removes the one a chunk left if
-# the worker had none.
+# Saves .Random.seed and returns a function that puts it back (and with it
+# the RNG kind), or removes the one left if there was none.
 .keepSeed <- function() {
   env <- globalenv()
   hadSeed <- exists(".Random.seed", envir = env, inherits = FALSE)
@@ -104,22 +154,33 @@
   }
 }
 
-# Round 3: the run lengths of this worker's chunks, named by chunk index;
-# the worker then forgets the estimate. Every reply carries the token, so
-# the caller can tell it from a reply owed to an earlier, interrupted call.
-.workerCollect <- function(token, where) {
-  if (!exists(token, envir = .workerStore, inherits = FALSE)) {
-    stop(sprintf("%s has no results for this estimate", where),
-         call. = FALSE)
-  }
-  runs <- get(token, envir = .workerStore, inherits = FALSE)$runs
-  rm(list = token, envir = .workerStore)
-  list(token = token, runs = runs)
+# getARL() on a cluster takes three calls on the workers: .workerSetup
+# keeps the chart parameters, .workerChunk runs one chunk and keeps its run
+# lengths on the worker, and .workerCollect hands over all kept run
+# lengths at once and lets the entry go. The per-chunk replies stay small.
+.workerSetup <- function(token, h, k, p0, p1, tau, where, size = 1L,
+                         maxRL = .runCap) {
+  .storeNew(token, list(h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
+                        maxRL = maxRL, runs = list()))
+  list(token = token)
 }
 
-# TCP_NODELAY on this worker's connection to the session at port (see
-# .quickReplies).
-.workerQuick <- function(port, token, where) {
-  .Call(C_dorvik_socket_no_delay$address, as.integer(port), FALSE)
-  list(token = token)
+# One chunk, one serial estimate (.arlSerial) on the chunk's own
+# L'Ecuyer-CMRG state.
+.workerChunk <- function(chunk, token, where) {
+  par <- .storeGet(token, "no parameters for this estimate")
+  res <- .onSeed(chunk$seed, .arlSerial(par$h, par$k, par$p0, par$p1, chunk$size,
+                                        par$tau, par$size, par$maxRL))
+  par$runs[[as.character(chunk$index)]] <- res$runLengths
+  .storeSet(token, par)
+  list(token = token, index = chunk$index, gaveUp = res$gaveUp)
+}
+
+# The run lengths of this worker's chunks, named by chunk index; the entry
+# goes. Every reply carries the token, so the caller can tell it from a
+# reply owed to an earlier, interrupted call.
+.workerCollect <- function(token, where) {
+  runs <- .storeGet(token, "no results for this estimate")$runs
+  .storeDrop(token)
+  list(token = token, runs = runs)
 }

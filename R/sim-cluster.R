@@ -25,32 +25,91 @@
 # in chunk order.
 .arlCluster <- function(cl, h, k, p0, p1, nRep, tau, chunkSize = 1000L,
                         size = 1L, maxRL = .runCap) {
-  .checkCluster(cl)
+  ex <- .clusterOpen(cl)
   sizes <- .chunkSizes(nRep, chunkSize)
   seeds <- .chunkSeeds(length(sizes))
   chunks <- lapply(seq_along(sizes), function(i) {
     list(index = i, size = sizes[[i]], seed = seeds[[i]])
   })
-
-  stub <- .workerFunction()
-  version <- getNamespaceVersion("dorvik")[[1L]]
-  token <- .nextToken()
-  .drainCluster(cl)
-  .quickReplies(cl)
-  onCluster <- function(expr) .onCluster(cl, expr)
-  ready <- onCluster(.clusterRound(cl, stub, extra = list(
-    token = token, h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
-    maxRL = maxRL, .version = version, .op = ".workerSetup")))
-  .checkReplies(lapply(ready, function(r) list(token = r)), token)
-  status <- onCluster(.clusterRoundLB(cl, stub, chunks, extra = list(
-    token = token, .version = version, .op = ".workerChunk")))
-  .checkReplies(status, token, index = seq_along(chunks))
-  kept <- onCluster(.clusterRound(cl, stub, extra = list(
-    token = token, .version = version, .op = ".workerCollect")))
-  .checkReplies(kept, token)
-
+  # Collected at the end; let go of on any other way out.
+  collected <- FALSE
+  on.exit(if (!collected) ex$forget())
+  ex$round(".workerSetup", h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
+           maxRL = maxRL)
+  status <- ex$balanced(".workerChunk", chunks)
+  kept <- ex$round(".workerCollect")
+  collected <- TRUE
   .poolChunks(.runsInChunkOrder(lapply(kept, `[[`, "runs"), length(chunks)),
               vapply(status, `[[`, logical(1L), "gaveUp"), nRep)
+}
+
+# The executor's session side on a cluster, the one preamble of every
+# clustered call: cl checked, the late replies of an interrupted call
+# collected (.drainCluster()), the connections set to send at once
+# (.quickReplies()), and a token that names this job on the workers.
+# Returns the job's rounds, every one through the worker stub and with
+# every reply checked for the token (.checkReplies()):
+# - round(op, ..., perNode = NULL): op(...) on every worker, or
+#   op(perNode[[i]], ...) on worker i; the replies in worker order;
+# - balanced(op, jobs, ...): op(job, ...) for every job, each on the next
+#   worker free (jobs are lists with their index); the replies in job order;
+# - forget(): the session lets go of the job: what the workers store
+#   under its token is dropped at the cluster's next call.
+# The first round also tells the workers which stored jobs the session has
+# let go of since its last call on the cluster.
+.clusterOpen <- function(cl) {
+  .checkCluster(cl)
+  .drainCluster(cl)
+  .quickReplies(cl)
+  token <- .nextToken()
+  stub <- .workerFunction()
+  version <- getNamespaceVersion("dorvik")[[1L]]
+  key <- .clusterKey(cl)
+  extra <- function(args) {
+    gone <- .clusterGone$tokens
+    drop <- unname(gone[names(gone) == key])
+    .clusterGone$tokens <- gone[names(gone) != key]
+    c(list(token = token), args, list(.version = version, .op = NULL, .drop = drop))
+  }
+  call <- function(op, args) {
+    e <- extra(args)
+    e$.op <- op
+    e
+  }
+  list(
+    token = token, cl = cl,
+    round = function(op, ..., perNode = NULL) {
+      replies <- .onCluster(cl, .clusterRound(cl, stub, perNode,
+                                              extra = call(op, list(...))))
+      .checkReplies(replies, token)
+      replies
+    },
+    balanced = function(op, jobs, ...) {
+      replies <- .onCluster(cl, .clusterRoundLB(cl, stub, jobs,
+                                                extra = call(op, list(...))))
+      .checkReplies(replies, token, index = vapply(jobs, `[[`, 0L, "index"))
+      replies
+    },
+    forget = function() .clusterForget(key, token))
+}
+
+# The tokens of the jobs this session has let go of on each cluster, not yet
+# told to its workers, named by the cluster's key. A run set's finalizer
+# notes its token here: it runs inside a garbage collection, where no round
+# may go out.
+.clusterGone <- new.env(parent = emptyenv())
+.clusterGone$tokens <- character(0L)
+.clusterForget <- function(key, token) {
+  .clusterGone$tokens <- c(.clusterGone$tokens, stats::setNames(token, key))
+  invisible()
+}
+
+# A cluster's key while it runs: its first node's connection (a new
+# cluster may reuse the number of a stopped one's, whose tokens its
+# workers then do not hold).
+.clusterKey <- function(cl) {
+  con <- cl[[1L]]$con
+  if (is.null(con)) "" else as.character(as.integer(con))
 }
 
 # Every reply of a round must belong to this estimate (and, for the chunks,
@@ -104,7 +163,7 @@
 # host; an error about a connection means the connection to a worker
 # failed; anything else (a time limit, say) stopped this session while the
 # workers computed, and their late results are drained at the next call
-# (see cluster-owed.R).
+# (see .drainCluster() in sim-cluster-rounds.R).
 .clusterFailure <- function(e) {
   msg <- conditionMessage(e)
   if (grepl("connection", msg, fixed = TRUE)) {

@@ -28,33 +28,17 @@
   worker <- (seq_along(chunks) - 1L) %% length(cl) + 1L
   perWorker <- lapply(seq_along(cl), function(w) chunks[worker == w])
 
-  stub <- .workerFunction()
-  version <- getNamespaceVersion("dorvik")[[1L]]
-  token <- .nextToken()
-  .drainCluster(cl)
-  .quickReplies(cl)
-  onCluster <- function(expr) .onCluster(cl, expr)
-  # The run sets this session no longer holds on this cluster are dropped
-  # on the workers with this one's setup (see .runSetGone()).
-  key <- .clusterKey(cl)
-  gone <- .clusterRunSets$gone
-  drop <- unname(gone[names(gone) == key])
-  .clusterRunSets$gone <- gone[names(gone) != key]
-  ready <- onCluster(.clusterRound(cl, stub, perWorker, extra = list(
-    token = token, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
-    maxRL = maxRL, endian = .Platform$endian, drop = drop, .version = version,
-    .op = ".workerRunsSetup")))
-  .checkReplies(lapply(ready, function(r) list(token = r)), token)
+  ex <- .clusterOpen(cl)
+  ex$round(".workerRunsSetup", k = k, p0 = p0, p1 = p1, tau = tau, size = size,
+           maxRL = maxRL, endian = .Platform$endian, perNode = perWorker)
   # Held by every function of this run set: once none is left, the run set
-  # is gone from the session, and its token is noted for the workers.
+  # is gone from the session, and the workers drop it at the cluster's
+  # next call.
   handle <- new.env(parent = emptyenv())
-  reg.finalizer(handle, .runSetGone(token, key))
+  reg.finalizer(handle, .runSetGone(ex$forget))
   # One round of op on every worker; the replies' values, unpacked.
   ask <- function(op, ...) {
-    replies <- onCluster(.clusterRound(cl, stub, extra = list(
-      token = token, ..., .version = version, .op = op)))
-    .checkReplies(replies, token)
-    lapply(replies, function(r) .unpacked(r$value))
+    lapply(ex$round(op, ...), function(r) .unpacked(r$value))
   }
   # Per-chunk values from every worker (list(chunks, values)), in chunk order.
   inChunkOrder <- function(replies) {
@@ -185,68 +169,33 @@
 }
 .unpacked <- function(x) if (is.raw(x)) unserialize(x) else x
 
-# The tokens of the run sets this session has let go of (their functions
-# collected), not yet told to the workers, named by their cluster's key:
-# the next setup of a run set on that cluster sends them. A finalizer only
-# notes the token: it runs inside a garbage collection, where no round may
-# go out.
-.clusterRunSets <- new.env(parent = emptyenv())
-.clusterRunSets$gone <- character(0L)
-.runSetGone <- function(token, key) {
-  force(token)
-  force(key)
-  function(handle) .clusterRunSets$gone <- c(.clusterRunSets$gone, stats::setNames(token, key))
-}
-
-# A cluster's key while it runs: its first node's connection (a new
-# cluster may reuse the number of a stopped one's, whose tokens its
-# workers then do not hold).
-.clusterKey <- function(cl) {
-  con <- cl[[1L]]$con
-  if (is.null(con)) "" else as.character(as.integer(con))
+# The finalizer of a run set's handle: forget() notes the token for the
+# workers (see .clusterOpen()); it runs inside a garbage collection, where
+# no round may go out.
+.runSetGone <- function(forget) {
+  force(forget)
+  function(handle) forget()
 }
 
 # Worker side (called through .workerStub, see sim-cluster-worker.R). A worker
-# keeps each run set the session holds (a search may start another one
-# while it still needs its own: the extra runs of .resolveBelow(), the
-# adjusted design's climb on the plug-in runs): its chunks' engine run sets
-# and the state of each chunk's stream between continuations, and whether
-# its replies may be packed natively (.packed). The sets the session let
-# go of are dropped at the next setup; beyond .workerRunsMax (sets of
-# other sessions' clusters, or not yet collected) the oldest go first.
+# keeps each run set the session holds in its store (a search may start
+# another one while it still needs its own: the extra runs of
+# .resolveBelow(), the adjusted design's climb on the plug-in runs): its
+# chunks' engine run sets and the state of each chunk's stream between
+# continuations, and whether its replies may be packed natively (.packed).
 # Every reply is list(token, value).
-.workerRuns <- new.env(parent = emptyenv())
-.workerRunsMax <- 16L
-.workerRunsBorn <- new.env(parent = emptyenv())
-
 .workerRunsSetup <- function(chunks, token, k, p0, p1, tau, size, maxRL,
-                             endian = NULL, drop = character(0L), where) {
-  held <- ls(.workerRuns, all.names = TRUE)
-  rm(list = intersect(held, drop), envir = .workerRuns)
-  held <- setdiff(held, drop)
-  if (length(held) >= .workerRunsMax) {
-    born <- vapply(held, function(t) get(t, envir = .workerRuns)$born, 0)
-    rm(list = held[order(born)][seq_len(length(held) - .workerRunsMax + 1L)],
-       envir = .workerRuns)
-  }
+                             endian = NULL, where) {
   sets <- lapply(chunks, function(ch) {
     list(ptr = .runsNew(k, p0, p1, tau, ch$size, size, maxRL), seed = ch$seed,
          index = ch$index, offset = ch$offset)
   })
-  count <- if (is.null(.workerRunsBorn$count)) 1 else .workerRunsBorn$count + 1
-  .workerRunsBorn$count <- count
-  assign(token, list(sets = sets, native = identical(endian, .Platform$endian),
-                     born = count), envir = .workerRuns)
-  token
+  .storeNew(token, list(sets = sets, native = identical(endian, .Platform$endian)))
+  list(token = token)
 }
 
 # This worker's run set for token (list(sets, native)).
-.workerRunSet <- function(token, where) {
-  if (!exists(token, envir = .workerRuns, inherits = FALSE)) {
-    stop(sprintf("%s has no run set for this search", where), call. = FALSE)
-  }
-  get(token, envir = .workerRuns, inherits = FALSE)
-}
+.workerRunSet <- function(token, where) .storeGet(token, "no run set for this search")
 
 .workerReply <- function(token, ws, value) {
   list(token = token, value = .packed(value, ws$native))
@@ -273,19 +222,13 @@
     local <- if (is.na(nRuns)) NA_integer_ else max(0L, nRuns - s$offset)
     if (!is.na(local) && local == 0L) next
     assign(".Random.seed", s$seed, envir = env)
-    nObs <- nObs + tryCatch(.runsContinue(s$ptr, hMax, local),
-      error = function(e) {
-        stop(sprintf("on %s: %s", where, conditionMessage(e)), call. = FALSE)
-      },
-      interrupt = function(e) {
-        stop(sprintf("the run set was interrupted on %s", where), call. = FALSE)
-      })
+    nObs <- nObs + .runsContinue(s$ptr, hMax, local)
     sets[[i]]$seed <- get(".Random.seed", envir = env, inherits = FALSE)
     chunks <- c(chunks, s$index)
     tops[[length(tops) + 1L]] <- .runsTops(s$ptr)
   }
   ws$sets <- sets
-  assign(token, ws, envir = .workerRuns)
+  .storeSet(token, ws)
   .workerReply(token, ws, list(nObs = nObs, chunks = chunks, tops = tops,
     sums = if (!is.null(sumsAt)) .chunkSums(sets, sumsAt),
     events = if (isTRUE(events)) .chunkEvents(sets, nRuns)))

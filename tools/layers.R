@@ -15,7 +15,12 @@
 # A function may call functions of its own layer and of lower ones. Each
 # top-level function definition is parsed, and every call of a function
 # defined in R/ (by name, or passed by name to do.call, lapply, Map, ...)
-# is placed. Prints one line per upward call and exits non-zero if there is
+# is placed. A worker operation, named by a string in the table .workerOps
+# (sim layer) and handed by that name to the executor (.tasks(), a
+# cluster's rounds), counts as a call of its function wherever a body
+# names it; the table's entries must be functions of R/, and no function
+# but .workerOp() may find a function by a name (get(), match.fun(), ...).
+# Prints one line per upward call and exits non-zero if there is
 # any; a file without a known prefix is listed too.
 
 layers <- c("model", "sim", "design", "front", "methods")
@@ -29,14 +34,23 @@ layerOf <- function(file) {
   match(prefix, layers)
 }
 
-# Every top-level assignment of a function: name -> (file, body).
+# Every top-level assignment of a function: name -> (file, body); and the
+# table of worker operations (.workerOps, a character vector of function
+# names), with its file.
 defs <- list()
+ops <- character()
+opsFile <- NA_character_
 for (f in files) {
   for (e in as.list(parse(f, keep.source = FALSE))) {
     if (is.call(e) && as.character(e[[1L]]) %in% c("<-", "=") &&
         is.name(e[[2L]]) && is.call(e[[3L]]) &&
         identical(e[[3L]][[1L]], as.name("function"))) {
       defs[[as.character(e[[2L]])]] <- list(file = f, body = e[[3L]])
+    }
+    if (is.call(e) && as.character(e[[1L]]) %in% c("<-", "=") &&
+        identical(e[[2L]], as.name(".workerOps"))) {
+      ops <- eval(e[[3L]], baseenv())
+      opsFile <- f
     }
   }
 }
@@ -62,7 +76,20 @@ callees <- function(expr) {
   }
   walk(expr)
   # a name the function assigns itself, or takes as an argument, is its own
-  setdiff(unique(out), c(locals(expr), names(expr[[2L]])))
+  out <- setdiff(unique(out), c(locals(expr), names(expr[[2L]])))
+  # a worker operation named by a string (to the executor) is a call of it
+  c(out, intersect(strings(expr), ops))
+}
+
+# The string constants of a body.
+strings <- function(expr) {
+  out <- character()
+  walk <- function(x) {
+    if (is.character(x)) out <<- c(out, x)
+    else if (is.call(x) || is.pairlist(x)) for (a in as.list(x)) if (!missing(a)) walk(a)
+  }
+  walk(expr)
+  unique(out)
 }
 
 # The names a body assigns to (x <- ..., x = ..., for (x in ...)).
@@ -83,6 +110,52 @@ locals <- function(expr) {
 }
 
 problems <- character()
+# The worker operations: each a function of R/; the table in the sim layer;
+# and a name is looked up by get() only there (.workerOp()), no function
+# found by a name computed at run time elsewhere.
+if (length(ops)) {
+  if (!identical(layers[layerOf(opsFile)], "sim")) {
+    problems <- c(problems, sprintf("%s: the table of worker operations is not in the sim layer",
+                                    basename(opsFile)))
+  }
+  for (op in setdiff(ops, names(defs))) {
+    problems <- c(problems, sprintf("%s: worker operation %s is not a function of R/",
+                                    basename(opsFile), op))
+  }
+}
+# A lookup by name of a function of this package: get()/get0()/mget() of
+# a name not written out, in no environment or in a namespace;
+# match.fun() of a string; getFromNamespace() of this package.
+lookupsIn <- function(expr) {
+  out <- character()
+  nsCall <- function(x) is.call(x) && is.name(x[[1L]]) &&
+    as.character(x[[1L]]) %in% c("asNamespace", "getNamespace", "topenv", "environment")
+  walk <- function(x) {
+    if (is.call(x)) {
+      head <- if (is.name(x[[1L]])) as.character(x[[1L]]) else ""
+      args <- as.list(x)[-1L]
+      if (head %in% c("get", "get0", "mget") && length(args) &&
+          !is.character(args[[1L]])) {
+        env <- if (!is.null(args$envir)) args$envir else if (length(args) >= 2L &&
+          (is.null(names(args)) || names(args)[2L] == "")) args[[2L]]
+        if (is.null(env) || nsCall(env)) out <<- c(out, head)
+      }
+      if (head == "match.fun" && length(args) && is.character(args[[1L]])) out <<- c(out, head)
+      if (head %in% c("getFromNamespace", "getExportedValue") &&
+          (length(args) < 2L || identical(args[[2L]], "dorvik"))) out <<- c(out, head)
+      for (a in as.list(x)) if (!missing(a)) walk(a)
+    }
+  }
+  walk(expr)
+  unique(out)
+}
+for (name in setdiff(names(defs), ".workerOp")) {
+  used <- lookupsIn(defs[[name]]$body)
+  if (length(used)) {
+    problems <- c(problems, sprintf("%s (%s) finds a function by name with %s",
+      name, basename(defs[[name]]$file), paste(used, collapse = ", ")))
+  }
+}
 unknown <- files[is.na(vapply(files, layerOf, 1L))]
 for (f in unknown) {
   problems <- c(problems, sprintf("%s: no layer prefix (%s)", basename(f),

@@ -700,10 +700,10 @@ test_that("an adjusted design whose plug-in search makes extra runs keeps its ru
 test_that("workers keep the run sets the session holds and drop those it let go of", {
   cl <- workers(1)
   held <- function() parallel::clusterCall(cl, onWorker(function() {
-    ls(dorvik:::.workerRuns, all.names = TRUE)
+    ls(dorvik:::.workerStore, all.names = TRUE)
   }))[[1]]
-  # This cluster's run sets let go of, not yet dropped on its workers.
-  gone <- function() sum(names(ns$.clusterRunSets$gone) == ns$.clusterKey(cl))
+  # This cluster's jobs let go of, not yet dropped on its workers.
+  gone <- function() sum(names(ns$.clusterGone$tokens) == ns$.clusterKey(cl))
   invisible(gc())    # earlier tests' run sets, let go of, are dropped below
   set.seed(3)
   a <- ns$.runs(1, p5, p5, 0L, 10L, cl = cl)
@@ -721,20 +721,32 @@ test_that("workers keep the run sets the session holds and drop those it let go 
   expect_gt(c3$continue(2), 0)
   rm(b, c3)
   invisible(gc())
+  # An estimate stopped half-way is let go of too, and dropped at the next call.
+  set.seed(4)
+  expect_error(ns$.arlCluster(cl, 4, 1, c(0.5, 0.6), c(0.5, 0.6), 10L, 0L), "probability sum")
+  expect_identical(gone(), 1L)
+  getARL(4, 1, p5, nRep = 10, cl = cl)
+  expect_identical(held(), character(0))
 
-  # At most .workerRunsMax sets, the oldest dropped first; unknown tokens
+  # At most .storeMax entries, the oldest dropped first; unknown tokens
   # to drop are ignored.
-  setup <- function(token, drop = character(0)) {
+  setup <- function(token) {
     ns$.workerRunsSetup(list(list(index = 1L, size = 2L, seed = NULL, offset = 0L)),
-                        token, 1, p5, p5, 0L, 1L, 100L, drop = drop, where = "here")
+                        token, 1, p5, p5, 0L, 1L, 100L, where = "here")
   }
-  clear <- function() rm(list = ls(ns$.workerRuns, all.names = TRUE), envir = ns$.workerRuns)
+  clear <- function() rm(list = ls(ns$.workerStore, all.names = TRUE), envir = ns$.workerStore)
   clear()
-  tokens <- sprintf("t%02d", seq_len(ns$.workerRunsMax + 1L))
+  tokens <- sprintf("t%02d", seq_len(ns$.storeMax + 1L))
   for (t in tokens) setup(t)
-  expect_setequal(ls(ns$.workerRuns), tokens[-1L])
-  setup("u", drop = c(tokens[3L], "unknown"))
-  expect_setequal(ls(ns$.workerRuns), c(tokens[-c(1L, 3L)], "u"))
-  expect_error(ns$.workerRunSet(tokens[1L], "worker w"), "worker w has no run set")
+  expect_setequal(ls(ns$.workerStore), tokens[-1L])
+  expect_identical(ns$.storeDrop(c(tokens[3L], "unknown")), 1L)
+  setup("u")
+  expect_setequal(ls(ns$.workerStore), c(tokens[-c(1L, 3L)], "u"))
+  expect_error(ns$.workerRunSet(tokens[1L], "worker w"), "the worker has no run set")
+  # Through the stub, the same error names the worker's host.
+  expect_error(ns$.workerCall(".workerRunsSums", character(0), "worker w",
+                              list(token = tokens[1L], h = 1)),
+               "on worker w: the worker has no run set for this search")
+  expect_error(ns$.workerOp("get"), "'get' is not a worker operation")
   clear()
 })

@@ -90,8 +90,8 @@ test_that("on a cluster every allowance's profile runs on the common out-of-cont
   set.seed(233)
   seeds <- ns$.chunkSeeds(8L)
   for (i in 1:2) {
-    sim <- ns$.delayCluster(cl, res$history$h[i], res$history$k[i], p0, p1, tau, 1500L,
-                            seeds = seeds[3:4])
+    sim <- ns$.delays(cl, res$history$h[i], res$history$k[i], p0, p1, tau, 1500L,
+                      seeds = seeds[3:4])
     s <- ns$.delayEstimates(sim, tau)$steady
     expect_identical(c(res$history$arl1[i], res$history$SE1[i]), c(s$delay, s$SE))
   }

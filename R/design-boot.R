@@ -25,36 +25,6 @@
 # replicate's residual added (the residuals stand for what the fit misses
 # and for the noise). See .bootQuantile().
 
-.hSearchAdjusted <- function(k, reference, arl0, nRep, Lh, Uh, tol, maxProbes,
-                             n, cl, progress, coverage, nBoot, nRepBoot,
-                             pseudo, nFit = NULL, within = NULL, alpha = NULL,
-                             arl0Given = TRUE, replicates = "bootstrap") {
-  replicates <- .checkReplicates(replicates)
-  est <- .reference(reference, pseudo = pseudo)
-  s <- .hSearchSetup(k = k, p0 = est$p0, arl0 = arl0, nRep = nRep,
-                     Lh = Lh, Uh = Uh, tol = tol, maxProbes = maxProbes, n = n,
-                     within = within, alpha = alpha, arl0Given = arl0Given)
-  b <- .bootFitSize(.bootSetup(coverage, nBoot, nRepBoot, nFit), length(s$p0))
-  progress <- checkFlag(progress, "progress")
-  if (!is.null(cl)) .checkCluster(cl)
-
-  if (replicates == "posterior") {
-    # Draws of p0 from its posterior instead of references (design-rare.R).
-    b <- .bootSetup(coverage, nBoot, nRepBoot, nFit)
-    bar <- .searchBar(progress, s$arl0, steps = 1L + (if (is.null(b$nFit))
-      min(b$nBoot, .posteriorDraws) else b$nFit))
-    on.exit(bar$close(), add = TRUE)
-    res <- .posteriorSearch(s, est, b, bar = bar)
-    .warnEach(res)
-    return(res)
-  }
-  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nFit)
-  on.exit(bar$close(), add = TRUE)
-  res <- .adjustedSearch(s, est, b, cl = cl, bar = bar)
-  .warnEach(res)
-  res
-}
-
 # The bootstrap's settings, checked (nFit NULL: chosen by .bootFitSize()).
 .bootSetup <- function(coverage, nBoot, nRepBoot, nFit = NULL) {
   coverage <- checkNumber(coverage, "coverage", lower = 0, upper = 1,

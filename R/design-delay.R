@@ -93,3 +93,23 @@
 .steadyTaus <- function(arl0) {
   unique(as.integer(round(arl0 * c(0, 0.1, 0.25, 0.5))))
 }
+
+# Change points of a delay profile: whole numbers from 0, below maxRL (so
+# that a run alive after the last one has an observation left), distinct;
+# returned ascending, as integer.
+.checkDelayTaus <- function(tau, maxRL) {
+  if (!is.numeric(tau) || length(tau) == 0L) {
+    .refuse("tau", "be a non-empty vector of change points (whole numbers from 0)", tau)
+  }
+  upper <- min(maxRL - 1L, .Machine$integer.max - 1L)
+  tau <- vapply(seq_along(tau), function(j) {
+    checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
+               lower = 0, upper = upper)
+  }, 0L)
+  if (anyDuplicated(tau)) {
+    i <- anyDuplicated(tau)
+    stop(sprintf("'tau' must not repeat a change point; entry %d repeats %d", i, tau[i]),
+         call. = FALSE)
+  }
+  sort(tau)
+}

@@ -296,3 +296,153 @@
   res$messages <- message
   res
 }
+
+# The grid of allowances by default, for d categories.
+.kGrid <- function(d) (d - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5)
+
+# Every allowance's search checked for a resolved design input d
+# (design-input.R) before the first draw: list(setups, kValues, tau, delay,
+# arl0), the grid sorted, arl0 the progress bar's scale.
+.kSetup <- function(d, kValues, nRep, tau, tauGiven, delay, delayGiven, search) {
+  maxRL <- checkMaxRL(d$maxRL)
+  arl0 <- d$arl0
+  if (d$target == "arl0") {
+    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
+                        lowerInclusive = FALSE, upperInclusive = FALSE)
+  }
+  kValues <- checkNumbers(kValues, "kValues", lower = 0)
+  n <- checkWhole(d$n, "n", lower = 1, upper = .Machine$integer.max)
+  checkAllowance(kValues, .allowanceP(d$p0), "kValues", index = TRUE, n = n)
+  if (anyDuplicated(kValues)) {
+    i <- anyDuplicated(kValues)
+    stop(sprintf("'kValues' must not repeat a value; entry %d repeats %s", i,
+                 format(kValues[i], digits = 15)), call. = FALSE)
+  }
+  kValues <- sort(kValues)
+  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  delay <- .checkDelayKind(delay, !delayGiven)
+  if (delay == "steady") {
+    if (tauGiven) tau <- .checkDelayTaus(tau, maxRL)
+  } else {
+    tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  }
+  setups <- lapply(kValues, function(k) {
+    do.call(.hSearchSetup, c(list(k = k, p0 = d$p0, arl0 = arl0, nRep = nRep,
+                                  n = n, within = d$within, alpha = d$alpha,
+                                  arl0Given = d$arl0Given, maxRL = maxRL,
+                                  capArg = d$source == "given"), search))
+  })
+  if (d$target == "alarm") arl0 <- setups[[1L]]$arl0
+  if (delay == "steady" && !tauGiven) tau <- .steadyTaus(arl0)
+  if (if (.isMix(d$p0)) identical(d$p1$profiles, d$p0$profiles) else all(d$p1 == d$p0)) {
+    stop("'p1' equals 'p0': there is no shift to detect; give the shifted probabilities",
+         call. = FALSE)
+  }
+  list(setups = setups, kValues = kValues, tau = tau, delay = delay,
+       arl0 = arl0, nRep = nRep, n = n, maxRL = maxRL)
+}
+
+# An allowance's search on the design input d: plain, from a reference or
+# from a risk model, shown as step `step` of the bar. An adjusted design's
+# own steps (the plug-in search, each replicate simulated, the climb to
+# the raised target) are shares of that step.
+.kAllowance <- function(d, setup, seeds, step, bar, cl) {
+  onLevel <- inner <- NULL
+  if (!is.null(bar$update)) {
+    onLevel <- function(A) bar$update(A, step)
+    if (d$source != "given") {
+      stages <- 2L + if (d$source == "riskModel") d$boot$nBoot else d$boot$nFit
+      inner <- function(A, stage = 1L) {
+        bar$update(setup$arl0 * (stage - 1 + min(1, max(A, 0) / setup$arl0)) / stages, step)
+      }
+    }
+  }
+  switch(d$source,
+    riskModel = .riskDesign(setup, d$risk$model, d$risk$P, d$boot, inner),
+    reference = .adjustedSearch(setup, d$est, d$boot, cl = cl,
+                                bar = if (!is.null(inner)) list(update = inner)),
+    given = .hSearchRun(setup, cl = cl, seeds = seeds, onLevel = onLevel))
+}
+
+# kSearch() on a resolved design input d: every allowance of the grid
+# designed from the same generator state (the common random numbers), its
+# arl1 (or steady-state delay) read, the quickest picked, and its values
+# from fresh runs.
+.kDesign <- function(d, kValues, nRep, tau, tauGiven, delay, delayGiven,
+                     search, cl, progress) {
+  ks <- .kSetup(d, kValues, nRep, tau, tauGiven, delay, delayGiven, search)
+  setups <- ks$setups; kValues <- ks$kValues; tau <- ks$tau; delay <- ks$delay
+  p0 <- d$p0; p1 <- d$p1; n <- ks$n; nRep <- ks$nRep; maxRL <- ks$maxRL
+  progress <- checkFlag(progress, "progress")
+  if (!is.null(cl)) .checkCluster(cl)
+
+  # The common random numbers: serially the generator state at entry,
+  # restored before each allowance; on a cluster one set of chunk streams
+  # for the in-control runs and one for the out-of-control runs.
+  # With a reference the adjusted searches draw their own streams, on a
+  # cluster too, from the state start() restores.
+  streams <- .kStreams(nRep, if (d$source != "reference") cl)
+  design <- function(setup, seeds, step) .kAllowance(d, setup, seeds, step, bar, cl)
+  nK <- length(kValues)
+  # One more step of the bar for the fresh runs of the allowance picked.
+  bar <- .searchBar(progress, ks$arl0, steps = nK + 1L)
+  on.exit(bar$close(), add = TRUE)
+  rows <- vector("list", nK)
+  searches <- vector("list", nK)
+  done <- 0L
+  within <- setups[[1L]]$within
+  result <- function(partial = FALSE) {
+    .kAdjusted(.kResult(kValues, rows, searches, done, ks$arl0, p0, p1, nRep,
+                        tau, n, partial = partial, within = within,
+                        alpha = setups[[1L]]$alpha, maxRL = maxRL,
+                        delay = delay), d)
+  }
+  res <- .keepStopped({
+    for (i in seq_len(nK)) {
+      streams$start()
+      searches[i] <- list(tryCatch(
+        design(setups[[i]], streams$inControl, i),
+        dorvikUnreachable = function(e) conditionMessage(e)))
+      rows[[i]] <- .kRow(kValues[i], searches[[i]], p0, p1, tau, nRep, cl,
+                         streams$outOfControl, n, maxRL, delay)
+      done <- i
+      searches <- .kKeepPaths(searches, rows, done, within)
+    }
+    res <- .kResult(kValues, rows, searches, done, ks$arl0, p0, p1, nRep, tau, n,
+                    within = within, alpha = setups[[1L]]$alpha,
+                    maxRL = maxRL, delay = delay)
+    # The pick's h, arl0 and arl1 from fresh runs, which took no part in
+    # the choice: the allowance whose h came out low by chance also looks
+    # quickest, so the choice's own values are biased.
+    res <- .kFresh(res, setups[[match(res$k, kValues)]], streams, cl, design,
+                   step = nK + 1L)
+    .kAdjusted(res, d)
+  }, function() if (done > 0L) result(partial = TRUE), "kSearch")
+  .warnEach(res)
+  res
+}
+
+# A grid designed from a reference or a risk model (d: the design input):
+# each allowance's raise of the target (history$ratio, NA where its search
+# failed) and the fields of the estimated model. From a reference the
+# estimate, named by category, is p0; from a risk model p0 stays the fit's
+# case mix, and the fields are those of hSearch(model = ): no counts, the
+# reference cases' number as m, the chart's cases and the fit's profiles.
+.kAdjusted <- function(res, d) {
+  if (d$source == "given") return(res)
+  res$history$ratio <- vapply(res$searches, function(x)
+    if (is.list(x)) x$ratio else NA_real_, 0)
+  b <- d$boot
+  est <- d$est
+  if (d$source == "riskModel") {
+    est <- list(m = nrow(d$risk$model$data), counts = NULL, pseudo = 0)
+  } else res$p0 <- est$p0
+  res <- .newResult("dorvikAdjustedKSearch", c(unclass(res), list(
+    coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
+    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo)), on = class(res))
+  if (d$source != "riskModel") return(res)
+  .newResult("dorvikRiskKSearch", c(unclass(res), list(
+    riskModel = TRUE, cases = nrow(d$risk$model$cases), profiles = d$risk$P)),
+    on = class(res))
+}

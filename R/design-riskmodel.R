@@ -18,27 +18,6 @@
 # ratios. A fitted model has no few coordinates to fit the ratio on, so
 # every replicate is simulated and the quantile is the replicates' own.
 
-.hSearchRiskModel <- function(k, model, arl0, nRep, Lh, Uh, tol, maxProbes,
-                              n, progress, coverage, nBoot, nRepBoot) {
-  .checkRiskModel(model)
-  b <- .riskBootSetup(coverage, nBoot, nRepBoot)
-  progress <- checkFlag(progress, "progress")
-  k <- checkNumber(k, "k", lower = 0)
-  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-  # The fit to the reference cases gives the chart's profiles; the setup
-  # checks every other argument before the bootstrap refits.
-  P <- .riskFit(model)
-  mix <- .mixDesign(P, NULL, model$weights, n)
-  s <- .hSearchSetup(k = k, p0 = mix$p0, arl0 = arl0, nRep = nRep, Lh = Lh,
-                     Uh = Uh, tol = tol, maxProbes = maxProbes, n = n, capArg = FALSE)
-
-  bar <- .searchBar(progress, s$arl0, steps = 2L + b$nBoot)
-  on.exit(bar$close(), add = TRUE)
-  res <- .riskDesign(s, model, P, b, bar$update)
-  .warnEach(res)
-  res
-}
-
 .checkRiskModel <- function(model) {
   if (!inherits(model, "dorvikRiskModel")) {
     .refuse("model", "be a risk model from riskModel()", model)

@@ -3,14 +3,13 @@
 arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
                      cl = NULL, maxRL = 25001, weights = NULL) {
   k <- checkNumber(k, "k", lower = 0)
-  if (.isSchedule(p0)) {
+  kind <- .p0Kind("arlCurve", p0)    # decided once (design-input.R)
+  if (kind == "schedule") {
     # A known schedule (model-schedule.R): in control, its rows in order, runs
     # that end unsignalled after its last time point.
-    .scheduleOnly(!missing(p1), !missing(tau), !missing(n), !is.null(weights))
-    if (!missing(maxRL)) {
-      stop(paste0("'maxRL' does not apply to a schedule 'p0': its runs end ",
-                  "after its last time point"), call. = FALSE)
-    }
+    .refuseGiven("schedule", c(p1 = !missing(p1), tau = !missing(tau),
+                               n = !missing(n), weights = !is.null(weights),
+                               maxRL = !missing(maxRL)))
     .checkScheduleAllowance(k, p0)
     if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
     hMax <- checkNumber(hMax, "hMax", lower = 0)
@@ -20,9 +19,9 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
     runs$continue(hMax)
     return(.newCurve(runs$curve(), runs, k, p0, p0, hMax))
   }
-  model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)
-  if (!is.null(model$p1)) p1 <- model$p1
-  if (.isCounts(p0)) {
+  named <- .modelNames(p0, if (!missing(p1) || kind != "mix") p1)
+  if (!is.null(named$p1)) p1 <- named$p1
+  if (kind == "mix") {
     # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
     mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
     p0 <- mix$p0; p1 <- mix$p1; n <- mix$n
@@ -44,8 +43,8 @@ arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
 
   runs <- .runs(k, p0, p1, tau, nRep, cl = cl, size = n, maxRL = maxRL)
   runs$continue(hMax)
-  curve <- .newCurve(runs$curve(), runs, k, .withNames(p0, model$cats),
-                     .withNames(p1, model$cats), hMax, n)
+  curve <- .newCurve(runs$curve(), runs, k, .withNames(p0, named$cats),
+                     .withNames(p1, named$cats), hMax, n)
   at <- .pieceAt(curve, hMax)
   if (curve$capped[at] > 0L) {
     warning(sprintf(paste0(

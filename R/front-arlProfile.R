@@ -8,17 +8,17 @@
 arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
                        cl = NULL, n = 1, maxRL = 25001, weights = NULL) {
   shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
-  if (!missing(p0)) .refuseSchedule(p0, "arlProfile", "its ARLs are after a shift, and a schedule is in control")
+  kind <- .p0Kind("arlProfile", p0)    # decided once (design-input.R)
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
   if (missing(p1)) {
-    stop(if (.isCounts(p0)) "'p1' is missing: give the shifts of the profiles, a list of them or one" else
+    stop(if (kind == "mix") "'p1' is missing: give the shifts of the profiles, a list of them or one" else
            "'p1' is missing: give the shifts, a list or matrix of probability vectors", call. = FALSE)
   }
-  shiftNames <- .shiftNames(p1, .isCounts(p0))
-  model <- .modelNames(p0, p1)    # named shifts in p0's order (model-names.R)
-  p1 <- model$p1
-  if (.isCounts(p0)) {
+  shiftNames <- .shiftNames(p1, kind == "mix")
+  named <- .modelNames(p0, p1)    # named shifts in p0's order (model-names.R)
+  p1 <- named$p1
+  if (kind == "mix") {
     # A case mix of risk profiles (model-mix.R): each shift is a shift of
     # every profile, and makes the mix its runs draw from.
     inControl <- .mixDesign(p0, NULL, weights, n)$p0
@@ -82,8 +82,8 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
             call. = FALSE)
   }
   .newResult("dorvikProfile", list(
-    h = h, k = k, p0 = .withNames(p0, model$cats),
-    p1 = .withNames(p1, model$cats), tau = tau, nRep = nRep,
+    h = h, k = k, p0 = .withNames(p0, named$cats),
+    p1 = .withNames(p1, named$cats), tau = tau, nRep = nRep,
     shiftName = shiftName, n = n, maxRL = maxRL), frame = out)
 }
 

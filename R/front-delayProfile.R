@@ -11,10 +11,10 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
                          weights = NULL) {
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
-  if (!missing(p0)) .refuseSchedule(p0, "delayProfile", "its delays are after a shift, and a schedule is in control")
+  kind <- .p0Kind("delayProfile", p0)    # decided once (design-input.R)
   if (missing(p1)) stop("'p1' is missing: give the probabilities after the shift", call. = FALSE)
-  model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
-  if (.isCounts(p0)) {
+  named <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
+  if (kind == "mix") {
     # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
     mix <- .mixDesign(p0, p1, weights, n)
     p0 <- mix$p0; p1 <- mix$p1
@@ -23,8 +23,8 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
   } else {
     .noWeights(weights)
     p0 <- checkProb(p0, "p0", allowZero = FALSE)
-    checkSameLength(model$p1, p0, "p1", "p0")
-    p1 <- checkProb(model$p1, "p1", allowZero = TRUE)
+    checkSameLength(named$p1, p0, "p1", "p0")
+    p1 <- checkProb(named$p1, "p1", allowZero = TRUE)
     n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
     checkAllowance(k, p0, "k", n = n)
   }
@@ -33,32 +33,12 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   tol <- checkNumber(tol, "tol", lower = 0)
   if (!is.null(cl)) .checkCluster(cl)
-  if (!.isMix(p0) && n == 1L) .warnNearAtom(h, k, p0)
+  if (kind == "fixed" && n == 1L) .warnNearAtom(h, k, p0)
 
   sim <- .delays(cl, h, k, p0, p1, tau, nRep, n, maxRL)
   est <- .delayEstimates(sim, tau, tol)
-  .delayResult(est, sim, h, k, .withNames(p0, model$cats),
-               .withNames(p1, model$cats), nRep, n, maxRL, warn = TRUE)
-}
-
-# Change points of a delay profile: whole numbers from 0, below maxRL (so
-# that a run alive after the last one has an observation left), distinct;
-# returned ascending, as integer.
-.checkDelayTaus <- function(tau, maxRL) {
-  if (!is.numeric(tau) || length(tau) == 0L) {
-    .refuse("tau", "be a non-empty vector of change points (whole numbers from 0)", tau)
-  }
-  upper <- min(maxRL - 1L, .Machine$integer.max - 1L)
-  tau <- vapply(seq_along(tau), function(j) {
-    checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
-               lower = 0, upper = upper)
-  }, 0L)
-  if (anyDuplicated(tau)) {
-    i <- anyDuplicated(tau)
-    stop(sprintf("'tau' must not repeat a change point; entry %d repeats %d", i, tau[i]),
-         call. = FALSE)
-  }
-  sort(tau)
+  .delayResult(est, sim, h, k, .withNames(p0, named$cats),
+               .withNames(p1, named$cats), nRep, n, maxRL, warn = TRUE)
 }
 
 # The classed result, with its warnings: change points that no run

@@ -2,18 +2,14 @@
 # help page is man/getARL.Rd (written by hand; keep the two in step).
 getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
                    n = 1, maxRL = 25001, weights = NULL) {
-  # Every argument is checked before the first draw.
-  if (.isSchedule(p0)) {
-    stop(paste0("a schedule 'p0' has no ARL of its own (its runs end after its ",
-                "last time point): read P(RL <= m) with ",
-                "pRunLength(arlCurve(k, p0, hMax = h), m, h = h), or design h ",
-                "with hSearch(k, p0, within =, alpha =)"), call. = FALSE)
-  }
+  # Every argument is checked before the first draw; what kind of p0 this
+  # is, is decided once (design-input.R).
+  kind <- .p0Kind("getARL", p0)
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
-  model <- .modelNames(p0, if (!missing(p1) || !.isCounts(p0)) p1)   # model-names.R
-  if (!is.null(model$p1)) p1 <- model$p1
-  if (.isCounts(p0)) {
+  named <- .modelNames(p0, if (!missing(p1) || kind != "mix") p1)   # model-names.R
+  if (!is.null(named$p1)) p1 <- named$p1
+  if (kind == "mix") {
     # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
     mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
     p0 <- mix$p0; p1 <- mix$p1
@@ -31,7 +27,7 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   maxRL <- checkMaxRL(maxRL)
   .checkTauBelowCap(tau, maxRL)
-  if (!.isMix(p0) && n == 1L) .warnNearAtom(h, k, p0)
+  if (kind == "fixed" && n == 1L) .warnNearAtom(h, k, p0)
 
   sim <- .arl(cl, h, k, p0, p1, nRep, tau, size = n, maxRL = maxRL)
 
@@ -44,6 +40,6 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
 
   .newResult("dorvikARL", list(
     ARL = sim$ARL, SE = sim$SE, runLengths = sim$runLengths, h = h, k = k,
-    p0 = .withNames(p0, model$cats), p1 = .withNames(p1, model$cats),
+    p0 = .withNames(p0, named$cats), p1 = .withNames(p1, named$cats),
     nRep = nRep, tau = tau, capped = capped, n = n, maxRL = maxRL))
 }

@@ -19,6 +19,7 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
                           nRep = 2000, nRepBoot = 1000, pseudo = 0, n = 1,
                           cl = NULL, progress = dorvikProgress()) {
   if (missing(p0)) stop("'p0' is missing: give the planning in-control probabilities", call. = FALSE)
+  .p0Kind("referenceSize", p0, target = "arl0")    # a planning p0 only
   p0Names <- names(p0)
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n, capArg = FALSE)
   if (missing(m)) stop("'m' is missing: give one or more reference sizes", call. = FALSE)
@@ -34,9 +35,9 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
   }
   m <- sort(m)
   if (!is.null(p1)) {
-    model <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
-    checkSameLength(model$p1, p0, "p1", "p0")
-    p1 <- .withNames(checkProb(model$p1, "p1", allowZero = TRUE), model$cats)
+    named <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
+    checkSameLength(named$p1, p0, "p1", "p0")
+    p1 <- .withNames(checkProb(named$p1, "p1", allowZero = TRUE), named$cats)
   }
   tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   nSamples <- checkWhole(nSamples, "nSamples", lower = 10, upper = 1e6)

@@ -87,9 +87,8 @@ summary.dorvikProfile <- function(object, ...) {
   tab$ratio <- tab$ARL / arl0
   shifted <- which(!tab$inControl)
   fastest <- if (length(shifted)) shifted[which.min(tab$ARL[shifted])] else NA_integer_
-  structure(list(table = tab, arl0 = arl0, fastest = fastest, h = a$h, k = a$k,
-                 d = .nCat(a$p0), nRep = a$nRep, capped = sum(tab$capped)),
-            class = "summary.dorvikProfile")
+  .newResult("summary.dorvikProfile", list(table = tab, arl0 = arl0, fastest = fastest, h = a$h, k = a$k,
+                 d = .nCat(a$p0), nRep = a$nRep, capped = sum(tab$capped)))
 }
 
 print.summary.dorvikProfile <- function(x, digits = 4L, ...) {

@@ -141,11 +141,10 @@ summary.dorvikCusum <- function(object, ...) {
     largest = vapply(s, function(i) .largest(.contributionsAt(object, i)[1L, ],
                                              object$categories), ""),
     stringsAsFactors = FALSE)
-  structure(list(chart = object, signals = signals, details = details,
+  .newResult("summary.dorvikCusum", list(chart = object, signals = signals, details = details,
                  atSignal = .diagnosisFrame(details[[1L]]),
                  events = .eventsLast(object),
-                 nObs = if (is.null(object$n)) length(object$statistic) else sum(object$n)),
-            class = "summary.dorvikCusum")
+                 nObs = if (is.null(object$n)) length(object$statistic) else sum(object$n)))
 }
 
 print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {

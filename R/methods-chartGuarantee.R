@@ -60,7 +60,7 @@ print.dorvikGuarantee <- function(x, digits = 4L, ...) {
 }
 
 summary.dorvikGuarantee <- function(object, ...) {
-  structure(list(guarantee = object, table = as.data.frame(object),
+  .newResult("summary.dorvikGuarantee", list(guarantee = object, table = as.data.frame(object),
                  ratio = object$ratio, ratioFalseAlarm = object$ratioFalseAlarm,
                  ratioInterval = object$ratioInterval,
                  ratioIntervalFalseAlarm = object$ratioIntervalFalseAlarm,
@@ -69,8 +69,7 @@ summary.dorvikGuarantee <- function(object, ...) {
                  boot = c(nBoot = object$nBoot, nFit = object$nFit,
                           nRepBoot = object$nRepBoot, empty = object$emptyBoot,
                           redrawn = object$redrawnBoot),
-                 nObs = object$nObs),
-            class = "summary.dorvikGuarantee")
+                 nObs = object$nObs))
 }
 
 print.summary.dorvikGuarantee <- function(x, digits = 4L, ...) {

@@ -80,9 +80,8 @@ summary.dorvikCurve <- function(object, points = 11L, ...) {
                       below = object$ARL[pmax(firstOf - 1L, 1L)],
                       above = object$ARL[vapply(firstOf, function(j)
                         max(which(object$cluster == object$cluster[j])), 1L)])
-  structure(list(header = .curveHeader(object), table = .curveTable(object, points),
-                 steps = jumps, pieces = sum(object$h <= object$hMax)),
-            class = "summary.dorvikCurve")
+  .newResult("summary.dorvikCurve", list(header = .curveHeader(object), table = .curveTable(object, points),
+                 steps = jumps, pieces = sum(object$h <= object$hMax)))
 }
 
 # Where every run ended before the change point the ARL is not defined.

@@ -47,14 +47,13 @@ summary.dorvikDelay <- function(object, ...) {
     stepSE[j] <- .delayDiffSE(object$delays, ced, j - 1L)[j]
     indepSE[j] <- sqrt(p$SE[j]^2 + p$SE[j - 1L]^2)
   }
-  structure(list(header = .delayHeader(object),
+  .newResult("summary.dorvikDelay", list(header = .delayHeader(object),
                  table = data.frame(tau = p$tau, alive = p$alive,
                                     survival = p$survival, CED = p$CED,
                                     SE = p$SE, step = step, stepSE = stepSE,
                                     indepSE = indepSE, ARL = p$ARL,
                                     SEARL = p$SEARL, capped = p$capped),
-                 steady = object$steady, nObs = object$nObs),
-            class = "summary.dorvikDelay")
+                 steady = object$steady, nObs = object$nObs))
 }
 
 print.summary.dorvikDelay <- function(x, digits = 4L, ...) {

@@ -33,7 +33,7 @@ print.dorvikARL <- function(x, ...) {
 
 summary.dorvikARL <- function(object, ...) {
   rl <- object$runLengths
-  structure(list(ARL = object$ARL, SE = object$SE, SDRL = sd(rl),
+  .newResult("summary.dorvikARL", list(ARL = object$ARL, SE = object$SE, SDRL = sd(rl),
                  median = median(rl),
                  quantiles = quantile(rl, probs = .summaryProbs, names = TRUE),
                  min = min(rl), max = max(rl),
@@ -42,8 +42,7 @@ summary.dorvikARL <- function(object, ...) {
                  tau = object$tau, nCat = .nCat(object$p0),
                  n = .sizeOf(object), maxRL = .capOf(object),
                  inControl = identical(object$p1, object$p0),
-                 mix = .mixWords(object$p0)),
-            class = "summary.dorvikARL")
+                 mix = .mixWords(object$p0)))
 }
 
 print.summary.dorvikARL <- function(x, digits = 4L, ...) {

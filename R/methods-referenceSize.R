@@ -169,14 +169,13 @@ summary.dorvikReferenceSize <- function(object, ...) {
   noChart <- 1 - tab$charts / object$nSamples
   failing <- noChart + (1 - noChart) * ifelse(is.na(tab$below90), 0, tab$below90)
   enough <- which(failing <= 0.1)
-  structure(list(
+  .newResult("summary.dorvikReferenceSize", list(
     sizes = data.frame(m = tab$m, noChart = noChart, pluginBelow90 = tab$below90,
                        adjustedCovered = tab$covered, ratio = tab$ratio,
                        hPlugin = tab$hPlugin, hAdjusted = tab$hAdjusted),
     plugInEnough = if (length(enough)) tab$m[enough[1L]] else NA_real_,
     arl0 = object$arl0, coverage = object$coverage, k = object$k,
-    d = length(object$p0)),
-    class = "summary.dorvikReferenceSize")
+    d = length(object$p0)))
 }
 
 print.summary.dorvikReferenceSize <- function(x, digits = 3L, ...) {

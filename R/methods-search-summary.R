@@ -17,7 +17,7 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     list(within = object$within, alpha = object$alpha, P = object$falseAlarm,
          SE = object$falseAlarmSE)
   }
-  structure(list(
+  .newResult("summary.dorvikHSearch", list(
     k = object$k, d = .nCat(object$p0), n = object$n, nRep = object$nRep,
     target = object$target, alarm = alarm, h = object$h,
     periods = if (.isSchedule(object$p0)) object$p0$periods,
@@ -31,8 +31,7 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
     cost = object$nObs / object$arl0 / object$nRep,
     quantiles = if (!is.null(rl)) quantile(rl, c(0.05, 0.25, 0.5), level = level),
     first = if (!is.null(rl)) mean(rl$lengths <= 1),
-    step = .stepText(object)),
-    class = "summary.dorvikHSearch")
+    step = .stepText(object)))
 }
 
 print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
@@ -89,7 +88,7 @@ print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
 summary.dorvikKSearch <- function(object, ...) {
   hist <- object$history
   best <- which(hist$k == object$k)
-  structure(list(
+  .newResult("summary.dorvikKSearch", list(
     target = object$target, alarm = if (!is.null(object$within))
       list(within = object$within, alpha = object$alpha),
     d = .nCat(object$p0), p0 = object$p0, p1 = object$p1, tau = object$tau,
@@ -100,8 +99,7 @@ summary.dorvikKSearch <- function(object, ...) {
                                "SE1", "settled", "ratio", "reached", "exact"), names(hist))],
     status = object$status, messages = object$messages, nObs = object$nObs,
     adjusted = if (inherits(object, "dorvikAdjustedKSearch")) .kAdjustedNote(object),
-    steps = .kStepText(object)),
-    class = "summary.dorvikKSearch")
+    steps = .kStepText(object)))
 }
 
 print.summary.dorvikKSearch <- function(x, digits = 4L, ...) {

@@ -177,28 +177,31 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
     lo <- pmax(hs$arl0 - 1.96 * hs$SE, hs$arl0 / 2)
     hi <- hs$arl0 + 1.96 * hs$SE
     ylim <- range(lo, hi, x$target)
-    ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.35   # room for the legend
+    key <- .legendTop(c("ARL at the levels reached, 95% error bar",
+                        sprintf("target arl0 = %s", format(x$target)),
+                        "stopped on a cluster: the curve stayed on its workers"),
+                      col = c("black", "red", NA), lty = c(1, 2, NA), pch = c(19, NA, NA))
+    mar <- par("mar")
+    mar[3L] <- max(key$titleLine + 1.4, minTop)
+    par(mar = mar)
     plot(hs$h, hs$arl0, log = "y", type = "b", pch = 19, ylim = ylim,
-         main = main, xlab = xlab, ylab = ylab, ...)
+         main = "", xlab = xlab, ylab = ylab, ...)
+    .fitTitle(main = main, line = mar[3L] - 1.4)
     bars <- hs$SE > 0
     if (any(bars)) {
       arrows(hs$h[bars], lo[bars], hs$h[bars], hi[bars], angle = 90, code = 3,
              length = 0.04, col = "grey30")
     }
     abline(h = x$target, lty = 2, col = "red")
-    legend("topleft", legend = c("ARL at the levels reached, 95% error bar",
-                                 sprintf("target arl0 = %s", format(x$target)),
-                                 "stopped on a cluster: the curve stayed on its workers"),
-           col = c("black", "red", NA), lty = c(1, 2, NA), pch = c(19, NA, NA),
-           bty = "n", inset = 0.01, cex = 0.85)
-    return(invisible(x))
+    key$draw()
+    return(invisible(mar[3L]))
   }
   if (is.null(cv)) {
     # Interrupted before the first level: no curve to draw.
     plot.new()
     title(main = main)
     text(0.5, 0.5, "interrupted before the first level: no curve yet")
-    return(invisible(x))
+    return(invisible(par("mar")[3L]))
   }
   top <- max(x$history$h, x$h, na.rm = TRUE)
   keep <- cv$h <= top & cv$runs > 0L

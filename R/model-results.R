@@ -102,6 +102,37 @@
     dorvikAdjustedKSearch = c("riskModel", "cases", "profiles")))
 )
 
+# What summary() gives of each result, and the objects users build to
+# describe what is designed (riskModel(), schedule()).
+.resultClasses <- c(.resultClasses, list(
+  summary.dorvikARL = list(fields = c(
+    "ARL", "SE", "SDRL", "median", "quantiles", "min", "max", "capped",
+    "capShare", "h", "k", "nRep", "tau", "nCat", "n", "maxRL", "inControl",
+    "mix")),
+  summary.dorvikProfile = list(fields = c(
+    "table", "arl0", "fastest", "h", "k", "d", "nRep", "capped")),
+  summary.dorvikDelay = list(fields = c("header", "table", "steady", "nObs")),
+  summary.dorvikCurve = list(fields = c("header", "table", "steps", "pieces")),
+  summary.dorvikHSearch = list(fields = c(
+    "k", "d", "n", "nRep", "target", "alarm", "h", "periods", "piece", "arl0",
+    "SE", "interval", "level", "status", "messages", "mix", "levels", "nObs",
+    "cost", "quantiles", "first", "step")),
+  summary.dorvikKSearch = list(fields = c(
+    "target", "alarm", "d", "p0", "p1", "tau", "delay", "n", "nRep", "best",
+    "chosen", "table", "status", "messages", "nObs", "adjusted", "steps")),
+  summary.dorvikReferenceSize = list(fields = c(
+    "sizes", "plugInEnough", "arl0", "coverage", "k", "d")),
+  summary.dorvikGuarantee = list(fields = c(
+    "guarantee", "table", "ratio", "ratioFalseAlarm", "ratioInterval",
+    "ratioIntervalFalseAlarm", "ratioIntervalPlain", "fit", "boot", "nObs")),
+  summary.dorvikCusum = list(fields = c(
+    "chart", "signals", "details", "atSignal", "events", "nObs")),
+  summary.dorvikRiskModel = list(fields = c(
+    "m", "cases", "weighted", "distinct", "profiles")),
+  dorvikRiskModel = list(fields = c("data", "fit", "predict", "cases", "weights")),
+  dorvikSchedule = list(fields = c("p0", "n", "periods"))
+))
+
 # Every search, of whatever class, may carry what stopped it (set by
 # .keepStopped(), model-stopped.R), as its last field.
 .stoppedField <- "stoppedBy?"

@@ -27,9 +27,8 @@ riskModel <- function(data, fit, predict, cases = data, weights = NULL) {
     }
     weights <- as.double(weights)
   }
-  structure(list(data = data, fit = fit, predict = predict, cases = cases,
-                 weights = weights),
-            class = "dorvikRiskModel")
+  .newResult("dorvikRiskModel", list(data = data, fit = fit, predict = predict, cases = cases,
+                 weights = weights))
 }
 
 print.dorvikRiskModel <- function(x, ...) {
@@ -46,11 +45,10 @@ print.dorvikRiskModel <- function(x, ...) {
 summary.dorvikRiskModel <- function(object, ...) {
   P <- .riskFit(object)
   w <- if (is.null(object$weights)) rep(1, nrow(P)) else object$weights
-  structure(list(m = nrow(object$data), cases = nrow(object$cases),
+  .newResult("summary.dorvikRiskModel", list(m = nrow(object$data), cases = nrow(object$cases),
                  weighted = !is.null(object$weights), distinct = nrow(unique(P)),
                  profiles = rbind(mean = colSums(P * (w / sum(w))),
-                                  min = apply(P, 2L, min), max = apply(P, 2L, max))),
-            class = "summary.dorvikRiskModel")
+                                  min = apply(P, 2L, min), max = apply(P, 2L, max))))
 }
 
 print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {
@@ -106,27 +104,3 @@ print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {
   P
 }
 
-# The arguments that do not apply to a design from a risk model are
-# refused, the first one given named, with why it does not apply. frame:
-# the front end's frame (hSearch(), kSearch()), which has them all.
-.refuseWithModel <- function(frame = parent.frame()) {
-  given <- eval(quote(c(
-    p0 = !missing(p0) && !is.null(p0), reference = !is.null(reference),
-    within = !is.null(within), alpha = !is.null(alpha), cl = !is.null(cl),
-    pseudo = !missing(pseudo), maxRL = !missing(maxRL),
-    weights = !is.null(weights), nFit = !is.null(nFit))), frame)
-  if (!any(given)) return(invisible())
-  first <- names(given)[given][1L]
-  why <- switch(first,
-    p0 = , reference = "the model gives the profiles",
-    weights = "the model gives the profiles (give the cases' weights to riskModel())",
-    within = , alpha = "it takes an 'arl0' target only",
-    cl = "it runs serially (leave out 'cl')",
-    pseudo = , nFit = sprintf(paste0("'%s' sets the bootstrap of a reference ",
-                                     "sample ('reference'); the model's bootstrap ",
-                                     "refits the model to resampled cases"), first),
-    maxRL = sprintf("its runs stop at the default cap of %d time points", .runCap),
-    "the model gives the profiles")
-  stop(sprintf("%s does not apply to a design from a risk model ('model'): %s",
-               sQuote(first, FALSE), why), call. = FALSE)
-}

@@ -29,7 +29,7 @@ schedule <- function(p0, n = 1) {
   }
   n <- rep_len(as.integer(n), nT)
   colnames(P) <- cats
-  structure(list(p0 = P, n = n, periods = nT), class = "dorvikSchedule")
+  .newResult("dorvikSchedule", list(p0 = P, n = n, periods = nT))
 }
 
 .isSchedule <- function(p) inherits(p, "dorvikSchedule")
@@ -67,31 +67,7 @@ print.dorvikSchedule <- function(x, ...) {
   invisible(k)
 }
 
-# What does not apply to a schedule, refused before anything is simulated.
-.scheduleOnly <- function(p1Given = FALSE, tauGiven = FALSE, nGiven = FALSE,
-                          weightsGiven = FALSE) {
-  bad <- c(p1 = p1Given, tau = tauGiven, n = nGiven, weights = weightsGiven)
-  if (any(bad)) {
-    what <- names(bad)[bad][1L]
-    why <- switch(what,
-      p1 = "a schedule is designed in control: its rows are both the draws and the chart's reference",
-      tau = "a schedule starts at its first time point",
-      n = "the schedule holds the number of observations per time point: give it to schedule()",
-      weights = "the rows of a schedule are used in order, not drawn by weight")
-    stop(sprintf("'%s' does not apply to a schedule 'p0': %s", what, why),
-         call. = FALSE)
-  }
-}
-
 # The engine's form of the schedule: the rows as d x T doubles (row t in
 # column t) and the sizes.
 .engineSchedule <- function(s) list(as.double(t(s$p0)), as.integer(s$n))
 
-# Front ends that do not take a schedule say so, and what does.
-.refuseSchedule <- function(p0, fn, why) {
-  if (.isSchedule(p0)) {
-    stop(sprintf(paste0("%s() does not take a schedule 'p0': %s; a schedule is ",
-                        "designed with arlCurve() and hSearch(within =, alpha =)"),
-                 fn, why), call. = FALSE)
-  }
-}

@@ -12,11 +12,12 @@ curve is then inverted exactly.
 }
 \usage{
 hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
-        tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1, cl = NULL,
-        progress = dorvikProgress(), reference = NULL, coverage = 0.9,
-        nBoot = 1000, nRepBoot = 300, pseudo = 0, within = NULL, alpha = NULL,
-        maxRL = 25001, weights = NULL, nFit = NULL, model = NULL,
-        replicates = "bootstrap")
+        tol = min(0.5, 1.5 / sqrt(nRep)), maxProbes = 50, n = 1,
+        within = NULL, alpha = NULL, maxRL = 25001, weights = NULL,
+        reference = NULL, model = NULL, coverage = 0.9, nBoot = 1000,
+        nRepBoot = 300, nFit = NULL, pseudo = 0, replicates = "bootstrap",
+        method = c("auto", "runs", "cycles"), cl = NULL,
+        progress = dorvikProgress())
 }
 \arguments{
   \item{k}{allowance: a single finite number \eqn{\ge 0}, below
@@ -55,6 +56,10 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     \code{\link{arlCurve}}): the chart is designed for a target ARL in time
     points. A single whole number \eqn{\ge 1}; with \code{n = 1} (the
     default) every result is that of the chart of single observations.}
+  \item{method}{the estimator of the run lengths: \code{"auto"} (the
+    default) chooses it for the design, which is \code{"runs"} in this
+    version; \code{"runs"} simulates whole runs; \code{"cycles"} is
+    reserved for an estimator of high targets and refused in this version.}
   \item{cl}{a cluster, or \code{NULL} (the default: serial); see
     \code{\link{dorvik-cluster}}.}
   \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
@@ -457,37 +462,36 @@ design is drawn as a false-alarm search).
 \section{Designs}{
 A design is one combination of an in-control model (a known \code{p0}; a
 case mix, the matrix \code{p0} of risk profiles with its \code{weights};
-an estimate from a \code{reference}), a target (\code{arl0}, or
-\code{within} and \code{alpha}) and the observations per time point
-\code{n}. Every combination a function accepts is checked before the first
-draw; the others are refused with an error that says why.
-\tabular{lllll}{
+a known \code{\link{schedule}}; an estimate from a \code{reference}; the
+fit of a risk \code{model}, see \code{\link{riskModel}}), a target
+(\code{arl0}, or \code{within} and \code{alpha}) and the observations per
+time point \code{n}. Every combination a function accepts is checked before
+the first draw; the others are refused with an error that says why (the
+numbers below); a blank is an argument the function does not have.
+\tabular{lllllll}{
   \strong{function} \tab \strong{target} \tab \strong{known p0} \tab
-    \strong{case mix} \tab \strong{reference} \cr
-  \code{hSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
-  \code{hSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
-    yes (adjusted) \cr
-  \code{hSearch(model = )} \tab \code{arl0} \tab \tab yes (adjusted for
-    a fitted risk model, see \code{\link{riskModel}}) \tab \cr
-  \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab yes (adjusted) \cr
-  \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab
-    yes (adjusted) \cr
-  \code{kSearch(model = )} \tab \code{arl0} \tab \tab yes (each
-    allowance adjusted as by \code{hSearch(model = )}) \tab \cr
-  \code{referenceSize} \tab \code{arl0} \tab yes (planning) \tab refused (1)
-    \tab refused (3) \cr
-  \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4)
-    \tab refused (1) \tab refused (3) \cr
-  \code{getARL}, \code{arlCurve}, \code{arlProfile}, \code{runLengths}
-    \tab none: a given \code{h} \tab yes \tab yes \tab refused (2) \cr
-  \code{delayProfile} \tab none: a given \code{h} \tab yes \tab yes \tab
-    no (it takes no reference) \cr
+    \strong{case mix} \tab \strong{schedule} \tab \strong{reference} \tab
+    \strong{risk model} \cr
+  \code{hSearch} \tab \code{arl0} \tab yes \tab yes \tab refused (5) \tab yes \tab yes \cr
+  \code{hSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab yes \tab yes \tab refused (6) \cr
+  \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab refused (5) \tab yes \tab yes \cr
+  \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab refused (5) \tab yes \tab refused (6) \cr
+  \code{referenceSize} \tab \code{arl0} \tab yes \tab refused (1) \tab refused (5) \tab refused (3) \tab \cr
+  \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4) \tab refused (1) \tab refused (5) \tab refused (3) \tab \cr
+  \code{getARL} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
+  \code{arlCurve} \tab none: a given \code{h} \tab yes \tab yes \tab yes \tab refused (2) \tab \cr
+  \code{arlProfile} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
+  \code{delayProfile} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
+  \code{chartGuarantee} \tab none: a given \code{h} \tab \tab \tab \tab yes \tab \cr
 }
 Every combination accepted takes every \code{n >= 1}, a case mix with
 \code{n > 1} too (each time point draws one profile and \code{n}
 observations from it, the layout \code{\link{catCusum}} reads for grouped
-risk-adjusted data). \code{maxRL} goes with a known \code{p0} or a case
-mix; with a reference the runs stop at the default cap, 25001.
+risk-adjusted data); a schedule holds its own \code{n}. \code{maxRL} goes
+with a known \code{p0} or a case mix; with a reference or a risk model the
+runs stop at the default cap, 25001, and a schedule's after its last time
+point. \code{runLengths}, \code{pRunLength} and \code{quantile} read the
+runs of a result of these functions.
 The refusals:
 \enumerate{
   \item A reference with a case mix (\code{p0} and \code{reference}
@@ -509,6 +513,13 @@ The refusals:
     in-control ARL of sampled designs; the same on
     \eqn{P(RL \le within)}{P(RL <= within)} is not offered
     (\code{bench/alarm-coverage.R} shows how it is read).
+  \item A schedule where an ARL or a shift is asked for: a schedule is in
+    control and its runs end after its last time point, so it has no ARL
+    of its own and no shift to detect; it is designed on the false-alarm
+    probability within it, \code{hSearch(k, p0, within =, alpha =)}, and
+    read with \code{arlCurve()} and \code{\link{pRunLength}}.
+  \item A risk model on a false-alarm target: the design from a fitted
+    risk model adjusts the limit for an \code{arl0} target only.
 }
 }
 \seealso{

@@ -15,11 +15,12 @@ not swamped by noise. The result is the \code{k} with the least
 \usage{
 kSearch(p0, p1, arl0 = 370,
         kValues = (length(p0) - 1) * c(0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.5),
-        nRep = 10000, tau = 0, ..., n = 1, cl = NULL,
-        progress = dorvikProgress(), within = NULL, alpha = NULL,
-        maxRL = 25001, weights = NULL, reference = NULL, coverage = 0.9,
+        nRep = 10000, tau = 0, Lh = 0, Uh = NULL, tol = NULL,
+        maxProbes = 50, n = 1, within = NULL, alpha = NULL, maxRL = 25001,
+        weights = NULL, reference = NULL, model = NULL, coverage = 0.9,
         nBoot = 1000, nRepBoot = 300, nFit = NULL, pseudo = 0,
-        delay = c("zero", "steady"), model = NULL)
+        delay = c("zero", "steady"), method = c("auto", "runs", "cycles"),
+        cl = NULL, progress = dorvikProgress())
 }
 \arguments{
   \item{p0}{in-control category probabilities, as for \code{\link{getARL}};
@@ -60,8 +61,11 @@ kSearch(p0, p1, arl0 = 370,
     chunk streams (those of its out-of-control runs with \code{"zero"}).
     On a case mix (and from a \code{model}) the profile is that of the
     case mix with every profile shifted by \code{p1}.}
-  \item{\dots}{arguments passed on, by name, to every \code{\link{hSearch}}:
-    \code{Lh}, \code{Uh}, \code{tol}, \code{maxProbes}.}
+  \item{Lh, Uh, tol, maxProbes}{the settings of every allowance's search
+    for \code{h}, as for \code{\link{hSearch}} (\code{tol = NULL}: its
+    default for \code{nRep}).}
+  \item{method}{the estimator of the run lengths, as for
+    \code{\link{hSearch}}.}
   \item{weights}{with a matrix \code{p0} of risk profiles only: \code{NULL}
     (every profile equally likely) or a weight \eqn{\ge 0} per row of
     \code{p0}; see \code{\link{oddsShift}} for the design with a case mix.}

@@ -34,6 +34,8 @@ only <- if (length(args) >= 3L) args[3L] else ""
 excluded <- c(
   # none so far
 )
+# More, for one run: SAME_SEED_EXCLUDE=field1,field2 (say why in the report).
+excluded <- c(excluded, strsplit(Sys.getenv("SAME_SEED_EXCLUDE"), ",", fixed = TRUE)[[1L]])
 
 # ---- inputs shared by the calls ---------------------------------------------
 p5 <- rep(0.2, 5)

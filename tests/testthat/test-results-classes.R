@@ -34,6 +34,8 @@ test_that("each front end's result has exactly the fields of its class, in order
     suppressWarnings(kSearch(p, p1, arl0 = 50, kValues = c(0.5, 1), nRep = 200, progress = FALSE)),
     delayProfile(8, 1, p, p1, tau = c(0, 10), nRep = 200),
     catCusum(c(1, 2, 3, 4, 1, 1, 1, 1), p, k = 1, h = 2.5))
+  # and so has what summary() gives of each
+  results <- c(results, lapply(results, summary))
   for (x in results) {
     f <- resultFields(x)
     expect_true(all(f$needed %in% names(x)), label = class(x)[1L])

@@ -73,10 +73,7 @@ badK <- list(
   # Arguments passed on to hSearch() are checked too, for every k.
   list("Uh", -1, "'Uh' must"),
   list("tol", 2, "'tol' must"),
-  list("maxProbes", 0, "'maxProbes' must"),
-  list("hTol", 0.1, "passes on only .* got 'hTol'", "..."),
-  list("foo", 1, "passes on only .* got 'foo'", "..."),
-  list("k", 1, "passes on only .* got 'k'", "...")
+  list("maxProbes", 0, "'maxProbes' must")
 )
 
 expectRefusal <- function(fun, good, row) {
@@ -102,12 +99,17 @@ test_that("kSearch() refuses each bad argument by name, before any draw", {
   for (row in badK) expectRefusal(kSearch, goodK, row)
 })
 
-test_that("an unnamed extra argument of kSearch() is refused", {
-  state <- rngState()
-  expect_error(kSearch(rep(0.25, 4), c(0.4, 0.2, 0.2, 0.2), 50, c(0.5, 1),
-                       100, 0, 3, progress = FALSE),
-               "an unnamed argument")
-  expect_identical(get(".Random.seed", envir = globalenv()), state)
+test_that("kSearch() takes the search's settings as arguments of its own, and no others", {
+  # Lh, Uh, tol and maxProbes are kSearch()'s own arguments (it had them
+  # through '...'); any other name is refused by R, before any draw.
+  expect_true(all(c("Lh", "Uh", "tol", "maxProbes") %in% names(formals(kSearch))))
+  expect_false("..." %in% names(formals(kSearch)))
+  for (extra in list(list(hTol = 0.1), list(foo = 1), list(k = 1))) {
+    state <- rngState()
+    expect_error(do.call(kSearch, c(goodK, progress = FALSE, extra)),
+                 sprintf("unused argument \\(%s", names(extra)))
+    expect_identical(get(".Random.seed", envir = globalenv()), state)
+  }
 })
 
 test_that("the good arguments of the tables are accepted", {

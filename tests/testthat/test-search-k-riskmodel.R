@@ -157,7 +157,7 @@ test_that("kSearch(model = ) refuses what does not apply, before anything is fit
     list(list(p1 = shift, model = good, nRep = 0), "'nRep'"),
     list(list(p1 = shift, model = good, tau = -1), "'tau'"),
     list(list(p1 = shift, model = good, Uh = "a"), "'Uh'"),
-    list(list(p1 = shift, model = good, sizes = 3), "'\\.\\.\\.' passes on only"))
+    list(list(p1 = shift, model = good, sizes = 3), "unused argument"))
   refusedBeforeAnyDraw(after)
 })
 

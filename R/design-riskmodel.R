@@ -161,7 +161,7 @@
       drawn$lost, ncol(P), drawn$redrawn))
   }
   .newResult("dorvikRiskSearch", c(unclass(res), list(
-    riskModel = TRUE, cases = nrow(model$cases), profiles = P)),
+    riskModel = TRUE, cases = nrow(model$cases), profiles = P, lostBoot = drawn$lost)),
     on = class(res))
 }
 

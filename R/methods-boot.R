@@ -76,7 +76,11 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
                 format(x$fit$R2, digits = 3), format(x$fit$residualSD, digits = 2),
                 format(x$fit$noiseSD, digits = 2)))
   }
-  extra <- c(if (x$redrawnBoot > 0L) sprintf("%d drawn again (no chart from them)", x$redrawnBoot),
+  lost <- if (is.null(x$lostBoot)) 0L else x$lostBoot
+  extra <- c(if (x$redrawnBoot > 0L) {
+               sprintf("%d drawn again (no chart from them%s)", x$redrawnBoot,
+                       if (lost > 0L) sprintf("; %d of them refits that lost a category", lost) else "")
+             },
              if (x$emptyBoot > 0L) sprintf("%d with an empty category", x$emptyBoot),
              if (any(!x$boot$reached)) sprintf("%d that cannot reach the target",
                                                sum(!x$boot$reached)))

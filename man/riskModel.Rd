@@ -94,8 +94,9 @@ result as with \code{reference =} (see \code{\link{hSearch}}), of class
 "dorvikSearch")}, its
 \code{p0} the case mix of the fit's profiles, \code{m} the number of
 reference cases, \code{nFit = nBoot}, and besides \code{riskModel = TRUE},
-\code{cases} (the number of cases) and \code{profiles} (the fit's profiles
-of the cases, a row per case).
+\code{cases} (the number of cases), \code{profiles} (the fit's profiles
+of the cases, a row per case) and \code{lostBoot} (the refits among
+\code{redrawnBoot} drawn again because they lost a category).
 }
 \seealso{
 \code{\link{hSearch}} (the adjusted design from a reference sample),

@@ -208,6 +208,8 @@ test_that("a refit that loses a rare category is drawn again and counted; errors
   expect_length(lost, 1L)
   expect_gt(as.integer(lost), 0L)
   expect_gte(res$value$redrawnBoot, as.integer(lost))
+  expect_identical(res$value$lostBoot, as.integer(lost))
+  expect_output(print(res$value), sprintf("drawn again \\(no chart from them; %s of them refits that lost a category\\)", lost))
   expect_true(is.finite(res$value$h))
   # Each kind of call in the user's code that fails says where it failed.
   calls <- 0

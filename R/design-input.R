@@ -122,11 +122,10 @@
 }
 
 # The design input of a call of front end `fn` (hSearch, kSearch) from its
-# arguments (.frontArgs()). Refuses what the table refuses, converts the
-# in-control model into the form the runs take and estimates it where it
-# comes from a reference or a risk model. needP1: the shift is part of the
-# design (kSearch). Numbers (k, arl0, nRep, ...) are checked by the design's
-# setup (.hSearchSetup()).
+# arguments as given in its frame. Refuses what the tables refuse, converts
+# the in-control model into the form the runs take and estimates it where
+# it comes from a reference or a risk model. Numbers (k, arl0, nRep, ...)
+# are checked by the design's setup (.hSearchSetup()).
 .designInput <- function(fn, frame = parent.frame()) {
   a <- .frontArgs(frame, sys.function(sys.parent()))
   g <- a$given
@@ -136,108 +135,128 @@
               "maxRL", "weights", "method", "pseudo", "coverage", "nBoot",
               "nRepBoot", "nFit", "replicates", "cl")) v[x] <- list(a$value(x))
   for (x in setdiff(names(v), names(g))) g[[x]] <- FALSE
-  givenP0 <- g[["p0"]] && !is.null(v$p0)
-  g[["p0"]] <- givenP0
-  if ("reference" %in% names(v)) g[["reference"]] <- !is.null(v$reference)
-  for (x in intersect(c("within", "alpha", "cl", "weights", "nFit", "model"), names(v))) {
+  # Given means given and not NULL for the arguments whose default is NULL.
+  g[["p0"]] <- g[["p0"]] && !is.null(v$p0)
+  for (x in c("reference", "within", "alpha", "cl", "weights", "nFit", "model")) {
     g[[x]] <- !is.null(v[[x]])
   }
   source <- if (g[["model"]]) "riskModel" else if (g[["reference"]]) "reference" else "given"
   kind <- if (source == "riskModel") "mix"
-          else if (givenP0 && .isSchedule(v$p0)) "schedule"
-          else if (givenP0 && .isCounts(v$p0)) "mix" else "fixed"
+          else if (g[["p0"]] && .isSchedule(v$p0)) "schedule"
+          else if (g[["p0"]] && .isCounts(v$p0)) "mix" else "fixed"
   target <- if (g[["within"]] || g[["alpha"]]) "alarm" else "arl0"
-  row <- .designs[.designs$fn == fn & .designs$target == target, ]
   d <- list(fn = fn, kind = kind, source = source, target = target,
             p0 = NULL, p1 = NULL, cats = NULL, est = NULL, risk = NULL,
             boot = NULL, arl0 = v$arl0, arl0Given = g[["arl0"]],
             within = v$within, alpha = v$alpha, n = v$n, maxRL = v$maxRL,
             weights = v$weights)
   d[c("method", "estimator")] <- .estimator(v$method, d)
-
-  if (source == "riskModel") {
-    .refuseGiven("riskModel", g)
-    .checkRiskModel(v$model)
-    if (hasP1 && !g[["p1"]]) {
-      stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
+  if (hasP1 && !g[["p1"]] && (g[["p0"]] || source != "given")) {
+    if (source == "riskModel") {
+      .refuseGiven("riskModel", g)
+      .checkRiskModel(v$model)
     }
-    d$boot <- .riskBootSetup(v$coverage, if (g[["nBoot"]]) v$nBoot else .riskBoot,
-                             v$nRepBoot)
-    d$n <- checkWhole(v$n, "n", lower = 1, upper = .Machine$integer.max)
-    # The fit to the reference cases gives the chart's case mix; a shift
-    # p1 shifts each of its profiles.
-    P <- .riskFit(v$model)
-    mix <- .mixDesign(P, v$p1, v$model$weights, d$n)
-    d[c("p0", "p1")] <- list(mix$p0, mix$p1)
-    d$risk <- list(model = v$model, P = P, boot = d$boot)
-    d$maxRL <- .runCap
-    d$d <- ncol(P)
-  } else {
-    if (givenP0 == g[["reference"]]) {
-      stop(paste0("give either 'p0' (the in-control probabilities) or ",
-                  "'reference' (in-control data to estimate them from), not ",
-                  if (givenP0) "both" else "neither"), call. = FALSE)
-    }
-    if (source == "reference") {
-      if (g[["maxRL"]]) {
-        stop("'maxRL' applies to a given 'p0' only, not to a design from a reference sample",
-             call. = FALSE)
-      }
-    } else .refuseGiven("given", g)
-    if (kind == "schedule") {
-      # What does not apply to a schedule, then whether fn takes one on
-      # this target.
-      .refuseGiven("schedule", g[intersect(names(g), c("n", "weights", "maxRL"))])
-    }
-    if (source == "given" && !identical(row[[kind]], "yes")) .refuseKind(fn, kind, v$p0)
-    if (source == "reference") {
-      .noWeights(v$weights)
-      # The replicates of the adjustment: bootstrap references, or draws of
-      # p0 from its posterior (design-rare.R).
-      d$replicates <- if (is.null(v$replicates)) "bootstrap" else .checkReplicates(v$replicates)
-      d$est <- .reference(v$reference, pseudo = v$pseudo)
-      d$p0 <- d$est$p0
-      d$maxRL <- .runCap
-      d$d <- length(d$p0)
-      d$p1 <- v$p1
-      d$boot <- .bootFitSize(.bootSetup(v$coverage, v$nBoot, v$nRepBoot, v$nFit), d$d)
-      if (d$replicates == "posterior") d$boot <- .bootSetup(v$coverage, v$nBoot, v$nRepBoot, v$nFit)
-    } else if (kind == "schedule") {
-      if (is.numeric(v$within) && length(v$within) == 1L &&
-          isTRUE(v$within > v$p0$periods)) {
-        stop(sprintf(paste0("'within' must be at most the %d time points of the ",
-                            "schedule 'p0'; got %s"), v$p0$periods, format(v$within)),
-             call. = FALSE)
-      }
-      d$p0 <- v$p0
-      d$maxRL <- v$p0$periods + 1L
-      d$d <- ncol(v$p0$p0)
-    } else if (kind == "mix") {
-      # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
-      if (hasP1 && !g[["p1"]]) {
-        stop("'p1' is missing: give the shift of the profiles", call. = FALSE)
-      }
-      mix <- .mixDesign(v$p0, v$p1, v$weights, v$n)
-      d[c("p0", "p1")] <- list(mix$p0, mix$p1)
-      d$d <- ncol(mix$p0$profiles)
-    } else {
-      .noWeights(v$weights)
-      d$p0 <- v$p0
-      d$p1 <- v$p1
-      d$d <- length(v$p0)
-    }
-    if (hasP1 && kind == "fixed") {
-      # A named p1 in p0's order (model-names.R), both checked.
-      if (source == "reference") d$p0 <- unname(d$p0)
-      named <- .modelNames(d$p0, v$p1)
-      p0 <- checkProb(d$p0, "p0", allowZero = FALSE)
-      checkSameLength(named$p1, p0, "p1", "p0")
-      d$p1 <- .withNames(checkProb(named$p1, "p1", allowZero = TRUE), named$cats)
-      d$p0 <- .withNames(p0, named$cats)
-      d$cats <- named$cats
-    }
+    stop(if (kind == "mix") "'p1' is missing: give the shift of the profiles" else
+           "'p1' is missing: give the probabilities after the shift", call. = FALSE)
   }
+  d <- switch(source, riskModel = .inputRiskModel(d, v, g),
+              reference = .inputReference(d, v, g), given = .inputGiven(d, v, g))
+  if (hasP1 && kind == "fixed") d <- .inputShift(d, v$p1)
   structure(d, class = c(paste0("dorvikDesign", .capFirst(source)), "dorvikDesignInput"))
+}
+
+# From a risk model: the fit to the reference cases gives the chart's case
+# mix; a shift p1 shifts each of its profiles. What needs no fit is
+# checked before it.
+.inputRiskModel <- function(d, v, g) {
+  .refuseGiven("riskModel", g)
+  .checkRiskModel(v$model)
+  d$boot <- .riskBootSetup(v$coverage, if (g[["nBoot"]]) v$nBoot else .riskBoot,
+                           v$nRepBoot)
+  d$n <- checkWhole(v$n, "n", lower = 1, upper = .Machine$integer.max)
+  P <- .riskFit(v$model)
+  mix <- .mixDesign(P, v$p1, v$model$weights, d$n)
+  d[c("p0", "p1")] <- list(mix$p0, mix$p1)
+  d$risk <- list(model = v$model, P = P, boot = d$boot)
+  d$maxRL <- .runCap
+  d$d <- ncol(P)
+  d
+}
+
+# Exactly one of p0 and reference.
+.oneOfP0Reference <- function(g) {
+  if (g[["p0"]] == g[["reference"]]) {
+    stop(paste0("give either 'p0' (the in-control probabilities) or ",
+                "'reference' (in-control data to estimate them from), not ",
+                if (g[["p0"]]) "both" else "neither"), call. = FALSE)
+  }
+}
+
+# From a reference sample: its estimate, and the replicates of the
+# adjustment (bootstrap references, or draws of p0 from its posterior,
+# design-rare.R).
+.inputReference <- function(d, v, g) {
+  .oneOfP0Reference(g)
+  if (g[["maxRL"]]) {
+    stop("'maxRL' applies to a given 'p0' only, not to a design from a reference sample",
+         call. = FALSE)
+  }
+  .noWeights(v$weights)
+  d$replicates <- if (is.null(v$replicates)) "bootstrap" else .checkReplicates(v$replicates)
+  d$est <- .reference(v$reference, pseudo = v$pseudo)
+  d$p0 <- d$est$p0
+  d$maxRL <- .runCap
+  d$d <- length(d$p0)
+  d$p1 <- v$p1
+  d$boot <- .bootFitSize(.bootSetup(v$coverage, v$nBoot, v$nRepBoot, v$nFit), d$d)
+  if (d$replicates == "posterior") d$boot <- .bootSetup(v$coverage, v$nBoot, v$nRepBoot, v$nFit)
+  d
+}
+
+# A given p0: a probability vector, a case mix (model-mix.R; p1 shifts each
+# profile) or a schedule (model-schedule.R), refused where .designs refuses
+# it for the function and target.
+.inputGiven <- function(d, v, g) {
+  .oneOfP0Reference(g)
+  .refuseGiven("given", g)
+  row <- .designs[.designs$fn == d$fn & .designs$target == d$target, ]
+  if (d$kind == "schedule") {
+    .refuseGiven("schedule", g[intersect(names(g), c("n", "weights", "maxRL"))])
+  }
+  if (!identical(row[[d$kind]], "yes")) .refuseKind(d$fn, d$kind, v$p0)
+  if (d$kind == "schedule") {
+    if (is.numeric(v$within) && length(v$within) == 1L &&
+        isTRUE(v$within > v$p0$periods)) {
+      stop(sprintf(paste0("'within' must be at most the %d time points of the ",
+                          "schedule 'p0'; got %s"), v$p0$periods, format(v$within)),
+           call. = FALSE)
+    }
+    d$p0 <- v$p0
+    d$maxRL <- v$p0$periods + 1L
+    d$d <- ncol(v$p0$p0)
+  } else if (d$kind == "mix") {
+    mix <- .mixDesign(v$p0, v$p1, v$weights, v$n)
+    d[c("p0", "p1")] <- list(mix$p0, mix$p1)
+    d$d <- ncol(mix$p0$profiles)
+  } else {
+    .noWeights(v$weights)
+    d[c("p0", "p1")] <- list(v$p0, v$p1)
+    d$d <- length(v$p0)
+  }
+  d
+}
+
+# The shift of a probability vector p0 (given or estimated): a named p1 in
+# p0's order (model-names.R), both checked.
+.inputShift <- function(d, p1) {
+  if (d$source == "reference") d$p0 <- unname(d$p0)
+  named <- .modelNames(d$p0, p1)
+  p0 <- checkProb(d$p0, "p0", allowZero = FALSE)
+  checkSameLength(named$p1, p0, "p1", "p0")
+  d$p1 <- .withNames(checkProb(named$p1, "p1", allowZero = TRUE), named$cats)
+  d$p0 <- .withNames(p0, named$cats)
+  d$cats <- named$cats
+  d
 }
 
 .capFirst <- function(x) paste0(toupper(substr(x, 1L, 1L)), substring(x, 2L))
@@ -257,8 +276,8 @@
 .kindRefusals <- list(
   schedule = c(
     getARL = paste0("a schedule 'p0' has no ARL of its own (its runs end after its ",
-                    "last time point): read P(RL <= m) with ",
-                    "pRunLength(arlCurve(k, p0, hMax = h), m, h = h), or design h ",
+                    "last time point): read P(RL <= within) with ",
+                    "pRunLength(arlCurve(k, p0, hMax = h), within, h = h), or design h ",
                     "with hSearch(k, p0, within =, alpha =)"),
     arlProfile = "its ARLs are after a shift, and a schedule is in control",
     delayProfile = "its delays are after a shift, and a schedule is in control",

@@ -172,8 +172,10 @@
                       arlOwn = NA_real_, SEOwn = NA_real_, ratio = ratio,
                       reached = rows$reached, capped = rows$capped, empty = FALSE),
     fit = fit, emptyBoot = 0L, redrawnBoot = 0L,
-    messagesPlugin = plug$messages, replicates = "posterior",
-    prior = .posteriorPrior, laws = laws)), on = class(res))
+    messagesPlugin = plug$messages)), on = class(res))
+  res <- .newResult("dorvikPosteriorSearch", c(unclass(res), list(
+    replicates = "posterior", prior = .posteriorPrior, laws = laws)),
+    on = class(res))
   .withRare(res, s, est, posterior = TRUE)
 }
 

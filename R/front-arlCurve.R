@@ -1,7 +1,7 @@
 # arlCurve(): the estimated ARL at every h in [0, hMax] from one set of runs.
 # Its help page is man/arlCurve.Rd (written by hand; keep the two in step).
-arlCurve <- function(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1,
-                     cl = NULL, maxRL = 25001, weights = NULL) {
+arlCurve <- function(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1,
+                     maxRL = 25001, weights = NULL, cl = NULL) {
   k <- checkNumber(k, "k", lower = 0)
   kind <- .p0Kind("arlCurve", p0)    # decided once (design-input.R)
   if (kind == "schedule") {

@@ -5,8 +5,8 @@
 # the differences between neighbouring shifts are not swamped by noise.
 # Afterwards the generator is where the last shift left it. Help page:
 # man/arlProfile.Rd; methods in R/methods-arlProfile.R.
-arlProfile <- function(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000,
-                       cl = NULL, n = 1, maxRL = 25001, weights = NULL) {
+arlProfile <- function(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0,
+                       n = 1, maxRL = 25001, weights = NULL, cl = NULL) {
   shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
   kind <- .p0Kind("arlProfile", p0)    # decided once (design-input.R)
   h <- checkNumber(h, "h", lower = 0)

@@ -35,9 +35,9 @@
 # (.guaranteeStudent()); it may only widen the plain interval
 # (.guaranteeInterval()). The helpers are in R/design-guarantee.R.
 
-chartGuarantee <- function(h, k, reference, coverage = 0.9, within = NULL,
-                           nRep = 10000, nBoot = 1000, nRepBoot = 300,
-                           nFit = NULL, pseudo = 0, n = 1, cl = NULL,
+chartGuarantee <- function(h, k, reference, nRep = 10000, n = 1,
+                           within = NULL, coverage = 0.9, nBoot = 1000,
+                           nRepBoot = 300, nFit = NULL, pseudo = 0, cl = NULL,
                            progress = dorvikProgress()) {
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)

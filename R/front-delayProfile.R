@@ -6,9 +6,9 @@
 # steady-state delay where CED has settled; on a cluster the runs go in
 # chunks on streams of their own (R/design-delay-cluster.R). Help page: man/delayProfile.Rd;
 # methods in R/methods-delayProfile.R.
-delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
-                         n = 1, maxRL = 25001, tol = 0.01, cl = NULL,
-                         weights = NULL) {
+delayProfile <- function(h, k, p0, p1, nRep = 10000, tau = c(0, 10, 50, 100),
+                         n = 1, maxRL = 25001, weights = NULL,
+                         steadyTol = 0.01, cl = NULL, tol) {
   h <- checkNumber(h, "h", lower = 0)
   k <- checkNumber(k, "k", lower = 0)
   kind <- .p0Kind("delayProfile", p0)    # decided once (design-input.R)
@@ -31,12 +31,14 @@ delayProfile <- function(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000,
   maxRL <- checkMaxRL(maxRL)
   tau <- .checkDelayTaus(tau, maxRL)
   nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
-  tol <- checkNumber(tol, "tol", lower = 0)
+  steadyTol <- checkNumber(.renamedArg("delayProfile", "tol", "steadyTol", if (!missing(tol)) tol,
+                                       steadyTol, !missing(tol), !missing(steadyTol)),
+                           "steadyTol", lower = 0)
   if (!is.null(cl)) .checkCluster(cl)
   if (kind == "fixed" && n == 1L) .warnNearAtom(h, k, p0)
 
   sim <- .delays(cl, h, k, p0, p1, tau, nRep, n, maxRL)
-  est <- .delayEstimates(sim, tau, tol)
+  est <- .delayEstimates(sim, tau, steadyTol)
   .delayResult(est, sim, h, k, .withNames(p0, named$cats),
                .withNames(p1, named$cats), nRep, n, maxRL, warn = TRUE)
 }

@@ -1,7 +1,7 @@
 # getARL(): the exported estimate of the chart's average run length. Its
 # help page is man/getARL.Rd (written by hand; keep the two in step).
-getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL,
-                   n = 1, maxRL = 25001, weights = NULL) {
+getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, n = 1,
+                   maxRL = 25001, weights = NULL, cl = NULL) {
   # Every argument is checked before the first draw; what kind of p0 this
   # is, is decided once (design-input.R).
   kind <- .p0Kind("getARL", p0)

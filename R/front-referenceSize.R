@@ -14,10 +14,10 @@
 #   plug-in limit's.
 # Help page: man/referenceSize.Rd; methods in R/methods-referenceSize.R.
 
-referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, tau = 0,
-                          nSamples = 100, coverage = 0.9, nBoot = 200,
-                          nRep = 2000, nRepBoot = 1000, pseudo = 0, n = 1,
-                          cl = NULL, progress = dorvikProgress()) {
+referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000,
+                          tau = 0, n = 1, nSamples = 100, coverage = 0.9,
+                          nBoot = 200, nRepBoot = 1000, pseudo = 0, cl = NULL,
+                          progress = dorvikProgress()) {
   if (missing(p0)) stop("'p0' is missing: give the planning in-control probabilities", call. = FALSE)
   .p0Kind("referenceSize", p0, target = "arl0")    # a planning p0 only
   p0Names <- names(p0)

@@ -95,34 +95,39 @@ runLengths.dorvikRunLengths <- function(x, ...) x
   list(runLengths(x))
 }
 
-# P(RL <= m) at each h and m, with a Wilson score interval at the level
-# (it stays inside [0, 1] and is sound for the small probabilities a design
-# asks about).
-pRunLength <- function(x, m, h = NULL, level = 0.95) {
+# P(RL <= within) at each h and within, with a Wilson score interval at the
+# level (it stays inside [0, 1] and is sound for the small probabilities a
+# design asks about). `within` is the number of time points, as in
+# hSearch(within =); m is its old name.
+pRunLength <- function(x, within, h = NULL, level = 0.95, m) {
   if (!inherits(x, c("dorvikCurve", "dorvikHSearch", "dorvikARL", "dorvikRunLengths"))) {
     runLengths.default(x)
   }
-  if (missing(m)) stop("'m' is missing: give the numbers of observations", call. = FALSE)
-  m <- checkNumbers(m, "m", lower = 0)
+  if (missing(within) && missing(m)) {
+    stop("'within' is missing: give the numbers of time points", call. = FALSE)
+  }
+  within <- .renamedArg("pRunLength", "m", "within", if (!missing(m)) m,
+                        if (!missing(within)) within, !missing(m), !missing(within))
+  within <- checkNumbers(within, "within", lower = 0)
   # Past a schedule's last time point there is no chart to read.
-  if (.isSchedule(x$p0) && any(m > x$p0$periods)) {
-    stop(sprintf(paste0("'m' must be at most the %d time points of the schedule; ",
-                        "got %s"), x$p0$periods, format(max(m))), call. = FALSE)
+  if (.isSchedule(x$p0) && any(within > x$p0$periods)) {
+    stop(sprintf(paste0("'within' must be at most the %d time points of the schedule; ",
+                        "got %s"), x$p0$periods, format(max(within))), call. = FALSE)
   }
   level <- checkNumber(level, "level", lower = 0, upper = 1,
                        lowerInclusive = FALSE, upperInclusive = FALSE)
   z <- stats::qnorm(1 - (1 - level) / 2)
   rows <- lapply(.distributions(x, h), function(d) {
     n <- length(d$lengths)
-    # A run at the cap did not signal (by then): it counts as no signal at
-    # every m, so that from the cap on P is only a lower bound (atCap),
+    # A run at the cap did not signal (by then): it counts as no signal in
+    # every window, so that from the cap on P is only a lower bound (atCap),
     # whose interval reaches up to every capped run signalling.
-    hits <- vapply(m, function(mm) sum(d$lengths <= mm & d$lengths < d$cappedAt), 0)
-    atCap <- m >= d$cappedAt & d$capped > 0
+    hits <- vapply(within, function(w) sum(d$lengths <= w & d$lengths < d$cappedAt), 0)
+    atCap <- within >= d$cappedAt & d$capped > 0
     p <- hits / n
     ci <- .wilson(hits, n, z)
     upper <- ifelse(atCap, .wilson(hits + d$capped, n, z)$upper, ci$upper)
-    data.frame(h = d$h, m = m, P = p, SE = sqrt(p * (1 - p) / n),
+    data.frame(h = d$h, within = within, P = p, SE = sqrt(p * (1 - p) / n),
                lower = ci$lower, upper = upper, runs = n, atCap = atCap)
   })
   do.call(rbind, rows)
@@ -223,11 +228,11 @@ print.dorvikRunLengths <- function(x, digits = 4L, ...) {
   q <- quantile.dorvikRunLengths(x)
   print(q[, c("prob", "quantile", "lower", "upper")], digits = digits,
         row.names = FALSE)
-  m <- c(1, 10, 100, 1000)
-  if (.isSchedule(x$p0)) m <- unique(c(m[m < x$p0$periods], x$p0$periods))
-  p <- pRunLength(x, m)
-  cat("\nP(RL <= m):\n")
-  print(p[, c("m", "P", "lower", "upper")], digits = digits, row.names = FALSE)
+  within <- c(1, 10, 100, 1000)
+  if (.isSchedule(x$p0)) within <- unique(c(within[within < x$p0$periods], x$p0$periods))
+  p <- pRunLength(x, within)
+  cat("\nP(RL <= within):\n")
+  print(p[, c("within", "P", "lower", "upper")], digits = digits, row.names = FALSE)
   invisible(x)
 }
 

@@ -54,7 +54,7 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
                 format(x$falseAlarmPlugin, digits = 3), x$within, format(x$alpha),
                 format(x$coverage)))
   }
-  if (identical(x$replicates, "posterior")) {
+  if (inherits(x, "dorvikPosteriorSearch")) {
     # Draws of p0 from its posterior (R/design-rare.R): the limit each needs.
     q <- stats::quantile(x$boot$ratio, c(0.1, 0.5), type = 1, names = FALSE, na.rm = TRUE)
     cat(sprintf(paste0("  %d draws of p0 from its posterior given the counts (Dirichlet, counts + %s),\n",

@@ -49,7 +49,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
     # A schedule's runs end after its last time point: the false-alarm
     # probability within it, and the ARL of the run lengths cut there.
     pr <- predict.dorvikCurve(x, h)
-    p <- pRunLength(x, m = x$p0$periods, h = h)
+    p <- pRunLength(x, within = x$p0$periods, h = h)
     out <- data.frame(h = h, P = p$P, SE = p$SE, ARL = pr$ARL, runs = pr$runs)
     names(out)[2L] <- sprintf("P(RL <= %d)", x$p0$periods)
     return(out)
@@ -63,7 +63,7 @@ print.dorvikCurve <- function(x, digits = 4L, ...) {
   print(.curveTable(x), digits = digits, row.names = FALSE)
   .undefinedNote(x)
   if (.isSchedule(x$p0)) {
-    cat(sprintf(paste0("\nP(RL <= m) at any h and m <= %d: pRunLength(x, m, h); ",
+    cat(sprintf(paste0("\nP(RL <= within) at any h and within <= %d: pRunLength(x, within, h); ",
                        "the ARL counts a run without a signal as %d.\n"),
                 x$p0$periods, x$p0$periods + 1L))
     return(invisible(x))

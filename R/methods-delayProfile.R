@@ -130,7 +130,8 @@ plot.dorvikDelay <- function(x, xlab = "change point tau",
   points(p$tau[ok], p$CED[ok], pch = 19, col = col, cex = 1.1)
   if (!is.na(s$delay)) {
     from <- if (is.na(s$from)) s$tau else s$from
-    segments(from, s$delay, max(p$tau), s$delay, lty = 2, col = col)
+    # to the right edge, so that it shows where it settles only at the last tau
+    segments(from, s$delay, par("usr")[2L], s$delay, lty = 2, col = col)
   }
   key$draw()
   invisible(x)

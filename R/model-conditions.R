@@ -28,3 +28,18 @@
 .warnEach <- function(res) {
   for (m in res$messages) warning(m, call. = FALSE)
 }
+
+# An argument given by its old name: the value of `old` if it was given
+# (oldGiven), with a warning of class "deprecatedWarning" that names the new
+# one; otherwise the value of `new`. The old names work for one release.
+.renamedArg <- function(fn, old, new, oldValue, newValue, oldGiven, newGiven) {
+  if (!oldGiven) return(newValue)
+  if (newGiven) {
+    stop(sprintf("give '%s' only (its old name '%s' as well is one too many)", new, old),
+         call. = FALSE)
+  }
+  warning(structure(class = c("deprecatedWarning", "warning", "condition"), list(
+    message = sprintf("%s(%s =) is now %s(%s =); the old name will be removed in the next release",
+                      fn, old, fn, new), call = NULL)))
+  oldValue
+}

@@ -75,14 +75,17 @@
     dorvikHSearch = c(
       "hPlugin", "arl0Plugin", "SEPlugin", "ratio", "coverage", "nBoot",
       "nFit", "nRepBoot", "m", "counts", "pseudo", "boot", "fit", "emptyBoot",
-      "redrawnBoot", "messagesPlugin",
-      # replicates drawn from the posterior of p0 (design-rare.R)
-      "replicates?", "prior?", "laws?"),
+      "redrawnBoot", "messagesPlugin"),
     dorvikAlarmSearch = c(
       "alphaAdjusted", "hPlugin", "arl0Plugin", "SEPlugin",
       "falseAlarmPlugin", "ratio", "coverage", "nBoot", "nFit", "nRepBoot",
       "m", "counts", "pseudo", "boot", "fit", "emptyBoot", "redrawnBoot",
       "messagesPlugin"))),
+  # hSearch(reference =, replicates = "posterior"): the replicates drawn
+  # from the posterior of p0 (design-rare.R); prior: the Dirichlet prior's
+  # count, laws: the draws of p0
+  dorvikPosteriorSearch = list(on = list(
+    dorvikAdjustedSearch = c("replicates", "prior", "laws"))),
   # hSearch(model = ): adjusted for an estimated risk model (riskModel is
   # always TRUE; cases: the chart's cases; profiles: the fit's)
   dorvikRiskSearch = list(on = list(

@@ -51,7 +51,7 @@ runR <- function() {
 }
 set.seed(1)
 tEngine <- elapsed(cv <- arlCurve(k, s, hMax = h, nRep = nRep))
-pe <- pRunLength(cv, m = c(13, 52), h = h)
+pe <- pRunLength(cv, within = c(13, 52), h = h)
 nR <- 10000L
 set.seed(2)
 tR <- elapsed(rl <- vapply(seq_len(nR), function(i) runR(), 0))

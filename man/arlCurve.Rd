@@ -16,8 +16,8 @@ set of \code{nRep} simulated runs. The result is a step function of
 plotted, and inverted exactly (as \code{\link{hSearch}} does).
 }
 \usage{
-arlCurve(k, p0, p1 = p0, tau = 0, hMax, nRep = 10000, n = 1, cl = NULL,
-         maxRL = 25001, weights = NULL)
+arlCurve(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1, maxRL = 25001,
+         weights = NULL, cl = NULL)
 
 \method{predict}{dorvikCurve}(object, h, level = 0.95, ...)
 

@@ -15,8 +15,8 @@ common random numbers, as the table of ARLs against shift sizes that
 describes a chart's performance.
 }
 \usage{
-arlProfile(h, k, p0, p1, shift = NULL, tau = 0, nRep = 10000, cl = NULL,
-           n = 1, maxRL = 25001, weights = NULL)
+arlProfile(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0, n = 1,
+           maxRL = 25001, weights = NULL, cl = NULL)
 
 \method{print}{dorvikProfile}(x, digits = 4L, ...)
 \method{plot}{dorvikProfile}(x, xlab = NULL, ylab = "ARL (log scale)",

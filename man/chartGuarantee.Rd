@@ -17,9 +17,9 @@ a limit already chosen (by the plug-in design, say), what
 \code{\link{hSearch}(reference = )} builds in when the limit is designed.
 }
 \usage{
-chartGuarantee(h, k, reference, coverage = 0.9, within = NULL,
-               nRep = 10000, nBoot = 1000, nRepBoot = 300, nFit = NULL,
-               pseudo = 0, n = 1, cl = NULL, progress = dorvikProgress())
+chartGuarantee(h, k, reference, nRep = 10000, n = 1, within = NULL,
+               coverage = 0.9, nBoot = 1000, nRepBoot = 300, nFit = NULL,
+               pseudo = 0, cl = NULL, progress = dorvikProgress())
 
 \method{print}{dorvikGuarantee}(x, digits = 4L, ...)
 \method{summary}{dorvikGuarantee}(object, ...)

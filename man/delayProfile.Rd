@@ -18,8 +18,8 @@ all change points share their random numbers; and the steady-state delay,
 where \eqn{CED(\tau)}{CED(tau)} has settled.
 }
 \usage{
-delayProfile(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000, n = 1,
-             maxRL = 25001, tol = 0.01, cl = NULL, weights = NULL)
+delayProfile(h, k, p0, p1, nRep = 10000, tau = c(0, 10, 50, 100), n = 1,
+             maxRL = 25001, weights = NULL, steadyTol = 0.01, cl = NULL, tol)
 
 \method{print}{dorvikDelay}(x, digits = 4L, ...)
 \method{summary}{dorvikDelay}(object, ...)
@@ -54,7 +54,10 @@ delayProfile(h, k, p0, p1, tau = c(0, 10, 50, 100), nRep = 10000, n = 1,
   \item{maxRL}{the time points, counted from the run's start, after which
     a run ends without a signal (its delay then counts as
     \code{maxRL - tau}, a warning says where).}
-  \item{tol}{the relative tolerance of the steady-state rule (below).}
+  \item{steadyTol}{the relative tolerance of the steady-state rule (below).}
+  \item{tol}{the old name of \code{steadyTol}: it works, with a warning,
+    until the next release (\code{tol} of \code{\link{hSearch}} is the
+    relative tolerance of the in-control ARL).}
   \item{cl}{a cluster (\code{parallel::makeCluster()}) for the runs, or
     \code{NULL} (the default: serial); see Details.}
   \item{x, object}{a result of \code{delayProfile} (or of its
@@ -138,7 +141,7 @@ steady-state delay. Rule: the steady-state delay is \eqn{CED} at the last
 change point, with its \code{SE}; the profile has settled from the first
 change point \eqn{\tau_s}{tau_s} such that at \eqn{\tau_s}{tau_s} and every
 later change point \eqn{CED} differs from the last one by at most 2 SEs of
-the difference (on the common runs) or by at most \code{tol} times the last
+the difference (on the common runs) or by at most \code{steadyTol} times the last
 \eqn{CED}. When only the last change point meets the rule the profile is
 still moving (\code{settled = FALSE}, with a warning: give later change
 points); with one change point it is not tested (\code{NA}). Give change
@@ -158,7 +161,7 @@ An object of class \code{"dorvikDelay"}, a list with
   \item{steady}{the steady state: \code{delay} and \code{SE}, \code{tau}
     (the change point it is read at), \code{from} (\eqn{\tau_s}{tau_s}),
     \code{settled}, \code{diff} and \code{diffSE} (each change point's
-    \eqn{CED} less the last one's, and its SE) and \code{tol}.}
+    \eqn{CED} less the last one's, and its SE) and \code{steadyTol}.}
   \item{h, k, p0, p1, nRep, n, maxRL}{the inputs (\code{p0} and \code{p1}
     named by the categories of a named \code{p0}; on a case mix its
     \code{"dorvikMix"} objects, as \code{\link{getARL}} gives them).}

@@ -11,8 +11,8 @@ observations are drawn from R's own random-number generator, so
 \code{\link{set.seed}} before the call fixes the result to the last bit.
 }
 \usage{
-getARL(h, k, p0, p1 = p0, nRep = 10000, tau = 0, cl = NULL, n = 1,
-       maxRL = 25001, weights = NULL)
+getARL(h, k, p0, p1 = p0, nRep = 10000, tau = 0, n = 1, maxRL = 25001,
+       weights = NULL, cl = NULL)
 }
 \arguments{
   \item{h}{control limit: a single finite number \eqn{\ge 0}. A run signals

@@ -418,7 +418,10 @@ of its own, below), a list with components
     level in that piece (the history's levels are read from the curve of
     the \code{nRep} runs).}
 With \code{reference} the class is \code{c("dorvikAdjustedSearch",
-"dorvikHSearch", "dorvikSearch")}, \code{h} is the adjusted limit and \code{arl0} its
+"dorvikHSearch", "dorvikSearch")} (with \code{replicates = "posterior"},
+\code{c("dorvikPosteriorSearch", "dorvikAdjustedSearch", "dorvikHSearch",
+"dorvikSearch")}, with the fields \code{replicates}, \code{prior}, the
+Dirichlet prior's count, and \code{laws}, the draws of p0, besides), \code{h} is the adjusted limit and \code{arl0} its
 in-control ARL if the data followed the estimate (the plug-in runs
 continued to it; the last row of \code{history}); \code{p0} is the
 estimate, named by category; \code{status}, \code{exact}, \code{arlBelow}

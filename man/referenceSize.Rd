@@ -18,9 +18,9 @@ estimate (the plug-in design), how often the adjusted limit of
 costs in detection (the out-of-control ARL at \code{p1}).
 }
 \usage{
-referenceSize(k, p0, m, arl0 = 370, p1 = NULL, tau = 0, nSamples = 100,
-              coverage = 0.9, nBoot = 200, nRep = 2000, nRepBoot = 1000,
-              pseudo = 0, n = 1, cl = NULL, progress = dorvikProgress())
+referenceSize(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000, tau = 0, n = 1,
+              nSamples = 100, coverage = 0.9, nBoot = 200, nRepBoot = 1000,
+              pseudo = 0, cl = NULL, progress = dorvikProgress())
 
 \method{print}{dorvikReferenceSize}(x, digits = 3, ...)
 

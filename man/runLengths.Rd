@@ -31,7 +31,7 @@ runLengths(x, ...)
 \method{runLengths}{dorvikHSearch}(x, h = x$h, ...)
 \method{runLengths}{dorvikARL}(x, ...)
 
-pRunLength(x, m, h = NULL, level = 0.95)
+pRunLength(x, within, h = NULL, level = 0.95, m)
 
 \method{quantile}{dorvikCurve}(x, probs = c(0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95),
          h, level = 0.95, type = 1, ...)
@@ -56,7 +56,10 @@ pRunLength(x, m, h = NULL, level = 0.95)
     (from 0 to about \code{hMax}; for \code{runLengths} a single one); for
     an \code{hSearch} result, by default its \code{h}. Not given for a
     \code{getARL} result, whose \code{h} is fixed.}
-  \item{m}{numbers of time points: a non-empty numeric vector \eqn{\ge 0};
+  \item{m}{the old name of \code{within}: it works, with a warning, until
+    the next release.}
+  \item{within}{numbers of time points (as \code{within} of
+    \code{\link{hSearch}}): a non-empty numeric vector \eqn{\ge 0};
     on a \code{\link{schedule}} of \eqn{T} time points at most \eqn{T}.}
   \item{probs}{probabilities in \eqn{[0, 1]}.}
   \item{level}{confidence level of the intervals, in \eqn{(0, 1)}.}
@@ -90,7 +93,7 @@ At the curve's \code{hMax} with \code{tau = 0} the runs are those of
 random numbers, not those \code{getARL(h, ...)} would draw; the two agree
 within their Monte Carlo error.
 
-\eqn{P(RL \le m)}{P(RL <= m)} comes with its standard error and a Wilson
+\eqn{P(RL \le within)}{P(RL <= within)} comes with its standard error and a Wilson
 score interval. A quantile's interval is distribution-free: the order
 statistics whose ranks are the binomial \eqn{(n, p)} quantiles at
 \eqn{(1 - level)/2} and \eqn{(1 + level)/2}; it covers the true quantile
@@ -114,10 +117,10 @@ start), \code{cappedAt} (the length of a capped run counted from
 shows its quantiles and \eqn{P(RL \le m)}{P(RL <= m)} at
 \eqn{m = 1, 10, 100, 1000}; \code{as.data.frame} gives one row per run.
 
-\code{pRunLength}: a data frame with one row per \code{h} and \code{m}:
-\code{h}, \code{m}, \code{P}, \code{SE}, \code{lower}, \code{upper},
+\code{pRunLength}: a data frame with one row per \code{h} and \code{within}:
+\code{h}, \code{within}, \code{P}, \code{SE}, \code{lower}, \code{upper},
 \code{runs} (the runs used) and \code{atCap}. A run that reached the cap
-did not signal by then: it counts as no signal at every \code{m}, so that
+did not signal by then: it counts as no signal in every window, so that
 from the cap on (\code{atCap} \code{TRUE} where some runs were capped)
 \code{P} is a lower bound, and \code{upper} reaches up to every capped run
 signalling.
@@ -132,7 +135,7 @@ signalling.
 \examples{
 set.seed(1)
 cv <- arlCurve(k = 1, p0 = rep(0.2, 5), hMax = 9, nRep = 1000)
-pRunLength(cv, m = c(1, 10, 50), h = c(6, 9))
+pRunLength(cv, within = c(1, 10, 50), h = c(6, 9))
 quantile(cv, h = 9)
 plot(runLengths(cv, h = 9))
 g <- getARL(h = 6.5, k = 1, p0 = rep(0.2, 5), nRep = 500)

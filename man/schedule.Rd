@@ -42,9 +42,9 @@ functions do not apply.
 No time point past the schedule is simulated: a run that has not
 signalled by time point \eqn{T} ends there and is given the run length
 \eqn{T + 1}, which means \dQuote{no alarm within the schedule}. So
-\code{pRunLength(x, m, h)} is the false-alarm probability within the first
-\code{m} time points for every \code{m} \eqn{\le T}{<= T} (a larger
-\code{m} is refused), and the share of runs at \eqn{T + 1} in
+\code{pRunLength(x, within, h)} is the false-alarm probability within the first
+\code{within} time points for every \code{within} \eqn{\le T}{<= T} (a larger
+one is refused), and the share of runs at \eqn{T + 1} in
 \code{runLengths()} is \eqn{1 - P(RL \le T)}{1 - P(RL <= T)}. The ARL of
 such runs (the \code{ARL} of a curve, the \code{arl0} of a search) counts a
 run without a signal as \eqn{T + 1}: it is not the chart's ARL. For the
@@ -80,7 +80,7 @@ s
 # The false-alarm probability within the year, and within a quarter
 set.seed(1)
 cv <- arlCurve(k = 2, p0 = s, hMax = 12, nRep = 1000)
-pRunLength(cv, m = c(13, 52), h = c(8, 12))
+pRunLength(cv, within = c(13, 52), h = c(8, 12))
 
 # The limit that keeps the false-alarm probability within the year at 5\%
 set.seed(1)

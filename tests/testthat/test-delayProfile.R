@@ -194,7 +194,7 @@ test_that("arguments are checked before any draw", {
     list(args = list(tau = numeric(0)), msg = "non-empty"),
     list(args = list(nRep = 0), msg = "'nRep'"),
     list(args = list(n = 0.5), msg = "'n'"),
-    list(args = list(tol = -0.1), msg = "'tol'"),
+    list(args = list(steadyTol = -0.1), msg = "'steadyTol'"),
     list(args = list(maxRL = 1), msg = "'maxRL'"))
   base <- list(h = 5.5, k = 0.5, p0 = p0, p1 = p1)
   set.seed(1); before <- .Random.seed

@@ -61,3 +61,17 @@ test_that("the risk-model design is a subclass of the adjusted one", {
   expect_identical(capture.output(print(edited)), capture.output(print(res)))
   expect_true(any(grepl("risk profiles of 6 cases", capture.output(print(res)))))
 })
+
+test_that("a design on posterior draws of p0 is a subclass of the adjusted one", {
+  ref <- factor(c(rep("a", 60), rep("b", 25), rep("c", 1)), levels = c("a", "b", "c"))
+  set.seed(8)
+  res <- suppressWarnings(hSearch(1, reference = ref, arl0 = 40, nRep = 300, nBoot = 50,
+                                  nRepBoot = 100, replicates = "posterior", progress = FALSE))
+  expect_identical(class(res), c("dorvikPosteriorSearch", "dorvikAdjustedSearch",
+                                 "dorvikHSearch", "dorvikSearch"))
+  # print reads the kind from the class
+  edited <- res
+  edited$replicates <- "bootstrap"
+  expect_identical(capture.output(print(edited)), capture.output(print(res)))
+  expect_true(any(grepl("draws of p0 from its posterior", capture.output(print(res)))))
+})

@@ -60,7 +60,7 @@ test_that("P(RL <= T) on a seasonal schedule agrees with a plain-R simulation", 
     set.seed(2024)
     cv <- arlCurve(k = cs$k, p0 = s, hMax = cs$h, nRep = 20000)
     m <- c(cs$T %/% 3, cs$T)
-    eng <- pRunLength(cv, m = m, h = cs$h)
+    eng <- pRunLength(cv, within = m, h = cs$h)
     set.seed(77)
     nR <- 3000
     byR <- vapply(seq_len(nR), function(i) scheduleRunR(cs$P, cs$n, cs$k, cs$h), 0)
@@ -92,8 +92,8 @@ test_that("identical rows with constant n equal the fixed-p0 grouped design bit 
       rb <- runLengths(b, h = h)$lengths
       expect_identical(pmin(ra, cs$T), rb)
       expect_identical(ra > cs$T, rb == cs$T & ra > cs$T)
-      expect_identical(pRunLength(a, m = cs$T - 1, h = h)$P,
-                       pRunLength(b, m = cs$T - 1, h = h)$P)
+      expect_identical(pRunLength(a, within = cs$T - 1, h = h)$P,
+                       pRunLength(b, within = cs$T - 1, h = h)$P)
     }
     expect_true(any(runLengths(a, h = cs$h)$lengths == cs$T + 1))
   }
@@ -110,7 +110,7 @@ test_that("hSearch(within =, alpha =) on a schedule meets alpha, checked indepen
   # The probability at h on independent runs, and just below h it is higher.
   set.seed(9)
   cv <- arlCurve(k = 1, p0 = s, hMax = hs$h, nRep = 20000)
-  at <- pRunLength(cv, m = 30, h = c(hs$Lh * 0.8, hs$h))
+  at <- pRunLength(cv, within = 30, h = c(hs$Lh * 0.8, hs$h))
   expect_lt(abs(at$P[2] - hs$falseAlarm), 4 * sqrt(at$SE[2]^2 + hs$falseAlarmSE^2))
   expect_gt(at$P[1], 0.1)
   # A within inside the schedule gives a lower limit.
@@ -175,7 +175,7 @@ test_that("bad schedules and arguments that do not apply to one are refused", {
   for (cs in cases) expect_error(eval(cs[[1]]), cs[[2]], info = deparse(cs[[1]]))
   set.seed(1)
   cv <- arlCurve(k = 0.5, p0 = s, hMax = 3, nRep = 50)
-  expect_error(pRunLength(cv, m = 11, h = 2), "at most the 10 time points")
+  expect_error(pRunLength(cv, within = 11, h = 2), "at most the 10 time points")
 })
 
 test_that("catCusum(design = ) on a schedule judges the data against its rows in order", {

@@ -68,11 +68,22 @@ print.dorvikKSearch <- function(x, ...) {
     p <- x$falseAlarm; se <- x$falseAlarmSE
   }
   if (is.null(p) || !is.finite(p)) return(invisible())
-  where <- if (inherits(x, c("dorvikRiskSearch", "dorvikRiskKSearch"))) " at the fit" else
-    if (inherits(x, "dorvikAdjustedKSearch")) " at the estimate" else ""
-  .writeNote(sprintf("Achieved: P(RL <= %d) = %s (SE %s) at h = %s%s, against alpha = %s.",
-                     x$within, format(p, digits = 4), format(se, digits = 3),
-                     format(x$h, digits = 6), where, format(x$alpha)))
+  if (inherits(x, "dorvikAdjustedKSearch")) {
+    # At the estimate the adjusted limit meets a lowered target, so that the
+    # true probability meets alpha at the coverage.
+    lowered <- x$search$alphaAdjusted
+    .writeNote(sprintf(paste0("Achieved at the estimate: P(RL <= %d) = %s (SE %s) at h = %s%s; ",
+                              "alpha = %s is the target of the true probability."),
+                       x$within, format(p, digits = 4), format(se, digits = 3),
+                       format(x$h, digits = 6),
+                       if (is.null(lowered)) "" else
+                         sprintf(", against the target lowered to %s there", format(lowered, digits = 3)),
+                       format(x$alpha)))
+  } else {
+    .writeNote(sprintf("Achieved: P(RL <= %d) = %s (SE %s) at h = %s, against alpha = %s.",
+                       x$within, format(p, digits = 4), format(se, digits = 3),
+                       format(x$h, digits = 6), format(x$alpha)))
+  }
   invisible()
 }
 

@@ -23,6 +23,20 @@ test_that("a false-alarm design's print names the P(RL <= within) it achieved ag
                               format(cs$x$h, digits = 6)), info = class(cs$x)[1L])
   }
   expect_false(any(grepl("Achieved", capture.output(print(arl)))))
+  # Adjusted for a reference: what it achieved at the estimate, against the
+  # lowered target there, alpha being the true probability's.
+  set.seed(4)
+  ref <- factor(sample(c("a", "b", "c"), 300, TRUE, prob = c(0.5, 0.3, 0.2)))
+  set.seed(5)
+  adj <- suppressWarnings(kSearch(p1 = c(0.3, 0.3, 0.4), reference = ref, within = 30, alpha = 0.2,
+                                  kValues = c(0.2, 0.5), nRep = 300, nBoot = 50, nRepBoot = 100,
+                                  progress = FALSE))
+  out <- gsub("\\s+", " ", paste(capture.output(print(adj)), collapse = " "))
+  expect_match(out, sprintf(paste0("Achieved at the estimate: P\\(RL <= 30\\) = %s \\(SE %s\\) at h = %s, ",
+                                   "against the target lowered to %s there; alpha = 0.2 is the target ",
+                                   "of the true probability"),
+                            format(adj$search$falseAlarm, digits = 4), format(adj$search$falseAlarmSE, digits = 3),
+                            format(adj$h, digits = 6), format(adj$search$alphaAdjusted, digits = 3)))
 })
 
 test_that("an adjusted limit prints the raised target beside the ARL it gives, and plots it as a target", {

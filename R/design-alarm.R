@@ -31,8 +31,8 @@
                            format(longest, big.mark = ","))
                  } else "give a larger 'maxRL'"), call. = FALSE)
   }
-  s$within <- checkWhole(within, "within", lower = 1, upper = .capOf(s) - 1L)
-  s$alpha <- checkNumber(alpha, "alpha", lower = 0, upper = 1,
+  s$within <- .checkWhole(within, "within", lower = 1, upper = .capOf(s) - 1L)
+  s$alpha <- .checkNumber(alpha, "alpha", lower = 0, upper = 1,
                          lowerInclusive = FALSE, upperInclusive = FALSE)
   s$arl0 <- min(-s$within / log1p(-s$alpha), .capOf(s) - 1)
   s

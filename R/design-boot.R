@@ -27,22 +27,22 @@
 
 # The bootstrap's settings, checked (nFit NULL: chosen by .bootFitSize()).
 .bootSetup <- function(coverage, nBoot, nRepBoot, nFit = NULL) {
-  coverage <- checkNumber(coverage, "coverage", lower = 0, upper = 1,
+  coverage <- .checkNumber(coverage, "coverage", lower = 0, upper = 1,
                           lowerInclusive = FALSE, upperInclusive = FALSE)
   # The coverage quantile needs replicates beyond it to be more than an
   # extreme value: at least 5 above it, and 50 replicates in all.
   least <- max(50, ceiling(5 / (1 - coverage) - 1e-9))
-  nBoot <- checkWhole(nBoot, "nBoot", lower = 1, upper = 1e6)
+  nBoot <- .checkWhole(nBoot, "nBoot", lower = 1, upper = 1e6)
   if (nBoot < least) {
     stop(sprintf(paste0(
       "'nBoot' must be at least %d for coverage = %s (at least 5 ",
       "replicates above the coverage quantile, and 50 in all); got %d"),
       least, format(coverage), nBoot), call. = FALSE)
   }
-  nRepBoot <- checkWhole(nRepBoot, "nRepBoot", lower = 100,
+  nRepBoot <- .checkWhole(nRepBoot, "nRepBoot", lower = 100,
                          upper = .Machine$integer.max)
   if (!is.null(nFit)) {
-    nFit <- checkWhole(nFit, "nFit", lower = 20, upper = 1e6)
+    nFit <- .checkWhole(nFit, "nFit", lower = 20, upper = 1e6)
     if (nFit > nBoot) {
       stop(sprintf(paste0(
         "'nFit' must be at most 'nBoot' = %d (the replicates simulated are ",

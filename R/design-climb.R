@@ -48,18 +48,18 @@
                           tol = NULL, maxProbes = 50, n = 1, within = NULL,
                           alpha = NULL, arl0Given = TRUE, maxRL = .runCap,
                           capArg = TRUE) {
-  k <- checkNumber(k, "k", lower = 0)
+  k <- .checkNumber(k, "k", lower = 0)
   # The categories keep p0's names (model-names.R); the runs take plain doubles.
   if (!.isMix(p0) && !.isSchedule(p0)) {
-    p0 <- .withNames(checkProb(p0, "p0", allowZero = FALSE), .modelNames(p0)$cats)
+    p0 <- .withNames(.checkProb(p0, "p0", allowZero = FALSE), .modelNames(p0)$cats)
   }
-  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+  n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   if (.isSchedule(p0)) {
     .checkScheduleAllowance(k, p0)
   } else {
-    checkAllowance(k, .allowanceP(p0), "k", n = n)
+    .checkAllowance(k, .allowanceP(p0), "k", n = n)
   }
-  maxRL <- checkMaxRL(maxRL)
+  maxRL <- .checkMaxRL(maxRL)
   alarm <- !is.null(within) || !is.null(alpha)
   if (!alarm) {
     # A target at or past the runs' cap cannot be estimated: say which cap,
@@ -71,15 +71,15 @@
                    if (capArg) ": give a larger 'maxRL'" else
                      "; this design runs at that cap"), call. = FALSE)
     }
-    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
+    arl0 <- .checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
                         lowerInclusive = FALSE, upperInclusive = FALSE)
   }
-  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
-  Lh <- checkNumber(Lh, "Lh", lower = 0)
+  nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  Lh <- .checkNumber(Lh, "Lh", lower = 0)
   if (is.null(Uh)) {
     Uh <- Inf
   } else {
-    Uh <- checkNumber(Uh, "Uh", lower = 0)
+    Uh <- .checkNumber(Uh, "Uh", lower = 0)
     if (Uh <= Lh) {
       stop(sprintf("'Uh' must be greater than 'Lh' = %s; got %s",
                    format(Lh, digits = 15), format(Uh, digits = 15)),
@@ -87,9 +87,9 @@
     }
   }
   if (is.null(tol)) tol <- min(0.5, 1.5 / sqrt(nRep))
-  tol <- checkNumber(tol, "tol", lower = 0, upper = 1,
+  tol <- .checkNumber(tol, "tol", lower = 0, upper = 1,
                      lowerInclusive = FALSE, upperInclusive = FALSE)
-  maxProbes <- checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
+  maxProbes <- .checkWhole(maxProbes, "maxProbes", lower = 2, upper = 10000)
   s <- list(k = k, p0 = p0, arl0 = arl0, nRep = nRep, Lh = Lh, Uh = Uh, tol = tol,
             maxProbes = maxProbes, n = n, maxRL = maxRL, extraRuns = .extraRunsMax)
   .alarmSetup(s, within, alpha, arl0Given)   # design-alarm.R

@@ -103,7 +103,7 @@
   }
   upper <- min(maxRL - 1L, .Machine$integer.max - 1L)
   tau <- vapply(seq_along(tau), function(j) {
-    checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
+    .checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
                lower = 0, upper = upper)
   }, 0L)
   if (anyDuplicated(tau)) {

@@ -11,7 +11,7 @@
     # whether this call can raise the cap (a design from a reference or a
     # risk model runs at the default one)
     capArg = d$source == "given")))
-  progress <- checkFlag(progress, "progress")
+  progress <- .checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
   posterior <- identical(d$replicates, "posterior")
   steps <- switch(d$source, given = 1L,

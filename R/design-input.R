@@ -173,7 +173,7 @@
   .checkRiskModel(v$model)
   d$boot <- .riskBootSetup(v$coverage, if (g[["nBoot"]]) v$nBoot else .riskBoot,
                            v$nRepBoot)
-  d$n <- checkWhole(v$n, "n", lower = 1, upper = .Machine$integer.max)
+  d$n <- .checkWhole(v$n, "n", lower = 1, upper = .Machine$integer.max)
   P <- .riskFit(v$model)
   mix <- .mixDesign(P, v$p1, v$model$weights, d$n)
   d[c("p0", "p1")] <- list(mix$p0, mix$p1)
@@ -251,9 +251,9 @@
 .inputShift <- function(d, p1) {
   if (d$source == "reference") d$p0 <- unname(d$p0)
   named <- .modelNames(d$p0, p1)
-  p0 <- checkProb(d$p0, "p0", allowZero = FALSE)
-  checkSameLength(named$p1, p0, "p1", "p0")
-  d$p1 <- .withNames(checkProb(named$p1, "p1", allowZero = TRUE), named$cats)
+  p0 <- .checkProb(d$p0, "p0", allowZero = FALSE)
+  .checkSameLength(named$p1, p0, "p1", "p0")
+  d$p1 <- .withNames(.checkProb(named$p1, "p1", allowZero = TRUE), named$cats)
   d$p0 <- .withNames(p0, named$cats)
   d$cats <- named$cats
   d

@@ -304,27 +304,27 @@
 # (design-input.R) before the first draw: list(setups, kValues, tau, delay,
 # arl0), the grid sorted, arl0 the progress bar's scale.
 .kSetup <- function(d, kValues, nRep, tau, tauGiven, delay, delayGiven, search) {
-  maxRL <- checkMaxRL(d$maxRL)
+  maxRL <- .checkMaxRL(d$maxRL)
   arl0 <- d$arl0
   if (d$target == "arl0") {
-    arl0 <- checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
+    arl0 <- .checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
                         lowerInclusive = FALSE, upperInclusive = FALSE)
   }
-  kValues <- checkNumbers(kValues, "kValues", lower = 0)
-  n <- checkWhole(d$n, "n", lower = 1, upper = .Machine$integer.max)
-  checkAllowance(kValues, .allowanceP(d$p0), "kValues", index = TRUE, n = n)
+  kValues <- .checkNumbers(kValues, "kValues", lower = 0)
+  n <- .checkWhole(d$n, "n", lower = 1, upper = .Machine$integer.max)
+  .checkAllowance(kValues, .allowanceP(d$p0), "kValues", index = TRUE, n = n)
   if (anyDuplicated(kValues)) {
     i <- anyDuplicated(kValues)
     stop(sprintf("'kValues' must not repeat a value; entry %d repeats %s", i,
                  format(kValues[i], digits = 15)), call. = FALSE)
   }
   kValues <- sort(kValues)
-  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   delay <- .checkDelayKind(delay, !delayGiven)
   if (delay == "steady") {
     if (tauGiven) tau <- .checkDelayTaus(tau, maxRL)
   } else {
-    tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+    tau <- .checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   }
   setups <- lapply(kValues, function(k) {
     do.call(.hSearchSetup, c(list(k = k, p0 = d$p0, arl0 = arl0, nRep = nRep,
@@ -373,7 +373,7 @@
   ks <- .kSetup(d, kValues, nRep, tau, tauGiven, delay, delayGiven, search)
   setups <- ks$setups; kValues <- ks$kValues; tau <- ks$tau; delay <- ks$delay
   p0 <- d$p0; p1 <- d$p1; n <- ks$n; nRep <- ks$nRep; maxRL <- ks$maxRL
-  progress <- checkFlag(progress, "progress")
+  progress <- .checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
   # The common random numbers: serially the generator state at entry,

@@ -2,7 +2,7 @@
 # Its help page is man/arlCurve.Rd (written by hand; keep the two in step).
 arlCurve <- function(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1,
                      maxRL = 25001, weights = NULL, cl = NULL) {
-  k <- checkNumber(k, "k", lower = 0)
+  k <- .checkNumber(k, "k", lower = 0)
   kind <- .p0Kind("arlCurve", p0)    # decided once (design-input.R)
   if (kind == "schedule") {
     # A known schedule (model-schedule.R): in control, its rows in order, runs
@@ -12,8 +12,8 @@ arlCurve <- function(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1,
                                maxRL = !missing(maxRL)))
     .checkScheduleAllowance(k, p0)
     if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
-    hMax <- checkNumber(hMax, "hMax", lower = 0)
-    nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+    hMax <- .checkNumber(hMax, "hMax", lower = 0)
+    nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
     if (!is.null(cl)) .checkCluster(cl)
     runs <- .runs(k, p0, p0, 0L, nRep, cl = cl, maxRL = p0$periods + 1L)
     runs$continue(hMax)
@@ -25,20 +25,20 @@ arlCurve <- function(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1,
     # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
     mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
     p0 <- mix$p0; p1 <- mix$p1; n <- mix$n
-    checkAllowance(k, p0$profiles, "k", n = n)
+    .checkAllowance(k, p0$profiles, "k", n = n)
   } else {
     .noWeights(weights)
-    p0 <- checkProb(p0, "p0", allowZero = FALSE)
-    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-    checkAllowance(k, p0, "k", n = n)
-    checkSameLength(p1, p0, "p1", "p0")
-    p1 <- checkProb(p1, "p1", allowZero = TRUE)
+    p0 <- .checkProb(p0, "p0", allowZero = FALSE)
+    n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    .checkAllowance(k, p0, "k", n = n)
+    .checkSameLength(p1, p0, "p1", "p0")
+    p1 <- .checkProb(p1, "p1", allowZero = TRUE)
   }
-  tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  tau <- .checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
-  hMax <- checkNumber(hMax, "hMax", lower = 0)
-  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
-  maxRL <- checkMaxRL(maxRL)
+  hMax <- .checkNumber(hMax, "hMax", lower = 0)
+  nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  maxRL <- .checkMaxRL(maxRL)
   if (!is.null(cl)) .checkCluster(cl)
 
   runs <- .runs(k, p0, p1, tau, nRep, cl = cl, size = n, maxRL = maxRL)

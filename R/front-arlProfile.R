@@ -9,8 +9,8 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0,
                        n = 1, maxRL = 25001, weights = NULL, cl = NULL) {
   shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
   kind <- .p0Kind("arlProfile", p0)    # decided once (design-input.R)
-  h <- checkNumber(h, "h", lower = 0)
-  k <- checkNumber(k, "k", lower = 0)
+  h <- .checkNumber(h, "h", lower = 0)
+  k <- .checkNumber(k, "k", lower = 0)
   if (missing(p1)) {
     stop(if (kind == "mix") "'p1' is missing: give the shifts of the profiles, a list of them or one" else
            "'p1' is missing: give the shifts, a list or matrix of probability vectors", call. = FALSE)
@@ -22,31 +22,31 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0,
     # A case mix of risk profiles (model-mix.R): each shift is a shift of
     # every profile, and makes the mix its runs draw from.
     inControl <- .mixDesign(p0, NULL, weights, n)$p0
-    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-    checkAllowance(k, .allowanceP(inControl), "k", n = n)
+    n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    .checkAllowance(k, .allowanceP(inControl), "k", n = n)
     mixes <- lapply(.mixShifts(p1), function(s) .mixDesign(p0, s, weights, n))
     p0 <- inControl
     p1 <- lapply(mixes, `[[`, "p1")
     nShift <- length(mixes)
   } else {
     .noWeights(weights)
-    p0 <- checkProb(p0, "p0", allowZero = FALSE)
-    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-    checkAllowance(k, p0, "k", n = n)
+    p0 <- .checkProb(p0, "p0", allowZero = FALSE)
+    n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    .checkAllowance(k, p0, "k", n = n)
     p1 <- .checkShifts(p1, length(p0))
     nShift <- nrow(p1)
     mixes <- NULL
   }
   if (!is.null(shift)) {
-    shift <- checkNumbers(shift, "shift")
+    shift <- .checkNumbers(shift, "shift")
     if (length(shift) != nShift) {
       stop(sprintf("'shift' must give one value per shift in 'p1' (%d); got %d",
                    nShift, length(shift)), call. = FALSE)
     }
   }
   tau <- .checkTaus(tau, nShift)
-  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
-  maxRL <- checkMaxRL(maxRL)
+  nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  maxRL <- .checkMaxRL(maxRL)
   .checkTauBelowCap(tau, maxRL)
   if (!is.null(cl)) .checkCluster(cl)
   if (is.null(mixes) && n == 1L) .warnNearAtom(h, k, p0)
@@ -120,7 +120,7 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0,
     .refuse("tau", sprintf("be one change point, or one per shift (%d)", nShift), tau)
   }
   vapply(rep_len(seq_along(tau), nShift), function(j) {
-    checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
+    .checkWhole(tau[j], if (length(tau) == 1L) "tau" else sprintf("tau[%d]", j),
                lower = 0, upper = .maxTau)
   }, 0L)
 }
@@ -143,8 +143,8 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0,
   }
   rows <- lapply(seq_along(p1), function(j) {
     name <- sprintf("p1[[%d]]", j)
-    checkSameLength(p1[[j]], seq_len(d), name, "p0")
-    checkProb(p1[[j]], name, allowZero = TRUE)
+    .checkSameLength(p1[[j]], seq_len(d), name, "p0")
+    .checkProb(p1[[j]], name, allowZero = TRUE)
   })
   do.call(rbind, rows)
 }

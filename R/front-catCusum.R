@@ -43,10 +43,10 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
                                         coverage = design$coverage))
     }
   }
-  k <- checkNumber(k, "k", lower = 0)
-  h <- checkNumber(h, "h", lower = 0)
-  restart <- checkFlag(restart, "restart")
-  if (!is.null(contributions)) contributions <- checkFlag(contributions, "contributions")
+  k <- .checkNumber(k, "k", lower = 0)
+  h <- .checkNumber(h, "h", lower = 0)
+  restart <- .checkFlag(restart, "restart")
+  if (!is.null(contributions)) contributions <- .checkFlag(contributions, "contributions")
   if (missing(x) || is.null(x)) .refuse("x", "be given", NULL)
   givenP0 <- !missing(p0) && !is.null(p0)
   if (givenP0 == !is.null(reference)) {
@@ -61,7 +61,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   if (varying) {
     p0 <- .checkP0Rows(p0, "p0")
   } else if (givenP0) {
-    p0 <- checkProb(p0, "p0", allowZero = FALSE)
+    p0 <- .checkProb(p0, "p0", allowZero = FALSE)
   }
   if (!is.null(levels)) levels <- .checkLevels(levels)
   if (!is.null(breaks)) breaks <- .checkBreaks(breaks, "breaks")
@@ -88,7 +88,7 @@ catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,
   if (!is.null(designRef)) ref <- designRef
   if (!varying) names(p0) <- cats
   # For a matrix p0 its least entry: the largest statistic any row allows.
-  checkAllowance(k, p0, "k", n = if (is.null(data$n)) 1L else max(data$n),
+  .checkAllowance(k, p0, "k", n = if (is.null(data$n)) 1L else max(data$n),
                  data = !is.null(data$n))
 
   engineX <- if (is.null(data$counts)) data$labels else t(data$counts)

@@ -39,15 +39,15 @@ chartGuarantee <- function(h, k, reference, nRep = 10000, n = 1,
                            within = NULL, coverage = 0.9, nBoot = 1000,
                            nRepBoot = 300, nFit = NULL, pseudo = 0, cl = NULL,
                            progress = dorvikProgress()) {
-  h <- checkNumber(h, "h", lower = 0)
-  k <- checkNumber(k, "k", lower = 0)
+  h <- .checkNumber(h, "h", lower = 0)
+  k <- .checkNumber(k, "k", lower = 0)
   if (missing(reference)) .refuse("reference", "be given", NULL)
   est <- .reference(reference, pseudo = pseudo)
-  n <- checkWhole(n, "n", lower = 1)
-  checkAllowance(k, est$p0, "k", n = n)
-  nRep <- checkWhole(nRep, "nRep", lower = 100, upper = .Machine$integer.max)
+  n <- .checkWhole(n, "n", lower = 1)
+  .checkAllowance(k, est$p0, "k", n = n)
+  nRep <- .checkWhole(nRep, "nRep", lower = 100, upper = .Machine$integer.max)
   if (!is.null(within)) {
-    within <- checkWhole(within, "within", lower = 1, upper = .runCap - 2L)
+    within <- .checkWhole(within, "within", lower = 1, upper = .runCap - 2L)
   }
   b <- .bootFitSize(.bootSetup(coverage, nBoot, nRepBoot, nFit), length(est$p0))
   # Each tail of the two-sided interval needs 5 replicates beyond it too.
@@ -58,7 +58,7 @@ chartGuarantee <- function(h, k, reference, nRep = 10000, n = 1,
       "beyond each end of the two-sided interval); got %d"),
       least, format(b$coverage), b$nBoot), call. = FALSE)
   }
-  progress <- checkFlag(progress, "progress")
+  progress <- .checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
   s <- list(k = k, p0 = est$p0, n = n)

@@ -9,8 +9,8 @@
 delayProfile <- function(h, k, p0, p1, nRep = 10000, tau = c(0, 10, 50, 100),
                          n = 1, maxRL = 25001, weights = NULL,
                          steadyTol = 0.01, cl = NULL, tol) {
-  h <- checkNumber(h, "h", lower = 0)
-  k <- checkNumber(k, "k", lower = 0)
+  h <- .checkNumber(h, "h", lower = 0)
+  k <- .checkNumber(k, "k", lower = 0)
   kind <- .p0Kind("delayProfile", p0)    # decided once (design-input.R)
   if (missing(p1)) stop("'p1' is missing: give the probabilities after the shift", call. = FALSE)
   named <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
@@ -19,19 +19,19 @@ delayProfile <- function(h, k, p0, p1, nRep = 10000, tau = c(0, 10, 50, 100),
     mix <- .mixDesign(p0, p1, weights, n)
     p0 <- mix$p0; p1 <- mix$p1
     n <- mix$n
-    checkAllowance(k, .allowanceP(p0), "k", n = n)
+    .checkAllowance(k, .allowanceP(p0), "k", n = n)
   } else {
     .noWeights(weights)
-    p0 <- checkProb(p0, "p0", allowZero = FALSE)
-    checkSameLength(named$p1, p0, "p1", "p0")
-    p1 <- checkProb(named$p1, "p1", allowZero = TRUE)
-    n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-    checkAllowance(k, p0, "k", n = n)
+    p0 <- .checkProb(p0, "p0", allowZero = FALSE)
+    .checkSameLength(named$p1, p0, "p1", "p0")
+    p1 <- .checkProb(named$p1, "p1", allowZero = TRUE)
+    n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    .checkAllowance(k, p0, "k", n = n)
   }
-  maxRL <- checkMaxRL(maxRL)
+  maxRL <- .checkMaxRL(maxRL)
   tau <- .checkDelayTaus(tau, maxRL)
-  nRep <- checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
-  steadyTol <- checkNumber(.renamedArg("delayProfile", "tol", "steadyTol", if (!missing(tol)) tol,
+  nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
+  steadyTol <- .checkNumber(.renamedArg("delayProfile", "tol", "steadyTol", if (!missing(tol)) tol,
                                        steadyTol, !missing(tol), !missing(steadyTol)),
                            "steadyTol", lower = 0)
   if (!is.null(cl)) .checkCluster(cl)

@@ -10,7 +10,7 @@ hSearch <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                     pseudo = 0, replicates = "bootstrap",
                     method = c("auto", "runs", "cycles"),
                     cl = NULL, progress = dorvikProgress()) {
-  k <- checkNumber(k, "k", lower = 0)
+  k <- .checkNumber(k, "k", lower = 0)
   # What is designed: the in-control model, where it comes from, the target,
   # n, the cap and the estimator, with the refusals (design-input.R).
   d <- .designInput("hSearch")

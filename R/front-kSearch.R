@@ -19,7 +19,7 @@ kSearch <- function(p0, p1, arl0 = 370,
                     method = c("auto", "runs", "cycles"), cl = NULL,
                     progress = dorvikProgress()) {
   # The grid given is checked before a risk model is fitted.
-  if (!missing(kValues)) kValues <- checkNumbers(kValues, "kValues", lower = 0)
+  if (!missing(kValues)) kValues <- .checkNumbers(kValues, "kValues", lower = 0)
   # What is designed: the in-control model and the shift, where they come
   # from, the target, n, the cap and the estimator (design-input.R).
   d <- .designInput("kSearch")

@@ -23,7 +23,7 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000,
   p0Names <- names(p0)
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n, capArg = FALSE)
   if (missing(m)) stop("'m' is missing: give one or more reference sizes", call. = FALSE)
-  m <- checkNumbers(m, "m", lower = 1)
+  m <- .checkNumbers(m, "m", lower = 1)
   if (any(m != round(m)) || any(m > .Machine$integer.max)) {
     i <- which(m != round(m) | m > .Machine$integer.max)[1L]
     stop(sprintf("'m' must hold whole numbers of observations; entry %d is %s",
@@ -36,13 +36,13 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000,
   m <- sort(m)
   if (!is.null(p1)) {
     named <- .modelNames(p0, p1)    # a named p1 in p0's order (model-names.R)
-    checkSameLength(named$p1, p0, "p1", "p0")
-    p1 <- .withNames(checkProb(named$p1, "p1", allowZero = TRUE), named$cats)
+    .checkSameLength(named$p1, p0, "p1", "p0")
+    p1 <- .withNames(.checkProb(named$p1, "p1", allowZero = TRUE), named$cats)
   }
-  tau <- checkWhole(tau, "tau", lower = 0, upper = .maxTau)
-  nSamples <- checkWhole(nSamples, "nSamples", lower = 10, upper = 1e6)
+  tau <- .checkWhole(tau, "tau", lower = 0, upper = .maxTau)
+  nSamples <- .checkWhole(nSamples, "nSamples", lower = 10, upper = 1e6)
   b <- .bootSetup(coverage, nBoot, nRepBoot)
-  pseudo <- checkNumber(pseudo, "pseudo", lower = 0)
+  pseudo <- .checkNumber(pseudo, "pseudo", lower = 0)
   # Without a pseudo-count a reference needs every category seen: fewer
   # observations than categories never give a chart.
   if (pseudo == 0 && m[1L] < length(s$p0)) {
@@ -52,7 +52,7 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000,
       "got m = %s (give 'pseudo', such as 0.5, to chart from such references)"),
       length(s$p0), format(m[1L])), call. = FALSE)
   }
-  progress <- checkFlag(progress, "progress")
+  progress <- .checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
   bar <- .searchBar(progress, 1, steps = length(m))

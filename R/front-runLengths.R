@@ -66,7 +66,7 @@ runLengths.dorvikRunLengths <- function(x, ...) x
 # h checked against the curve's range: the run lengths are known on
 # [0, hEnd), where every run has passed h (hEnd > hMax).
 .checkCurveH <- function(x, h, single = FALSE) {
-  h <- if (single) checkNumber(h, "h", lower = 0) else checkNumbers(h, "h", lower = 0)
+  h <- if (single) .checkNumber(h, "h", lower = 0) else .checkNumbers(h, "h", lower = 0)
   out <- which(!(h < x$hEnd))
   if (length(out)) {
     stop(sprintf(paste0("'h' must lie in the curve's range [0, %s]; %s is ",
@@ -108,13 +108,13 @@ pRunLength <- function(x, within, h = NULL, level = 0.95, m) {
   }
   within <- .renamedArg("pRunLength", "m", "within", if (!missing(m)) m,
                         if (!missing(within)) within, !missing(m), !missing(within))
-  within <- checkNumbers(within, "within", lower = 0)
+  within <- .checkNumbers(within, "within", lower = 0)
   # Past a schedule's last time point there is no chart to read.
   if (.isSchedule(x$p0) && any(within > x$p0$periods)) {
     stop(sprintf(paste0("'within' must be at most the %d time points of the schedule; ",
                         "got %s"), x$p0$periods, format(max(within))), call. = FALSE)
   }
-  level <- checkNumber(level, "level", lower = 0, upper = 1,
+  level <- .checkNumber(level, "level", lower = 0, upper = 1,
                        lowerInclusive = FALSE, upperInclusive = FALSE)
   z <- stats::qnorm(1 - (1 - level) / 2)
   rows <- lapply(.distributions(x, h), function(d) {
@@ -162,9 +162,9 @@ pRunLength <- function(x, within, h = NULL, level = 0.95, m) {
       any(probs < 0 | probs > 1)) {
     .refuse("probs", "be a non-empty numeric vector of probabilities in [0, 1]", probs)
   }
-  checkNumber(level, "level", lower = 0, upper = 1, lowerInclusive = FALSE,
+  .checkNumber(level, "level", lower = 0, upper = 1, lowerInclusive = FALSE,
               upperInclusive = FALSE)
-  checkWhole(type, "type", lower = 1, upper = 9)
+  .checkWhole(type, "type", lower = 1, upper = 9)
 }
 
 quantile.dorvikCurve <- function(x,

@@ -170,10 +170,10 @@
 plot.dorvikCusum <- function(x, contributions = TRUE, maxSignals = 8L,
                              main = "Category CUSUM chart", xlab = "time",
                              ylab = "statistic", col = NULL, ...) {
-  contributions <- checkFlag(contributions, "contributions")
-  maxSignals <- checkWhole(maxSignals, "maxSignals", lower = 1, upper = 1000)
+  contributions <- .checkFlag(contributions, "contributions")
+  maxSignals <- .checkWhole(maxSignals, "maxSignals", lower = 1, upper = 1000)
   d <- length(x$categories)
-  col <- checkColours(col, "col", n = c(1L, d))
+  col <- .checkColours(col, "col", n = c(1L, d))
   col <- if (is.null(col)) .categoryColours(d) else rep_len(col, d)
   # With the contributions the plot takes the page (two panels) and gives
   # back every setting; without, it is one panel that keeps the caller's

@@ -46,7 +46,7 @@
 }
 
 print.dorvikCusum <- function(x, digits = 4L, ...) {
-  digits <- checkDigits(digits)
+  digits <- .checkDigits(digits)
   nObs <- if (is.null(x$n)) length(x$statistic) else sum(x$n)
   cat(sprintf("Category CUSUM chart on %s (%s), d = %d, k = %s, h = %s\n",
               .count(length(x$statistic), "time point"), .count(nObs, "observation"),
@@ -148,8 +148,8 @@ summary.dorvikCusum <- function(object, ...) {
 }
 
 print.summary.dorvikCusum <- function(x, digits = 4L, maxSignals = 5L, ...) {
-  digits <- checkDigits(digits)
-  maxSignals <- checkWhole(maxSignals, "maxSignals", lower = 0)
+  digits <- .checkDigits(digits)
+  maxSignals <- .checkWhole(maxSignals, "maxSignals", lower = 0)
   ch <- x$chart
   cat(sprintf("Category CUSUM chart: %s, %s, d = %d, k = %s, h = %s\n",
               .count(length(ch$statistic), "time point"),

@@ -2,7 +2,7 @@
 # documented in man/chartGuarantee.Rd.
 
 print.dorvikGuarantee <- function(x, digits = 4L, ...) {
-  digits <- checkDigits(digits)
+  digits <- .checkDigits(digits)
   f <- function(v) format(v, digits = digits)
   pct <- paste0(format(100 * x$coverage), "%")
   cat(sprintf("Guarantee of the chart h = %s, k = %s, p0 estimated from a reference of %s%s\n",
@@ -73,7 +73,7 @@ summary.dorvikGuarantee <- function(object, ...) {
 }
 
 print.summary.dorvikGuarantee <- function(x, digits = 4L, ...) {
-  digits <- checkDigits(digits)
+  digits <- .checkDigits(digits)
   print.dorvikGuarantee(x$guarantee, digits = digits)
   g <- x$guarantee
   pct <- function(l) paste0(format(100 * l, trim = TRUE), "%")

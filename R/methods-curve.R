@@ -11,7 +11,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
     .refuse("h", "be a numeric vector (NA gives NA)", h)
   }
   h <- as.double(h)
-  .curveAt(object, h, checkLevel(level))
+  .curveAt(object, h, .checkLevel(level))
 }
 
 .curveHeader <- function(x) {
@@ -58,7 +58,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 }
 
 print.dorvikCurve <- function(x, digits = 4L, ...) {
-  digits <- checkDigits(digits)
+  digits <- .checkDigits(digits)
   cat(.curveHeader(x), "\n\n", sep = "")
   print(.curveTable(x), digits = digits, row.names = FALSE)
   .undefinedNote(x)
@@ -73,7 +73,7 @@ print.dorvikCurve <- function(x, digits = 4L, ...) {
 }
 
 summary.dorvikCurve <- function(object, points = 11L, ...) {
-  points <- checkWhole(points, "points", lower = 2, upper = 10000)
+  points <- .checkWhole(points, "points", lower = 2, upper = 10000)
   steps <- which(object$atom & object$h <= object$hMax)
   firstOf <- steps[!duplicated(object$cluster[steps])]
   below <- pmax(firstOf - 1L, 1L)
@@ -100,7 +100,7 @@ summary.dorvikCurve <- function(object, points = 11L, ...) {
 }
 
 print.summary.dorvikCurve <- function(x, digits = 4L, ...) {
-  digits <- checkDigits(digits)
+  digits <- .checkDigits(digits)
   cat(x$header, "\n\n", sep = "")
   print(x$table, digits = digits, row.names = FALSE)
   cat(sprintf("\n%d pieces of constant ARL on [0, hMax].\n", x$pieces))
@@ -129,13 +129,13 @@ print.summary.dorvikCurve <- function(x, digits = 4L, ...) {
 plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
                              main = NULL, xlab = "h", ylab = NULL,
                              col = "black", band = "grey85", ...) {
-  level <- checkLevel(level)
-  col <- checkColours(col, "col")
-  band <- checkColours(band, "band")
+  level <- .checkLevel(level)
+  col <- .checkColours(col, "col")
+  band <- .checkColours(band, "band")
   if (.isSchedule(x$p0)) {
     return(.plotScheduleCurve(x, level, target, main, xlab, ylab, col, band, ...))
   }
-  target <- checkTarget(target)
+  target <- .checkTarget(target)
   if (is.null(main)) main <- "Estimated ARL curve"
   if (is.null(ylab)) ylab <- "ARL (log scale)"
   keep <- x$h <= x$hMax & x$runs > 0L
@@ -171,7 +171,7 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
 # target is then a false-alarm probability alpha.
 .plotScheduleCurve <- function(x, level, target, main, xlab, ylab, col, band, ...) {
   if (!is.null(target)) {
-    target <- checkNumber(target, "target", lower = 0, upper = 1,
+    target <- .checkNumber(target, "target", lower = 0, upper = 1,
                           lowerInclusive = FALSE, upperInclusive = FALSE)
   }
   nT <- x$p0$periods

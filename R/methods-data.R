@@ -45,7 +45,7 @@ as.data.frame.dorvikCusum <- function(x, row.names = NULL, optional = FALSE, ...
 
 # Normal intervals for the ARL, as predict() gives them: ARL -/+ z SE.
 .arlInterval <- function(arl, se, level, rows) {
-  level <- checkNumber(level, "level", lower = 0, upper = 1,
+  level <- .checkNumber(level, "level", lower = 0, upper = 1,
                        lowerInclusive = FALSE, upperInclusive = FALSE)
   a <- (1 - level) / 2
   z <- stats::qnorm(1 - a)
@@ -71,7 +71,7 @@ confint.dorvikARL <- function(object, parm, level = 0.95, ...) {
 confint.dorvikCurve <- function(object, parm, level = 0.95, h, ...) {
   .checkParm(parm)
   if (missing(h)) stop("'h' is missing: give the control limits", call. = FALSE)
-  h <- checkNumbers(h, "h", lower = -Inf)
+  h <- .checkNumbers(h, "h", lower = -Inf)
   i <- .pieceAt(object, h)
   .arlInterval(object$ARL[i], object$SE[i], level,
                sprintf("h = %s", format(h, digits = 6)))

@@ -46,7 +46,7 @@ summary.dorvikARL <- function(object, ...) {
 }
 
 print.summary.dorvikARL <- function(x, digits = 4L, ...) {
-  digits <- checkDigits(digits)
+  digits <- .checkDigits(digits)
   cat(sprintf("Category CUSUM run lengths: h = %s, k = %s, d = %d, tau = %d%s, nRep = %d\n",
               format(x$h, digits = digits), format(x$k, digits = digits),
               x$nCat, x$tau,
@@ -97,10 +97,10 @@ plot.dorvikARL <- function(x, breaks = "FD", col = "grey85", border = "grey40",
     do.call(plot, args)
     return(invisible(x))
   }
-  xlim <- checkRange(xlim, "xlim")
-  ylim <- checkRange(ylim, "ylim")
-  col <- checkColours(col, "col"); border <- checkColours(border, "border")
-  capCol <- checkColours(capCol, "capCol"); arlCol <- checkColours(arlCol, "arlCol")
+  xlim <- .checkRange(xlim, "xlim")
+  ylim <- .checkRange(ylim, "ylim")
+  col <- .checkColours(col, "col"); border <- .checkColours(border, "border")
+  capCol <- .checkColours(capCol, "capCol"); arlCol <- .checkColours(arlCol, "arlCol")
   if (!(is.function(breaks) || (is.character(breaks) && length(breaks) == 1L && !is.na(breaks)) ||
         (is.numeric(breaks) && length(breaks) >= 1L && all(is.finite(breaks))))) {
     .refuse("breaks", paste0("be a rule's name (such as \"FD\"), a number of bins, ",

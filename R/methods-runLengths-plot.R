@@ -10,7 +10,7 @@ plot.dorvikRunLengths <- function(x, what = c("cdf", "survival"),
                                   ylab = NULL, col = "black", band = "grey85",
                                   capCol = "#E69F00", ...) {
   what <- match.arg(what)
-  level <- checkNumber(level, "level", lower = 0, upper = 1,
+  level <- .checkNumber(level, "level", lower = 0, upper = 1,
                        lowerInclusive = FALSE, upperInclusive = FALSE)
   rl <- x$lengths
   n <- length(rl)

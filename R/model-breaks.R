@@ -7,7 +7,7 @@
 
 catBreaks <- function(reference, d) {
   reference <- .checkContinuous(reference, "reference")
-  d <- checkWhole(d, "d", lower = 2, upper = 1000)
+  d <- .checkWhole(d, "d", lower = 2, upper = 1000)
   if (length(reference) < d) {
     stop(sprintf(paste0("'reference' must have at least d = %d values for ",
                         "d categories; it has %d"), d, length(reference)),

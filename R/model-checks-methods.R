@@ -2,24 +2,24 @@
 # targets, plot limits, colours), in the manner of model-checks.R: each stops
 # with a message naming the argument, and returns the value to use.
 
-checkDigits <- function(digits, name = "digits") {
-  checkWhole(digits, name, lower = 1, upper = 22)
+.checkDigits <- function(digits, name = "digits") {
+  .checkWhole(digits, name, lower = 1, upper = 22)
 }
 
 # A confidence level strictly between 0 and 1.
-checkLevel <- function(level, name = "level") {
-  checkNumber(level, name, lower = 0, upper = 1, lowerInclusive = FALSE,
+.checkLevel <- function(level, name = "level") {
+  .checkNumber(level, name, lower = 0, upper = 1, lowerInclusive = FALSE,
               upperInclusive = FALSE)
 }
 
 # NULL (no target) or a single finite ARL > 0.
-checkTarget <- function(target, name = "target") {
+.checkTarget <- function(target, name = "target") {
   if (is.null(target)) return(NULL)
-  checkNumber(target, name, lower = 0, lowerInclusive = FALSE)
+  .checkNumber(target, name, lower = 0, lowerInclusive = FALSE)
 }
 
 # NULL (the method's choice) or two finite increasing numbers.
-checkRange <- function(r, name) {
+.checkRange <- function(r, name) {
   if (is.null(r)) return(NULL)
   if (!is.numeric(r) || length(r) != 2L || !all(is.finite(r)) || r[1L] >= r[2L]) {
     .refuse(name, "be NULL or two finite increasing numbers", r)
@@ -29,7 +29,7 @@ checkRange <- function(r, name) {
 
 # NULL (the default colours) or colours R knows, as many as one of the
 # lengths n.
-checkColours <- function(col, name, n = 1L) {
+.checkColours <- function(col, name, n = 1L) {
   if (is.null(col)) return(NULL)
   n <- unique(n)
   what <- sprintf("be NULL or %s (names, \"#RRGGBB\" or numbers)",

@@ -3,25 +3,25 @@
 # own), and otherwise returns the value in the type the entry points want.
 # None of them touches the random-number generator.
 #
-#   checkNumber(x, name, lower = -Inf, upper = Inf,
+#   .checkNumber(x, name, lower = -Inf, upper = Inf,
 #               lowerInclusive = TRUE, upperInclusive = TRUE)
 #       a single finite number in the range; returned as double.
-#   checkWhole(x, name, lower = -.Machine$integer.max,
+#   .checkWhole(x, name, lower = -.Machine$integer.max,
 #              upper = .Machine$integer.max)
 #       a single whole number in [lower, upper]; returned as integer.
-#   checkProb(p, name, allowZero = FALSE)
+#   .checkProb(p, name, allowZero = FALSE)
 #       a probability vector: numeric, length >= 2, finite, every entry > 0
 #       (>= 0 with allowZero = TRUE), summing to 1 within 1e-7; returned as
 #       double without attributes, as the native code takes it (category
 #       names are read before it and put back on results: model-names.R).
-#   checkSameLength(x, y, name, nameY)
+#   .checkSameLength(x, y, name, nameY)
 #       length(x) == length(y); the message names x (`name`) and y; returns x.
-#   checkNumbers(x, name, lower = -Inf)
+#   .checkNumbers(x, name, lower = -Inf)
 #       a non-empty numeric vector, finite, every entry >= lower; returned
 #       as double without attributes.
-#   checkFlag(x, name)
+#   .checkFlag(x, name)
 #       a single TRUE or FALSE; returned as logical.
-#   checkAllowance(k, p0, name, index = FALSE, n = 1L, data = FALSE)
+#   .checkAllowance(k, p0, name, index = FALSE, n = 1L, data = FALSE)
 #       every allowance in k below n (1 - min(p0)) / min(p0), the largest
 #       statistic one time point of n observations can give from rest (p0
 #       checked already; data = TRUE says n is the largest sample of data);
@@ -35,8 +35,8 @@
 
 # The longest run the design functions simulate (their argument maxRL): a
 # whole number from 2 on; returned as integer.
-checkMaxRL <- function(maxRL) {
-  checkWhole(maxRL, "maxRL", lower = 2, upper = .Machine$integer.max - 1)
+.checkMaxRL <- function(maxRL) {
+  .checkWhole(maxRL, "maxRL", lower = 2, upper = .Machine$integer.max - 1)
 }
 
 # Stops with "'name' must <what>; got <description of x>".
@@ -87,7 +87,7 @@ checkMaxRL <- function(maxRL) {
   if (length(parts) == 0L) "" else paste0(" ", paste(parts, collapse = " and "))
 }
 
-checkNumber <- function(x, name, lower = -Inf, upper = Inf,
+.checkNumber <- function(x, name, lower = -Inf, upper = Inf,
                         lowerInclusive = TRUE, upperInclusive = TRUE) {
   what <- paste0("be a single finite number",
                  .rangeText(lower, upper, lowerInclusive, upperInclusive))
@@ -98,7 +98,7 @@ checkNumber <- function(x, name, lower = -Inf, upper = Inf,
   as.double(x)
 }
 
-checkWhole <- function(x, name, lower = -.Machine$integer.max,
+.checkWhole <- function(x, name, lower = -.Machine$integer.max,
                        upper = .Machine$integer.max) {
   what <- sprintf("be a single whole number from %s to %s",
                   format(lower, digits = 15), format(upper, digits = 15))
@@ -109,7 +109,7 @@ checkWhole <- function(x, name, lower = -.Machine$integer.max,
   as.integer(x)
 }
 
-checkProb <- function(p, name, allowZero = FALSE) {
+.checkProb <- function(p, name, allowZero = FALSE) {
   entries <- if (allowZero) "every entry >= 0" else "every entry > 0"
   if (!is.numeric(p) || length(p) < 2L) {
     .refuse(name, "be a numeric vector of at least two probabilities", p)
@@ -133,7 +133,7 @@ checkProb <- function(p, name, allowZero = FALSE) {
   as.double(p)
 }
 
-checkSameLength <- function(x, y, name, nameY) {
+.checkSameLength <- function(x, y, name, nameY) {
   if (length(x) != length(y)) {
     stop(sprintf("'%s' must have the same length as '%s' (%d); got length %d",
                  name, nameY, length(y), length(x)), call. = FALSE)
@@ -141,7 +141,7 @@ checkSameLength <- function(x, y, name, nameY) {
   x
 }
 
-checkNumbers <- function(x, name, lower = -Inf) {
+.checkNumbers <- function(x, name, lower = -Inf) {
   what <- paste0("be a non-empty numeric vector of finite numbers",
                  if (lower > -Inf) paste0(" >= ", format(lower, digits = 15)) else "")
   if (!is.numeric(x) || length(x) == 0L) .refuse(name, what, x)
@@ -159,7 +159,7 @@ checkNumbers <- function(x, name, lower = -Inf) {
   as.double(x)
 }
 
-checkFlag <- function(x, name) {
+.checkFlag <- function(x, name) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {
     .refuse(name, "be TRUE or FALSE", x)
   }
@@ -169,7 +169,7 @@ checkFlag <- function(x, name) {
 # The largest statistic one observation can give from rest is
 # (1 - p) / p for the least likely category; an allowance at or above it
 # resets the chart at every step, so that it never signals.
-checkAllowance <- function(k, p0, name, index = FALSE, n = 1L, data = FALSE) {
+.checkAllowance <- function(k, p0, name, index = FALSE, n = 1L, data = FALSE) {
   kMax <- n * (1 - min(p0)) / min(p0)
   bad <- which(k >= kMax)
   if (length(bad) > 0L) {

@@ -148,11 +148,11 @@ print.dorvikMix <- function(x, ...) {
 # (grouped data, as catCusum() reads a count matrix with a row of p0 per
 # time point).
 .mixDesign <- function(p0, p1, weights, n) {
-  n <- checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+  n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
   c(.caseMix(p0, p1, weights), list(n = n))
 }
 
-# The probabilities whose least entry bounds the allowance (checkAllowance).
+# The probabilities whose least entry bounds the allowance (.checkAllowance).
 .allowanceP <- function(p0) if (.isMix(p0)) p0$profiles else p0
 
 .noWeights <- function(weights) {

@@ -6,7 +6,7 @@
 # oddsShift() of named odds ratios) is put in p0's order by name, and names
 # that do not name p0's categories are an error that shows both; a p1
 # without names is taken in p0's order, as is everything when p0 has no
-# names. The checks (checkProb(), .checkP0Rows()) return plain doubles, the
+# names. The checks (.checkProb(), .checkP0Rows()) return plain doubles, the
 # inputs of the native code: the names are read here before them and put
 # back on the results with .withNames().
 

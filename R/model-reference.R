@@ -18,7 +18,7 @@ estimateP0 <- function(reference, levels = NULL, breaks = NULL, pseudo = 0) {
 # reference as catCusum() reads them.
 .reference <- function(reference, cats = NULL, levels = NULL, breaks = NULL,
                        pseudo = 0, name = "reference") {
-  pseudo <- checkNumber(pseudo, "pseudo", lower = 0)
+  pseudo <- .checkNumber(pseudo, "pseudo", lower = 0)
   if (is.null(reference)) .refuse(name, "be given", reference)
   .checkReferenceData(reference, name, breaks, breaksTaken = !missing(breaks))
   if (.isCountTable(reference)) {

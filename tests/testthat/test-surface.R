@@ -67,3 +67,12 @@ test_that("a renamed argument's old name works, with a deprecation warning, and 
   expect_identical(old, pRunLength(cv, within = c(5, 50), h = 6))
   expect_identical(names(old)[2L], "within")
 })
+
+test_that("every internal function's name has a leading dot", {
+  ns <- asNamespace("dorvik")
+  exported <- getNamespaceExports("dorvik")
+  methods <- unlist(lapply(unclass(getNamespaceInfo("dorvik", "S3methods"))[, 3L], identity))
+  own <- setdiff(ls(ns), c(exported, methods))
+  fns <- own[vapply(own, function(n) is.function(get(n, envir = ns)), TRUE)]
+  expect_identical(fns[!startsWith(fns, ".")], character(0))
+})

@@ -206,9 +206,8 @@
   # by its own guarantee, on the replicates' charts (design-steps.R).
   check <- function(st) .stepCheck(st, s, b, charts[, seq_len(b$nFit), drop = FALSE],
                                    terms, streams$start)
-  res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
-                         q, sum(empty), check)
-  .withRare(res, s, est)
+  .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
+                  q, sum(empty), check)
 }
 
 # The row of a replicate whose search for h was unreachable (r, the

@@ -22,8 +22,9 @@
   on.exit(bar$close(), add = TRUE)
   res <- switch(d$source,
     riskModel = .riskDesign(s, d$risk$model, d$risk$P, d$boot, bar$update),
+    # A category with 0 to 3 counts is warned of (design-rare.R).
     reference = if (posterior) .posteriorSearch(s, d$est, d$boot, bar = bar) else
-      .adjustedSearch(s, d$est, d$boot, cl = cl, bar = bar),
+      .withRare(.adjustedSearch(s, d$est, d$boot, cl = cl, bar = bar), s, d$est),
     given = {
       state <- new.env(parent = emptyenv())
       res <- .keepStopped(.hSearchRun(s, cl = cl, onLevel = bar$update, state = state),

@@ -436,7 +436,11 @@
   est <- d$est
   if (d$source == "riskModel") {
     est <- list(m = nrow(d$risk$model$data), counts = NULL, pseudo = 0)
-  } else res$p0 <- est$p0
+  } else {
+    res$p0 <- est$p0
+    # A category with 0 to 3 counts (design-rare.R), at the pick.
+    res$messages <- c(res$messages, .rareNote(est, res$k, res$h, res$n, remedy = FALSE))
+  }
   res <- .newResult("dorvikAdjustedKSearch", c(unclass(res), list(
     coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
     nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,

@@ -18,8 +18,9 @@
 # The note on the rare categories of a reference (est: from .reference())
 # for a chart with allowance k and limit h, n observations per time point:
 # character(0) when no category has .rareCounts counts or fewer. posterior:
-# the design drew its replicates from the posterior.
-.rareNote <- function(est, k, h, n = 1L, posterior = FALSE) {
+# the design drew its replicates from the posterior; remedy: name that
+# design (hSearch()).
+.rareNote <- function(est, k, h, n = 1L, posterior = FALSE, remedy = TRUE) {
   few <- which(est$counts <= .rareCounts)
   if (!length(few)) return(character(0))
   cats <- names(est$counts)
@@ -53,9 +54,9 @@
           } else {
             paste0(": the bootstrap's references, drawn from the estimate, rarely ",
                    "hold such a category more often than the reference did and ",
-                   "cannot see how far the true ARL0 may fall; replicates = ",
-                   "\"posterior\" draws them from the posterior of p0 given the ",
-                   "counts instead")
+                   "cannot see how far the true ARL0 may fall",
+                   if (remedy) paste0("; replicates = \"posterior\" draws them from ",
+                                      "the posterior of p0 given the counts instead") else "")
           })
 }
 

@@ -197,6 +197,8 @@ chartGuarantee <- function(h, k, reference, nRep = 10000, n = 1,
       "Carlo noise), taken as noise in the quantiles; %s"),
       format(100 * misfit, digits = 2), .moreFitText(b)))
   }
+  # A category with 0 to 3 counts (R/design-rare.R).
+  notes <- c(notes, .rareNote(est, k, h, n, remedy = FALSE))
   for (note in notes) warning(note, call. = FALSE)
 
   .newResult("dorvikGuarantee", list(

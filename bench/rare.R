@@ -26,10 +26,12 @@ out <- if (length(args) >= 5L) args[5L] else ""
 cases <- list(
   list(name = "R1", p0 = c(.72, .27, .01), k = 1, arl0 = 200, m = 150),
   list(name = "R2", p0 = c(.6, .38, .02), k = .5, arl0 = 200, m = 100),
-  list(name = "R3", p0 = c(.72, .25, .03), k = 1, arl0 = 200, m = 150))
+  list(name = "R3", p0 = c(.72, .25, .03), k = 1, arl0 = 200, m = 150),
+  # No rare category: six, the smallest of 0.05 (about 12 counts).
+  list(name = "S6", p0 = c(.3, .22, .17, .14, .12, .05), k = 1, arl0 = 200, m = 250))
 
 one <- function(cs, i) {
-  set.seed(90001 * match(cs$name, c("R1", "R2", "R3")) + i)
+  set.seed(90001 * match(cs$name, c("R1", "R2", "R3", "S6")) + i)
   ref <- factor(sample(length(cs$p0), cs$m, TRUE, prob = cs$p0),
                 levels = seq_along(cs$p0))
   rare <- sum(ref == length(cs$p0))
@@ -64,8 +66,12 @@ for (cs in cases) {
                                          mc.cores = cores))
   r$case <- cs$name
   rows[[cs$name]] <- r
-  for (g in c("all", "0-3")) {
-    x <- if (g == "all") r else r[r$rare <= 3, ]
+  # under/over: the last (smallest) category's count below / at or above
+  # its expectation m p.
+  mp <- cs$m * cs$p0[length(cs$p0)]
+  for (g in c("all", "0-3", "under", "over")) {
+    x <- switch(g, all = r, "0-3" = r[r$rare <= 3, ], under = r[r$rare < mp, ],
+                over = r[r$rare >= mp, ])
     if (!nrow(x)) next
     cov <- function(v) { v <- v[!is.na(v)]; c(mean(v >= cs$arl0), sqrt(mean(v >= cs$arl0) * (1 - mean(v >= cs$arl0)) / length(v)), median(v) / cs$arl0) }
     cb <- cov(x$boot); cp <- cov(x$post)
@@ -76,5 +82,9 @@ for (cs in cases) {
 }
 cat("\nboot/post: share of designs with true ARL0 >= target (coverage; SE next to it); median: median\n",
     "true ARL0 / target; s/des: seconds per design; counts: the references' counts of the rare\n",
-    "(last) category; warned: share of designs warned of a rare category.\n", sep = "")
-if (nzchar(out)) saveRDS(do.call(rbind, rows), out)
+    "(last) category (under/over: below / at or above its expectation m p); warned: share of\n",
+    "designs warned of a rare category. Designs refused (the raised target beyond the runs' cap)\n",
+    "are left out of coverage and median: boot refused, post refused per case below.\n", sep = "")
+all <- do.call(rbind, rows)
+print(aggregate(cbind(bootRefused = is.na(boot), postRefused = is.na(post)) ~ case, all, sum))
+if (nzchar(out)) saveRDS(all, out)

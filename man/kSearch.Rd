@@ -266,6 +266,16 @@ An object of class \code{c("dorvikKSearch", "dorvikSearch")} (with
     warning names those that did not). These are the values of the choice.}
   \item{searches}{the \code{\link{hSearch}} result for every allowance, in
     the order of \code{history}, or the text of its error.}
+  \item{steps}{where some allowance's limit lies just above a step of the
+    in-control ARL that the target (with \code{reference} the raised one)
+    lies across (one observation of a rare category from rest; see
+    \code{step} in \code{\link{hSearch}}): a data frame with a row per such
+    allowance, \code{k}, the step's level \code{at}, the ARL \code{below}
+    and \code{above} it, the \code{category} whose single observation
+    reaches it, \code{taken} (the limit below it taken by its guarantee)
+    and \code{nearK}, the nearest allowance of the grid whose limit lies
+    across no step (\code{NA} for none). Absent without such a step;
+    \code{print} and \code{summary} name them.}
   \item{search, fresh}{the fresh \code{hSearch} result of the allowance
     picked, and \code{TRUE} when \code{h}, \code{arl0} and \code{arl1}
     come from fresh runs (\code{NULL} and \code{FALSE} otherwise).}

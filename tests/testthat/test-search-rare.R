@@ -73,3 +73,26 @@ test_that("replicates is checked, and refused where it does not apply", {
                        replicates = "posterior", nBoot = 50, progress = FALSE),
                "takes an 'arl0' target only")
 })
+
+test_that("chartGuarantee and kSearch from a reference warn of a rare category too", {
+  warnings <- function(expr) {
+    w <- character(0)
+    withCallingHandlers(expr, warning = function(x) {
+      w <<- c(w, conditionMessage(x)); invokeRestart("muffleWarning")
+    })
+    grep("^rare category", w, value = TRUE)
+  }
+  set.seed(3)
+  g <- warnings(chartGuarantee(8, 1, reference = rareRef, pseudo = 0.5, nRep = 500,
+                               nBoot = 100, nRepBoot = 200, progress = FALSE))
+  set.seed(3)
+  k <- warnings(kSearch(p1 = c(.6, .3, .1), reference = rareRef,
+                        pseudo = 0.5, kValues = c(.5, 1), arl0 = 50, nRep = 300,
+                        nBoot = 50, nRepBoot = 200, progress = FALSE))
+  for (w in list(g, k)) {
+    expect_length(w, 1L)
+    expect_match(w, "\"c\" has 0 of the m = 150 reference observations", fixed = TRUE)
+    # Neither takes replicates = "posterior": not offered there.
+    expect_false(grepl("posterior", w))
+  }
+})

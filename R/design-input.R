@@ -301,3 +301,26 @@
                       if (kind == "schedule") "; a schedule is designed with arlCurve() and hSearch(within =, alpha =)" else ""),
                fn, what, why), call. = FALSE)
 }
+
+# The in-control model of an evaluation at a given h (getARL(), arlCurve())
+# of a kind decided by .p0Kind(), and its shift (p1 = p0 where not given):
+# list(p0, p1, n, named), p0 and p1 in the form the runs take, named their
+# category names (model-names.R); the allowance checked against them.
+.inControlShift <- function(kind, k, p0, p1, p1Given, weights, n) {
+  named <- .modelNames(p0, if (p1Given || kind != "mix") p1)
+  if (!is.null(named$p1)) p1 <- named$p1
+  if (kind == "mix") {
+    # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
+    mix <- .mixDesign(p0, if (p1Given) p1, weights, n)
+    p0 <- mix$p0; p1 <- mix$p1; n <- mix$n
+    .checkAllowance(k, p0$profiles, "k", n = n)
+  } else {
+    .noWeights(weights)
+    p0 <- .checkProb(p0, "p0", allowZero = FALSE)
+    n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
+    .checkAllowance(k, p0, "k", n = n)
+    .checkSameLength(p1, p0, "p1", "p0")
+    p1 <- .checkProb(p1, "p1", allowZero = TRUE)
+  }
+  list(p0 = p0, p1 = p1, n = n, named = named)
+}

@@ -19,21 +19,8 @@ arlCurve <- function(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1,
     runs$continue(hMax)
     return(.newCurve(runs$curve(), runs, k, p0, p0, hMax))
   }
-  named <- .modelNames(p0, if (!missing(p1) || kind != "mix") p1)
-  if (!is.null(named$p1)) p1 <- named$p1
-  if (kind == "mix") {
-    # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
-    mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
-    p0 <- mix$p0; p1 <- mix$p1; n <- mix$n
-    .checkAllowance(k, p0$profiles, "k", n = n)
-  } else {
-    .noWeights(weights)
-    p0 <- .checkProb(p0, "p0", allowZero = FALSE)
-    n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-    .checkAllowance(k, p0, "k", n = n)
-    .checkSameLength(p1, p0, "p1", "p0")
-    p1 <- .checkProb(p1, "p1", allowZero = TRUE)
-  }
+  m <- .inControlShift(kind, k, p0, p1, !missing(p1), weights, n)
+  p0 <- m$p0; p1 <- m$p1; n <- m$n; named <- m$named
   tau <- .checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   if (missing(hMax)) stop("'hMax' is missing: give the largest h of the curve", call. = FALSE)
   hMax <- .checkNumber(hMax, "hMax", lower = 0)

@@ -6,7 +6,8 @@
 # Afterwards the generator is where the last shift left it. Help page:
 # man/arlProfile.Rd; methods in R/methods-arlProfile.R.
 arlProfile <- function(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0,
-                       n = 1, maxRL = 25001, weights = NULL, cl = NULL) {
+                       n = 1, maxRL = 25001, weights = NULL, cl = NULL,
+                       progress = dorvikProgress()) {
   shiftName <- if (is.null(shift)) NULL else paste(deparse(substitute(shift)), collapse = "")
   kind <- .p0Kind("arlProfile", p0)    # decided once (design-input.R)
   h <- .checkNumber(h, "h", lower = 0)
@@ -51,9 +52,14 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0,
   if (!is.null(cl)) .checkCluster(cl)
   if (is.null(mixes) && n == 1L) .warnNearAtom(h, k, p0)
 
+  progress <- .checkFlag(progress, "progress")
+  # A bar moving after each shift's runs.
+  bar <- .searchBar(progress, 1, steps = nShift)
+  on.exit(bar$close(), add = TRUE)
   start <- .generatorStart()
   rows <- vector("list", nShift)
   for (j in seq_len(nShift)) {
+    if (j > 1L && !is.null(bar$update)) bar$update(1, j - 1L)
     start()
     from <- if (is.null(mixes)) p0 else mixes[[j]]$p0
     to <- if (is.null(mixes)) p1[j, ] else mixes[[j]]$p1
@@ -61,6 +67,7 @@ arlProfile <- function(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0,
     if (sim$gaveUp) stop(.msgGaveUp(tau[j], shift = j), call. = FALSE)
     rows[[j]] <- c(sim$ARL, sim$SE, sum(sim$runLengths == maxRL - tau[j]))
   }
+  if (!is.null(bar$update)) bar$update(1, nShift)
   v <- do.call(rbind, rows)
   z <- stats::qnorm(0.975)
   inControl <- if (is.null(mixes)) {

@@ -7,22 +7,8 @@ getARL <- function(h, k, p0, p1 = p0, nRep = 10000, tau = 0, n = 1,
   kind <- .p0Kind("getARL", p0)
   h <- .checkNumber(h, "h", lower = 0)
   k <- .checkNumber(k, "k", lower = 0)
-  named <- .modelNames(p0, if (!missing(p1) || kind != "mix") p1)   # model-names.R
-  if (!is.null(named$p1)) p1 <- named$p1
-  if (kind == "mix") {
-    # A case mix of risk profiles (model-mix.R); p1 shifts each profile.
-    mix <- .mixDesign(p0, if (!missing(p1)) p1, weights, n)
-    p0 <- mix$p0; p1 <- mix$p1
-    n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-    .checkAllowance(k, .allowanceP(p0), "k", n = n)
-  } else {
-    .noWeights(weights)
-    p0 <- .checkProb(p0, "p0", allowZero = FALSE)
-    n <- .checkWhole(n, "n", lower = 1, upper = .Machine$integer.max)
-    .checkAllowance(k, p0, "k", n = n)
-    .checkSameLength(p1, p0, "p1", "p0")
-    p1 <- .checkProb(p1, "p1", allowZero = TRUE)
-  }
+  m <- .inControlShift(kind, k, p0, p1, !missing(p1), weights, n)
+  p0 <- m$p0; p1 <- m$p1; n <- m$n; named <- m$named
   nRep <- .checkWhole(nRep, "nRep", lower = 1, upper = .Machine$integer.max)
   tau <- .checkWhole(tau, "tau", lower = 0, upper = .maxTau)
   maxRL <- .checkMaxRL(maxRL)

@@ -64,8 +64,7 @@ arlCurve(k, p0, p1 = p0, hMax, nRep = 10000, tau = 0, n = 1, maxRL = 25001,
     cap of \code{\link{getARL}}, so results are those of the chart
     \code{getARL} simulates; a larger one lets high in-control ARLs be
     designed (memory and time stay in proportion to the observations
-    simulated; \code{bench/maxrl.R}: \code{hSearch} for
-    \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).}
+    simulated).}
   \item{object, x}{a result of \code{arlCurve}.}
   \item{h}{control limits at which to evaluate the curve: a numeric vector;
     an \code{NA} gives a row of \code{NA}.}

@@ -16,7 +16,8 @@ describes a chart's performance.
 }
 \usage{
 arlProfile(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0, n = 1,
-           maxRL = 25001, weights = NULL, cl = NULL)
+           maxRL = 25001, weights = NULL, cl = NULL,
+           progress = dorvikProgress())
 
 \method{print}{dorvikProfile}(x, digits = 4L, ...)
 \method{plot}{dorvikProfile}(x, xlab = NULL, ylab = "ARL (log scale)",
@@ -42,6 +43,9 @@ arlProfile(h, k, p0, p1, shift = NULL, nRep = 10000, tau = 0, n = 1,
     \code{\link{oddsShift}(ratio)}, or a matrix of the shifted profiles, a
     row per row of \code{p0}) or a list of them, where \code{NULL} is no
     shift (in control).}
+  \item{progress}{\code{TRUE} shows a \code{\link[utils]{txtProgressBar}}
+    that moves after each shift's runs; the default,
+    \code{\link{dorvikProgress}()}, shows it in an interactive session.}
   \item{shift}{optional: a number per shift, the shift's size in the
     user's own measure, used as the x axis of the plot (named by the
     expression given, e.g. \code{delta}); without it the shifts are
@@ -63,8 +67,8 @@ those of \code{getARL(h, k, p0, p1[[j]], nRep, tau[j], cl, n, maxRL,
 weights)} run from that
 state (with \code{set.seed(s)} before each), so neighbouring shifts share
 their random numbers and the profile is smoother than independent
-estimates (\code{bench/profile.R}: the variance of the difference between
-two neighbouring shifts is 2.4 and 5.9 times smaller in two examples).
+estimates (in two examples the variance of the difference between two
+neighbouring shifts was 2.4 and 5.9 times smaller).
 Afterwards \code{.Random.seed} is the state after the last
 shift. On a cluster (\code{cl}) every shift uses the same chunk streams.
 

@@ -60,13 +60,15 @@ interactive session whose output is a terminal or a GUI console, not while
 knitr runs nor while the output is diverted.
 }
 \section{Getting started}{
-Three vignettes walk through the package:
+Four vignettes walk through the package:
 \code{vignette("design", package = "dorvik")} designs a chart (the ARL and
 the run-length distribution, the searches for the limit and the allowance,
 limits for an estimated \code{p0}, false-alarm designs, case mixes,
 clusters); \code{vignette("catCusum", package = "dorvik")} runs it on data
 (the Nile from categories to signals, grouped data, a chart continued day
 by day, risk-adjusted monitoring of patients);
+\code{vignette("method", package = "dorvik")} says how the searches and
+the bootstrap designs work and how they fared in trials;
 \code{vignette("native", package = "dorvik")} describes the compiled
 library's \code{.C} entry points for direct callers. A typical use:
 \preformatted{

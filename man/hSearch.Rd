@@ -129,35 +129,22 @@ hSearch(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
     cap of \code{\link{getARL}}, so results are those of the chart
     \code{getARL} simulates; a larger one lets high in-control ARLs be
     designed (memory and time stay in proportion to the observations
-    simulated; \code{bench/maxrl.R}: \code{hSearch} for
-    \code{arl0 = 1e5} at d = 5 with \code{nRep = 2000} in 12 s and 12 MB).
+    simulated).
     For a given \code{p0} only; \code{within} must be below it.}
 }
 \details{
 Every argument is checked before the first draw; a bad one stops with an
-error that names it and says what is wrong.
+error that names it and says what is wrong. How the search works, and the
+trials that check it, are in \code{vignette("method", package = "dorvik")};
+in short:
 
-\strong{The climb.} All \code{nRep} runs start at level \code{Lh}: each is
-simulated until its statistic first exceeds the level, and its records
-(level and time of every new maximum of its statistic) and its state are
-kept. The level then rises in steps; at each step every run that has not
-yet passed the new level is continued from where it paused, without losing
-an observation, so that the search simulates about as many observations as
-one set of runs at the target, \eqn{arl_0 \times nRep}{arl0 x nRep}. The
-next level is forecast from the slope of log ARL just below the current
-level (the steepest from the levels within the last eightfold rise of the
-ARL, so that a flat piece below a jump does not mislead it) and from the runs' pending levels, limited to
-doubling the ARL; the forecast is tried on a pilot, the first
-\eqn{nRep/16}{nRep / 16} runs (at least 100; none for fewer than 200
-runs), and all runs then go to the level where the pilot reaches the aim.
-The climb ends once the ARL at the level reaches the target (and past any
-runs paused within rounding of it, at an atom of the statistic).
-
-In trial runs (d = 5 and 10 equal categories, \code{k} from 5 to 75 percent
-of \eqn{d - 1}, \code{arl0} 200 and 370, \code{nRep = 2000}) a search
-simulated 1.0 to 1.2 times \eqn{arl_0 \times nRep}{arl0 x nRep}
-observations where the ARL has no step near the target (the probe-by-probe
-search it replaced: 1.7 to 12 times), in 10 to 20 levels.
+\strong{The climb.} All \code{nRep} runs start at level \code{Lh} and are
+continued to a rising level, each from where it paused, until the ARL at
+the level reaches the target; so a search simulates about as many
+observations as one set of runs at the target,
+\eqn{arl_0 \times nRep}{arl0 x nRep}, in 10 to 20 levels. Each level is
+forecast from the slope of log ARL below it and tried first on a pilot of
+the first \eqn{nRep/16}{nRep / 16} runs.
 
 \strong{The inversion.} The returned \code{h} lies in the first piece of
 the estimated curve whose ARL is at or above the target: the smallest
@@ -169,194 +156,69 @@ signal.
 
 \strong{Steps.} With a large allowance the statistic takes few values, and
 the ARL jumps as \code{h} passes them. A jump that moves at least three
-distinct runs at one level (levels agreeing within a relative
-\eqn{10^{-12}}{1e-12}) is a true step of the chart, not noise. When such a
-step carries the ARL across the target and the jump is more than
-\code{tol} (relative), the target cannot be hit exactly: the smallest
-\code{h} whose ARL is at or above the target is returned (conservative,
-just above the step's level), with a warning that gives the ARL on both
-sides; \code{exact = FALSE}, \code{status = "step"}. This holds also when
-the ARL above the step is within \code{tol} of the target: a limit on such
-a step halves or doubles its ARL with the slightest change. A search across
-a step simulates at least the step's ratio of observations (the ARL above
-it over the target).
-
-\strong{Noise just below a jump.} When the ARL above a jump is more than
-\code{tol} past the target while the piece just below it misses the target
-by less than 2 standard errors, Monte Carlo noise alone would decide
-between a limit on target and one far past it. The search then adds runs,
-each continued only to a level inside the piece below (so each costs about
-the target's worth of observations), until that piece is resolved: its
-estimate from all runs reaches the target (its \code{h} is returned, from
-the curve of all runs) or lies more than 2 standard errors below it (the
-jump stands, and \code{arlBelow} is the estimate from all runs). The budget
-is at most \eqn{8 \times nRep}{8 x nRep} extra runs, added at least
-\code{nRep} and at most as many as there are at a time; if the piece is
-still unresolved then, the piece above is returned and the warning says
-that it was not resolved. \code{extraRuns} in the result counts them.
-In trials (d = 3, \code{p0 = c(.5, .3, .2)}, \code{k = 2}, target 200 just
-below a step to 3.8 times it, \code{nRep = 2000}) a search took 1 to 7
-times the observations of one without extra runs.
-
-\strong{Too few runs.} A jump past the target by more than \code{tol} that
-is not a true step moves single runs: there are too few runs to place
-\code{h} (say \code{nRep = 1}); the warning says so and \code{exact =
-FALSE}.
+distinct runs at one level is a true step of the chart, not noise. When
+such a step carries the ARL across the target by more than \code{tol}
+(relative), the target cannot be hit exactly: the smallest \code{h} whose
+ARL is at or above the target is returned (just above the step's level),
+with a warning that gives the ARL on both sides; \code{exact = FALSE},
+\code{status = "step"}. Where the piece just below a jump misses the
+target by less than 2 standard errors, the search adds runs (at most
+\eqn{8 \times nRep}{8 x nRep}, counted in \code{extraRuns}) until that
+piece is resolved either way. A jump past the target that moves single
+runs means too few runs (say \code{nRep = 1}): the warning says so and
+\code{exact = FALSE}.
 
 \strong{Unreachable targets.} The search stops with an error (of class
 \code{"dorvikUnreachable"}) when the target cannot be reached: the ARL at
 \code{Uh} or after \code{maxProbes} levels is still below it; the ARL at
 \eqn{h = 0}, or at \code{Lh}, is already above it (by more than
-\code{tol}); or so many runs reach the cap of \code{maxRL} time points where the ARL
-crosses the target that its estimate there is low by more than
-\code{tol}. That shows on the first runs of the set (the pilot, see
-above) before the others are continued, and the search stops then. Runs
-capped only above a true step across the target leave the step where it
-is: the ARL jumps from below the target to beyond the cap's reach (from 1
-to thousands where every run's first observation gives the statistic
-\eqn{d - 1 - k}{d - 1 - k}, with equal \code{p0}), no \code{arl0} near the
-target works for this \code{k}, and a message says so as soon as the first
-runs show it, while the others are continued to estimate the ARL above.
+\code{tol}); or so many runs reach the cap of \code{maxRL} time points
+where the ARL crosses the target that its estimate there is low by more
+than \code{tol}. Where a true step carries the ARL from below the target
+to beyond the cap's reach, a message says so as soon as the first runs
+show it.
 
-\strong{A false-alarm target.} With \code{within} and \code{alpha} the runs
-climb as for an ARL target, each level aimed at the ARL that would bring
-\eqn{P(RL \le within)}{P(RL <= within)} down to \code{alpha} if the run
-length beyond the current level were geometric, until the probability at
-the level is at most \code{alpha}. \eqn{P(RL \le within)}{P(RL <= within)}
-is a non-increasing step function of \code{h} on the runs (see
-\code{\link{pRunLength}}), and it is inverted exactly on the same runs, with
-the same care at true steps (\code{status = "step"} where a step carries
-it past \code{alpha} by more than the relative \code{tol}). The result has
-the same fields and in addition \code{within}, \code{alpha},
-\code{falseAlarm} (the probability at \code{h}) and \code{falseAlarmSE};
-its history has a column \code{falseAlarm}. Whether a run signals within
-\code{within} is settled by its first \code{within} time points, so the
-in-control runs stop there (after \code{within + 1} time points, capped,
-a non-alarm at every \code{h}): a search costs at most
-\eqn{nRep \times (within + 1)}{nRep x (within + 1)} time points, however
-large the ARL. \code{arl0} (and the history's) is then a lower bound of
-the in-control ARL, the mean of the run lengths cut at \code{within + 1},
-with \code{arl0Lower = TRUE}, and the print and summary say so. Its class is
+\strong{A false-alarm target.} With \code{within} and \code{alpha} the
+runs climb until \eqn{P(RL \le within)}{P(RL <= within)} at the level is
+at most \code{alpha}, and that probability (see \code{\link{pRunLength}})
+is inverted exactly on the same runs, with the same care at true steps.
+The in-control runs stop after \code{within + 1} time points, so a search
+costs at most \eqn{nRep \times (within + 1)}{nRep x (within + 1)} time
+points however large the ARL; \code{arl0} is then a lower bound of the
+in-control ARL (\code{arl0Lower = TRUE}). The result has in addition
+\code{within}, \code{alpha}, \code{falseAlarm} (the probability at
+\code{h}) and \code{falseAlarmSE}; its class is
 \code{c("dorvikAlarmSearch", "dorvikHSearch", "dorvikSearch")}, whose
 \code{\link[=plot.dorvikAlarmSearch]{plot}} draws the probability against
-\code{h}. The cost is at most that of \code{nRep} runs of
-\code{within + 1} time points (\code{bench/edges-speed.R}: a
-\code{kSearch} with \code{within = 1000} whose in-control ARLs are about
-15000 in 0.07 of the time it took with the runs continued to their
-signals).
+\code{h}.
 
-\strong{Estimated p0.} In practice \code{p0} is estimated from a reference
-sample, and a chart designed at the estimate as if it were the truth (the
-plug-in limit) has a true in-control ARL that is often far below the
-target: with 100 reference observations of 5 categories, three charts in
-four give more false alarms than asked for. With \code{reference} the
-limit is chosen so that the true in-control ARL of the chart built on the
-estimate is at least \code{arl0} with probability \code{coverage} over the
-reference sample (a guaranteed conditional performance), by a parametric
-bootstrap of the reference in the scale of the in-control ARL at the
-estimate. With the estimate \eqn{\hat p}{p^} standing in for the truth,
-each of \code{nBoot} bootstrap references draws \eqn{m} observations
-from \eqn{\hat p}{p^} and is estimated by the user's own rule, giving a
-chart \eqn{p^*}{p*}. For a replicate that is simulated, one climb of
-\code{nRepBoot} runs finds the limit \eqn{h^*}{h*} that chart needs for
-the target when the data follow \eqn{\hat p}{p^}; a second set of runs
-gives the in-control ARL the same chart shows at \eqn{h^*}{h*} when the
-data follow its own estimate. Their ratio to the target, \eqn{r^*}{r*},
-says how much higher than the target the ARL at the estimate must be.
-Every replicate starts from the same generator state (common random
-numbers).
-
-Only the first \code{nFit} references are simulated. The ratio is, its
-Monte Carlo noise aside, close to a smooth function of the replicate's
-estimate: \eqn{\log r^*}{log r*} is fitted by least squares as a
-quadratic in the estimate's coordinates, the log ratios
-\eqn{\log(p^*/\hat p)}{log(p*/p^)} weighted by
-\eqn{\sqrt{\hat p}}{sqrt(p^)} in the \eqn{d - 1} directions orthogonal
-to \eqn{\sqrt{\hat p}}{sqrt(p^)} (for more than 6 categories the linear
-terms and the squared length only, since the full quadratic's coefficients
-grow as \eqn{d^2/2}{d^2 / 2}). The quantile is then taken of the fitted
-values of all \code{nBoot} references, each with every replicate's
-residual added (scaled by \eqn{\sqrt{n/(n - p)}}{sqrt(n / (n - p))} for
-\eqn{n} replicates and \eqn{p} coefficients): the
-\eqn{\lceil coverage \times N \rceil}{ceiling(coverage x N)}-th
-smallest of these \eqn{N = nBoot \times n}{N = nBoot x n} values,
-\code{ratio} in the result. A replicate whose chart cannot reach the target
-counts as needing more than any other, one already past it at the lowest
-\code{h} as needing nothing; the fitted distribution of the others gives
-the level left between them (with fewer than 2 residual degrees of freedom
-the order statistic of the simulated ratios is taken instead). The returned
-\code{h} is where the plug-in runs' curve (chart and data at
-\eqn{\hat p}{p^}) reaches the target times \code{ratio}, by the same
-exact inversion as the plug-in limit, so that it lies above the steps of the
-statistic, which move with every estimate.
-
-The assumptions: the bootstrap stands in for the unknown truth, and
-\eqn{\log r^*}{log r*} is a quadratic in the estimate plus noise of
-about the same size everywhere (the residuals are added to every fitted
-value alike). Replicates read off alone (every reference simulated, the
-order statistic of their ratios) need a second set of runs per replicate
-for an ARL above the target, and for a stable quantile far more of them;
-a normal fit to the log ratios is no way out, their distribution is
-skewed. The residuals include the replicates' Monte Carlo noise, so the
-quantile errs on the high side by it. The check: the fit's
-\eqn{R^2}{R-squared}, its residual SD and the replicates' Monte Carlo
-noise (from their own standard errors) are in \code{fit} and printed; where
-the residual variance exceeds the noise by more than 10\% of the log
-ratios' variance the fit misses the function's shape, and a warning says
-so. On \code{bench/coverage.R}'s d = 5 case (m = 500, 200 replicates of
-1000 runs) the quadratic explained 97\% of the log ratios' variance, with a
-residual SD of 0.047, about their Monte Carlo noise.
-\code{bench/adjusted-cost.R}: for d = 5, \code{arl0 = 370} and m = 500
-the design simulates 9 times fewer observations than one with every one of
-200 replicates simulated with 1000 runs, and takes about 5 plug-in searches'
-time.
-
-A bootstrap reference whose estimate gives no
-chart (an empty category without a pseudo-count, or an allowance at or
-above the bound of its estimate) is drawn again, as the user would have had
-to collect another reference; \code{redrawnBoot} counts them. With a
-pseudo-count an empty category is a chart like any other
-(\code{emptyBoot} counts them).
+\strong{Estimated p0.} A chart designed at an estimate of \code{p0} as if
+it were the truth (the plug-in limit) often has a true in-control ARL far
+below the target: with 100 reference observations of 5 categories, three
+charts in four give more false alarms than asked for. With
+\code{reference} the limit is raised so that the true in-control ARL of
+the chart built on the estimate is at least \code{arl0} with probability
+\code{coverage} over the reference sample, by a parametric bootstrap of
+the reference: \code{nBoot} references are drawn from the estimate, the
+first \code{nFit} of them are simulated (\code{nRepBoot} runs each) to
+find by how much the ARL at the estimate must exceed the target, and a
+quadratic fit of that ratio carries it to all of them. \code{ratio} is the
+ratio's \code{coverage} quantile; the returned \code{h} is where the
+plug-in runs reach the target times \code{ratio}. The fit's check is
+printed, and a warning says where the fit misses. A bootstrap reference
+whose estimate gives no chart is drawn again (\code{redrawnBoot}). With
+\code{within} and \code{alpha} the guarantee is on the false-alarm
+probability, in the scale \eqn{-\log(1 - P)}{-log(1 - P)}, and the
+plug-in runs climb to the probability asked of the estimate,
+\code{alphaAdjusted}.
 
 The guarantee is approximate: the bootstrap stands in for the unknown
-truth. In trials (\code{bench/coverage.R}: d = 3 and 5, equal and unequal
-\code{p0}, a category of 0.03, a limit just above a step of the statistic,
-reference sizes 100 to 2000, 100 references per case) the achieved
-coverage at nominal 0.9 was 0.88 to 1, with a median true in-control ARL
-1.2 to 1.8 times the target (2.7 for d = 5 and \eqn{m = 100}); the plug-in
-limit's coverage was 0.07 to 0.53 (1 with the category of 0.03, see below). Where the limit sits just above a step
-of the statistic the coverage is higher than asked for, since the limit
-cannot stop between steps; with a rare category the step of one
-observation of it from rest carries every design, adjusted or not, far
-past the target. With few observations of a category the guarantee rests
-on the bootstrap's picture of that category, and is more approximate.
-\code{\link{referenceSize}} shows, before the reference is
-collected, how the plug-in design's true in-control ARL spreads for a
-given reference size and what the guarantee costs in detection.
-
-\strong{A false-alarm target from a reference.} With \code{reference},
-\code{within} and \code{alpha} the guarantee is on the false-alarm
-probability: the chart's true \eqn{P(RL \le within)}{P(RL <= within)} is
-at most \code{alpha} with probability \code{coverage} over the reference.
-The bootstrap is the same, in the scale of the cumulative hazard
-\eqn{-\log(1 - P)}{-log(1 - P)}, which for a geometric run length is
-\code{within} over the ARL: each simulated replicate's limit \eqn{h^*}{h*}
-is the false-alarm search's for its chart with the data from the estimate,
-and its ratio is \eqn{\log(1 - alpha) / \log(1 - P^*)}{log(1 - alpha) /
-log(1 - P*)}, \eqn{P^*}{P*} the probability the chart shows at
-\eqn{h^*}{h*} with the data from its own estimate, from four times
-\code{nRepBoot} runs each stopped after \code{within} time points, all
-that the probability needs (at least half a run over their number). The quantile is taken as for an ARL target, and the
-plug-in runs climb on to the probability asked of the estimate,
-\eqn{alpha' = 1 - (1 - alpha)^{1/ratio}}{alpha' = 1 - (1 - alpha)^(1 /
-ratio)} (\code{alphaAdjusted}), where the false-alarm search inverts them.
-A replicate's probability of a few hundred runs is noisier than its ARL, and
-that noise enters the quantile with the residuals: the design errs on the
-safe side. \code{bench/alarm-coverage.R} (d = 3 and 5, \code{within} 50
-and 100, \code{alpha = 0.1}, m = 200 and 500, 100 references each, the true
-probability from 4000 runs): coverage 0.91 to 0.98 at nominal 0.9, a
-median true probability 0.40 to 0.61 times \code{alpha}, 1.4 to 3.3 s a
-design; the plug-in design's coverage 0.33 to 0.54.
+truth. In trials its coverage at nominal 0.9 was 0.88 to 1 (the plug-in
+limit's 0.07 to 0.53), with a median true in-control ARL 1.2 to 1.8 times
+the target; with few observations of a category it is more approximate.
+\code{\link{referenceSize}} shows, before the reference is collected, how
+large it should be; \code{\link{chartGuarantee}} what a limit already
+chosen guarantees.
 
 \strong{Interrupts and errors.} An interrupt (Ctrl-C) or an error such as
 a time limit (\code{\link{setTimeLimit}}) ends the search, and the whole
@@ -469,23 +331,25 @@ a known \code{\link{schedule}}; an estimate from a \code{reference}; the
 fit of a risk \code{model}, see \code{\link{riskModel}}), a target
 (\code{arl0}, or \code{within} and \code{alpha}) and the observations per
 time point \code{n}. Every combination a function accepts is checked before
-the first draw; the others are refused with an error that says why (the
-numbers below); a blank is an argument the function does not have.
+the first draw; the others are refused with an error that says why. In the
+table the targets are \code{arl0}; within, a false-alarm target
+(\code{within} and \code{alpha}); and given h, none: the limit is given.
+\dQuote{no (5)} is a refusal, for the reason numbered below; a blank is an
+argument the function does not have.
 \tabular{lllllll}{
-  \strong{function} \tab \strong{target} \tab \strong{known p0} \tab
-    \strong{case mix} \tab \strong{schedule} \tab \strong{reference} \tab
-    \strong{risk model} \cr
-  \code{hSearch} \tab \code{arl0} \tab yes \tab yes \tab refused (5) \tab yes \tab yes \cr
-  \code{hSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab yes \tab yes \tab refused (6) \cr
-  \code{kSearch} \tab \code{arl0} \tab yes \tab yes \tab refused (5) \tab yes \tab yes \cr
-  \code{kSearch} \tab \code{within}, \code{alpha} \tab yes \tab yes \tab refused (5) \tab yes \tab refused (6) \cr
-  \code{referenceSize} \tab \code{arl0} \tab yes \tab refused (1) \tab refused (5) \tab refused (3) \tab \cr
-  \code{referenceSize} \tab \code{within}, \code{alpha} \tab refused (4) \tab refused (1) \tab refused (5) \tab refused (3) \tab \cr
-  \code{getARL} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
-  \code{arlCurve} \tab none: a given \code{h} \tab yes \tab yes \tab yes \tab refused (2) \tab \cr
-  \code{arlProfile} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
-  \code{delayProfile} \tab none: a given \code{h} \tab yes \tab yes \tab refused (5) \tab refused (2) \tab \cr
-  \code{chartGuarantee} \tab none: a given \code{h} \tab \tab \tab \tab yes \tab \cr
+  function \tab target \tab p0 \tab mix \tab schedule \tab reference \tab
+    model \cr
+  \code{hSearch} \tab arl0 \tab yes \tab yes \tab no (5) \tab yes \tab yes \cr
+  \code{hSearch} \tab within \tab yes \tab yes \tab yes \tab yes \tab no (6) \cr
+  \code{kSearch} \tab arl0 \tab yes \tab yes \tab no (5) \tab yes \tab yes \cr
+  \code{kSearch} \tab within \tab yes \tab yes \tab no (5) \tab yes \tab no (6) \cr
+  \code{referenceSize} \tab arl0 \tab yes \tab no (1) \tab no (5) \tab no (3) \tab \cr
+  \code{referenceSize} \tab within \tab no (4) \tab no (1) \tab no (5) \tab no (3) \tab \cr
+  \code{getARL} \tab given h \tab yes \tab yes \tab no (5) \tab no (2) \tab \cr
+  \code{arlCurve} \tab given h \tab yes \tab yes \tab yes \tab no (2) \tab \cr
+  \code{arlProfile} \tab given h \tab yes \tab yes \tab no (5) \tab no (2) \tab \cr
+  \code{delayProfile} \tab given h \tab yes \tab yes \tab no (5) \tab no (2) \tab \cr
+  \code{chartGuarantee} \tab given h \tab \tab \tab \tab yes \tab \cr
 }
 Every combination accepted takes every \code{n >= 1}, a case mix with
 \code{n > 1} too (each time point draws one profile and \code{n}
@@ -514,8 +378,7 @@ The refusals:
     \code{hSearch(reference = )} gives the adjusted limit itself.
   \item \code{referenceSize} on a false-alarm target: it shows the true
     in-control ARL of sampled designs; the same on
-    \eqn{P(RL \le within)}{P(RL <= within)} is not offered
-    (\code{bench/alarm-coverage.R} shows how it is read).
+    \eqn{P(RL \le within)}{P(RL <= within)} is not offered.
   \item A schedule where an ARL or a shift is asked for: a schedule is in
     control and its runs end after its last time point, so it has no ARL
     of its own and no shift to detect; it is designed on the false-alarm

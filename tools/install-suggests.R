@@ -11,8 +11,23 @@ wanted <- if (length(args) > 1L) args[-1L] else c("knitr", "markdown", "testthat
 dir.create(lib, recursive = TRUE, showWarnings = FALSE)
 .libPaths(c(lib, .libPaths()))
 
-have <- function(p) nzchar(system.file(package = p, lib.loc = .libPaths()))
-missing <- wanted[!vapply(wanted, have, logical(1))]
+# A package counts as there when it loads, in a fresh R on this library
+# path: one installed beside a newer dependency that another install put
+# into the project library (say a system knitr with a newer xfun) may not,
+# and is then installed into the project library too, with matching
+# dependencies.
+loads <- function(pkgs) {
+  code <- sprintf("for (p in c(%s)) cat(p, requireNamespace(p, quietly = TRUE), '\\n')",
+                  paste0('"', pkgs, '"', collapse = ", "))
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)),
+                 stdout = TRUE, stderr = FALSE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  ok <- vapply(strsplit(trimws(out), " "), function(f) length(f) == 2L && f[2L] == "TRUE",
+               logical(1))
+  pkgs %in% vapply(strsplit(trimws(out), " "), `[`, "", 1L)[ok]
+}
+
+missing <- wanted[!loads(wanted)]
 if (length(missing)) {
   repos <- getOption("repos")
   if (is.null(repos) || !length(repos) || any(repos == "@CRAN@")) {
@@ -25,7 +40,7 @@ if (length(missing)) {
           if (length(missing) == 1L) " (with its dependencies)" else " (with their dependencies)")
   utils::install.packages(missing, lib = lib, quiet = TRUE,
                           Ncpus = max(1L, parallel::detectCores() %/% 2L))
-  still <- missing[!vapply(missing, have, logical(1))]
+  still <- missing[!loads(missing)]
   if (length(still)) {
     stop("could not install: ", paste(still, collapse = ", "), call. = FALSE)
   }

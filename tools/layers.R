@@ -20,6 +20,8 @@
 # cluster's rounds), counts as a call of its function wherever a body
 # names it; the table's entries must be functions of R/, and no function
 # but .workerOp() may find a function by a name (get(), match.fun(), ...).
+# Files whose functions call each other round (a cycle of files, in any
+# layer) are listed too, each cycle once with the calls inside it.
 # Prints one line per upward call and exits non-zero if there is
 # any; a file without a known prefix is listed too.
 
@@ -176,6 +178,38 @@ for (name in names(defs)) {
   }
 }
 
+# Cycles of files: files whose functions call each other round, directly or
+# through others (of any layer). Each cycle is listed once, with the calls
+# that close it.
+fileNames <- basename(files)
+reach <- matrix(FALSE, length(files), length(files), dimnames = list(fileNames, fileNames))
+edges <- character()
+for (name in names(defs)) {
+  a <- basename(defs[[name]]$file)
+  for (callee in intersect(callees(defs[[name]]$body), names(defs))) {
+    b <- basename(defs[[callee]]$file)
+    if (a != b) {
+      reach[a, b] <- TRUE
+      edges <- c(edges, sprintf("%s %s -> %s %s", a, name, b, callee))
+    }
+  }
+}
+repeat {
+  more <- reach | (reach %*% reach > 0)
+  if (identical(more, reach)) break
+  reach <- more
+}
+both <- reach & t(reach)
+seen <- character()
+for (f in fileNames) {
+  if (f %in% seen || !any(both[f, ])) next
+  cycle <- sort(unique(c(f, fileNames[both[f, ]])))
+  seen <- c(seen, cycle)
+  inside <- vapply(strsplit(edges, " "), function(e) e[1L] %in% cycle && e[4L] %in% cycle, TRUE)
+  problems <- c(problems, sprintf("files in a cycle: %s (%s)", paste(cycle, collapse = ", "),
+                                  paste(unique(edges[inside]), collapse = "; ")))
+}
+
 counts <- table(factor(layers[vapply(files, layerOf, 1L)], levels = layers))
 cat(sprintf("%d files, %d functions: %s\n", length(files), length(defs),
             paste(sprintf("%s %d", names(counts), counts), collapse = ", ")))
@@ -183,4 +217,4 @@ if (length(problems)) {
   writeLines(sort(problems))
   quit(status = 1L)
 }
-cat("no call runs from a lower layer into a higher one\n")
+cat("no call runs from a lower layer into a higher one, and no files call each other round\n")

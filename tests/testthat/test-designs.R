@@ -27,8 +27,8 @@ rdDesigns <- function() {
 # The resolver's table in the page's words.
 codeDesigns <- function() {
   d <- dorvik:::.designs
-  target <- c(arl0 = "arl0", alarm = "within, alpha", none = "none: a given h")[d$target]
-  cell <- function(x) ifelse(x == "yes", "yes", ifelse(x == "no", "", sprintf("refused (%s)", x)))
+  target <- c(arl0 = "arl0", alarm = "within", none = "given h")[d$target]
+  cell <- function(x) ifelse(x == "yes", "yes", ifelse(x == "no", "", sprintf("no (%s)", x)))
   cbind(d$fn, unname(target), cell(d$fixed), cell(d$mix), cell(d$schedule),
         cell(d$reference), cell(d$riskModel))
 }

@@ -180,12 +180,15 @@ test_that("a kSearch plot names what its points are: arl1, or the steady-state d
   on.exit(dev.off())
   ns <- asNamespace("dorvik")
   drawn <- new.env()
-  trace("title", where = ns, print = FALSE, tracer = bquote(
-    if (!missing(main)) assign("main", c(get("main", .(drawn)), main), envir = .(drawn))))
-  trace(".legendAbove", where = ns, print = FALSE,
-        tracer = bquote(assign("legend", list(...)$legend, envir = .(drawn))))
-  on.exit(untrace(".legendAbove", where = ns), add = TRUE)
-  on.exit(untrace("title", where = ns), add = TRUE)
+  # trace() and untrace() say what they do as messages: kept out of the log.
+  suppressMessages({
+    trace("title", where = ns, print = FALSE, tracer = bquote(
+      if (!missing(main)) assign("main", c(get("main", .(drawn)), main), envir = .(drawn))))
+    trace(".legendAbove", where = ns, print = FALSE,
+          tracer = bquote(assign("legend", list(...)$legend, envir = .(drawn))))
+  })
+  on.exit(suppressMessages(untrace(".legendAbove", where = ns)), add = TRUE)
+  on.exit(suppressMessages(untrace("title", where = ns)), add = TRUE)
   p0 <- rep(0.25, 4)
   p1 <- c(0.45, 0.2, 0.2, 0.15)
   for (delay in c("zero", "steady")) {

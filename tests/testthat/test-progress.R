@@ -103,3 +103,20 @@ test_that("referenceSize() moves its bar within each size, with the same result"
   expect_gt(sum(pct > 0 & pct < 50), 5L)
   expect_identical(max(pct), 100)
 })
+
+test_that("arlProfile() moves its bar after each shift, with the same result", {
+  p0 <- rep(0.25, 4)
+  shifts <- list(p0, c(0.4, 0.2, 0.2, 0.2), c(0.55, 0.15, 0.15, 0.15))
+  run <- function(progress) {
+    set.seed(44)
+    out <- capture.output(pr <- suppressWarnings(arlProfile(5, 1, p0, shifts, nRep = 200,
+                                                            progress = progress)))
+    list(pr = pr, out = paste(out, collapse = ""))
+  }
+  with <- run(TRUE)
+  expect_identical(with$pr, run(FALSE)$pr)
+  pct <- barPercents(with$out)
+  expect_true(all(diff(pct) >= 0))
+  expect_true(all(c(33, 67, 100) %in% pct))
+  expect_error(arlProfile(5, 1, p0, shifts, nRep = 200, progress = NA), "'progress'")
+})

@@ -92,6 +92,18 @@
   }
   i <- ok[1L]
   atLh <- which(e$h >= s$Lh)[1L]
+  if (i == atLh && !is.finite(e$ARL[i]) && s$Lh == 0) {
+    # No cycle from rest signalled even at h = 0: the chart barely leaves
+    # rest, whatever the limit (a lower bound from the cycles run: a
+    # probability below 3 / cycles at 95%).
+    cycles <- e$reps * e$N0
+    .unreachable(sprintf(paste0(
+      "the target arl0 = %s cannot be reached: already at h = 0 the in-control ",
+      "ARL is at least %s (none of %s cycles from rest signalled): with k = %s ",
+      "the chart barely signals, so choose a smaller 'k'"), format(s$arl0),
+      format(signif(e$L[i] * cycles / 3, 3)), format(cycles, big.mark = ","),
+      format(s$k)), atStart = TRUE)
+  }
   if (i == atLh && e$ARL[i] > s$arl0 * (1 + s$tol)) {
     .unreachable(sprintf(paste0(
       "the target arl0 = %s cannot be reached: the in-control ARL at %s is ",

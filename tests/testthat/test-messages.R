@@ -60,9 +60,12 @@ test_that("a chart that barely signals at h = 0 asks for a smaller k, not anothe
     set.seed(1)
     err <- expect_error(hSearch(k = 1, p0 = c(1 - cs$p, cs$p), arl0 = cs$arl0, nRep = 200,
                                 progress = FALSE), class = "dorvikUnreachable")
+    # On whole runs (a target below 1000) their cap is named; on the cycles
+    # (the default from 1000 on) the cycles that did not signal.
     expect_match(conditionMessage(err), paste0(
-      "already at h = 0 the in-control ARL is at least .* runs reach the cap of 25001 ",
-      "observations without a signal\\): with k = 1 the chart barely signals, so choose a smaller 'k'$"),
+      "already at h = 0 the in-control ARL is at least .*(runs reach the cap of 25001 ",
+      "observations without a signal|cycles from rest signalled)\\): with k = 1 the chart ",
+      "barely signals, so choose a smaller 'k'$"),
       info = paste(cs$p, cs$arl0))
     expect_false(grepl("larger 'arl0'|larger 'maxRL'|smaller 'arl0'", conditionMessage(err)))
   }

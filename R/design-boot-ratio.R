@@ -1,6 +1,7 @@
 # The adjusted designs' bootstrap, its parts that the adjusted search, the
-# guarantee of a chart in use and the check of a limit below a step share:
-# its settings, the references drawn from the estimate, and the fit of the
+# guarantee of a chart in use, the design on posterior draws and the check
+# of a limit below a step share: its settings, the references drawn from
+# the estimate, one replicate and its streams, and the fit of the
 # replicates' log ratios whose coverage quantile each of them reads.
 
 # The bootstrap's settings, checked (nFit NULL: chosen by .bootFitSize()).
@@ -150,3 +151,85 @@
     "that never signals; give 'pseudo' a count such as 0.5, or use a longer ",
     "reference"), format(est$m)), call. = FALSE)
 }
+
+# The row of a replicate whose search for h was unreachable (r, the
+# condition): a target reached already at the lowest h needs no raise
+# (ratio 0), one that cannot be reached every raise (Inf).
+.bootUnreached <- function(r, s) {
+  data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
+             arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
+             SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
+             reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_)
+}
+
+# The replicates as items of the executor (.tasks()): the first n columns
+# of charts, one item each.
+.columns <- function(charts, n = ncol(charts)) {
+  lapply(seq_len(n), function(i) charts[, i])
+}
+
+# The worker operation of a replicate (see .tasks()): item its chart.
+.bootItem <- function(item, start, s) .bootReplicate(s, item, start)
+
+# One replicate, the chart at `chart`: its limit h for the target when the
+# data follow the estimate s$p0 (arl0, SE: the ARL there), and the
+# in-control ARL it shows there when
+# the data follow its own estimate (arlOwn; ratio = arlOwn / target). A
+# target that cannot be reached needs every ratio (Inf); one reached already
+# at the lowest h, none (ratio 0). start() puts the generator where both
+# sets of runs begin.
+.bootReplicate <- function(s, chart, start) {
+  sc <- s
+  sc$p0 <- chart
+  sc$law <- s$p0
+  start()
+  r <- tryCatch(.hSearchRun(sc), dorvikUnreachable = function(e) e)
+  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
+  start()
+  if (!is.null(s$within)) {
+    # On a false alarm the chart's own runs need only their first `within`
+    # time points: .bootAlarmRuns times as many runs, each stopped there.
+    # The probabilities at h* in the scale of an ARL, the within / -log(1 -
+    # P) of a geometric run length (SEs by the delta method), so that the
+    # ratio is -log(1 - alpha) / -log(1 - P own).
+    N <- .bootAlarmRuns * sc$nRep
+    own <- .runs(sc$k, chart, chart, 0L, N, size = sc$n, maxRL = s$within + 1L)
+    own$continue(r$h)
+    P <- .alarmHits(own$paths(), s$within, r$h) / N
+    P <- min(max(P, 0.5 / N), 1 - 0.5 / N)
+    eq <- function(P) s$within / -log1p(-P)
+    se <- function(P, n) eq(P) * sqrt(P / ((1 - P) * n)) / -log1p(-P)
+    return(data.frame(h = r$h, arl0 = eq(r$falseAlarm),
+                      SE = se(r$falseAlarm, sc$nRep), arlOwn = eq(P), SEOwn = se(P, N),
+                      ratio = -log1p(-s$alpha) / -log1p(-P), reached = TRUE,
+                      capped = 0L, nObs = r$nObs + own$nObs()))
+  }
+  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
+  own$continue(r$h)
+  at <- own$at(r$h)
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
+             SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
+             capped = at$capped, nObs = r$nObs + own$nObs())
+}
+
+# The common random numbers of the plug-in search and the replicates:
+# serially the generator state now, restored before each set of runs
+# (start()); on a cluster one set of chunk streams for the plug-in search
+# and one stream for every replicate's runs.
+.bootStreams <- function(nRep, cl) {
+  if (!is.null(cl)) {
+    nChunks <- length(.chunkSizes(nRep, .clusterChunk))
+    seeds <- .chunkSeeds(nChunks + 1L)
+    return(list(start = function() invisible(),
+                plugin = seeds[seq_len(nChunks)], boot = seeds[[nChunks + 1L]]))
+  }
+  env <- globalenv()
+  if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
+  seed <- get(".Random.seed", envir = env, inherits = FALSE)
+  list(start = function() assign(".Random.seed", seed, envir = env),
+       plugin = NULL, boot = NULL)
+}
+
+# A false-alarm replicate's own runs, per run of its search (see
+# .bootReplicate()).
+.bootAlarmRuns <- 4L

@@ -372,6 +372,34 @@
   }
   qa <- list(bound = list(fit = sol$fit))
 
+  notes <- .guaranteeNotes(atLimit, plug, boot, bootP, rowsI, second, b, qa$bound$fit,
+                           est, k, h, n)
+  for (note in notes) warning(note, call. = FALSE)
+
+  .newResult("dorvikGuarantee", list(
+    h = h, k = k, p0 = est$p0, m = est$m, counts = est$counts,
+    pseudo = est$pseudo, n = n, coverage = b$coverage, within = within,
+    arl0 = arl, SE = plug$SE, falseAlarm = alarm, SEFalseAlarm = plug$SEP,
+    ratio = plug$ARL / sol$T, ratioFalseAlarm = if (!is.null(solP)) solP$A / solP$T,
+    ratioInterval = intA$ratio,
+    ratioIntervalFalseAlarm = if (!is.null(intP)) intP$ratio,
+    ratioIntervalPlain = plainA, ratioIntervalPlainFalseAlarm = plainP,
+    student = stA[c("model", "mu", "gamma", "shift", "scale", "ratio")],
+    studentFalseAlarm = if (!is.null(stP)) stP[c("model", "mu", "gamma", "shift", "scale", "ratio")],
+    bootInterval = rowsI, bootSecond = second$rows,
+    targets = sol$targets, targetsFalseAlarm = if (!is.null(solP)) solP$targets,
+    nRep = nRep, nBoot = b$nBoot, nFit = b$nFit, nRepBoot = b$nRepBoot,
+    boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(solP)) solP$fit,
+    emptyBoot = sum(colSums(drawn$counts == 0) > 0), redrawnBoot = drawn$redrawn,
+    nObs = plug$nObs + simulated, messages = notes))
+}
+
+# The findings of chartGuarantee(), one sentence each: a bound read at the
+# chart's own limit (atLimit names which), runs at the cap (at the
+# estimate, plug; in the replicates of the design, boot and bootP, of the
+# intervals, rowsI, and of their second level), a fit of the ratios that
+# misses their shape, a rare category of the reference (design-rare.R).
+.guaranteeNotes <- function(atLimit, plug, boot, bootP, rowsI, second, b, fit, est, k, h, n) {
   notes <- character(0)
   if (length(atLimit)) {
     notes <- c(notes, sprintf(paste0(
@@ -391,7 +419,7 @@
                  if (capped > 0L) sprintf("in %d of %d bootstrap replicates",
                                           capped, b$nFit)))))
   }
-  misfit <- qa$bound$fit$misfit
+  misfit <- fit$misfit
   if (isTRUE(misfit > .bootMisfitMax)) {
     notes <- c(notes, sprintf(paste0(
       "the replicates' log ratios are not close to a quadratic in their ",
@@ -401,22 +429,5 @@
   }
   # A category with 0 to 3 counts (R/design-rare.R).
   notes <- c(notes, .rareNote(est, k, h, n, remedy = FALSE))
-  for (note in notes) warning(note, call. = FALSE)
-
-  .newResult("dorvikGuarantee", list(
-    h = h, k = k, p0 = est$p0, m = est$m, counts = est$counts,
-    pseudo = est$pseudo, n = n, coverage = b$coverage, within = within,
-    arl0 = arl, SE = plug$SE, falseAlarm = alarm, SEFalseAlarm = plug$SEP,
-    ratio = plug$ARL / sol$T, ratioFalseAlarm = if (!is.null(solP)) solP$A / solP$T,
-    ratioInterval = intA$ratio,
-    ratioIntervalFalseAlarm = if (!is.null(intP)) intP$ratio,
-    ratioIntervalPlain = plainA, ratioIntervalPlainFalseAlarm = plainP,
-    student = stA[c("model", "mu", "gamma", "shift", "scale", "ratio")],
-    studentFalseAlarm = if (!is.null(stP)) stP[c("model", "mu", "gamma", "shift", "scale", "ratio")],
-    bootInterval = rowsI, bootSecond = second$rows,
-    targets = sol$targets, targetsFalseAlarm = if (!is.null(solP)) solP$targets,
-    nRep = nRep, nBoot = b$nBoot, nFit = b$nFit, nRepBoot = b$nRepBoot,
-    boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(solP)) solP$fit,
-    emptyBoot = sum(colSums(drawn$counts == 0) > 0), redrawnBoot = drawn$redrawn,
-    nObs = plug$nObs + simulated, messages = notes))
+  notes
 }

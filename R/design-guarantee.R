@@ -112,7 +112,9 @@
 # second level's fit of its centre and scale is partly noise, and it may
 # only widen the plain interval, never pull an end in.
 # Returns list(T = c(lower, upper), ratio = c(lower, upper): the quantiles
-# at (1 -+ coverage) / 2, of both readings the farther).
+# at (1 -+ coverage) / 2, of both readings the farther; held = c(lower,
+# upper): whether that end was moved to the bound, its own reading in
+# `own`).
 .guaranteeInterval <- function(A, frame, terms, coverage, bound, plain = NULL) {
   at <- function(f) c(lower = .bootQuantile(f, terms, (1 - coverage) / 2)$ratio,
                       upper = .bootQuantile(f, terms, (1 + coverage) / 2)$ratio)
@@ -121,9 +123,11 @@
     p <- at(plain)
     q <- c(lower = min(q[["lower"]], p[["lower"]]), upper = max(q[["upper"]], p[["upper"]]))
   }
-  T <- c(lower = min(A / q[["upper"]], bound, na.rm = TRUE),
-         upper = max(A / q[["lower"]], bound, na.rm = TRUE))
-  list(T = pmax(T, 1), ratio = q)
+  own <- c(lower = A / q[["upper"]], upper = A / q[["lower"]])
+  T <- c(lower = min(own[["lower"]], bound, na.rm = TRUE),
+         upper = max(own[["upper"]], bound, na.rm = TRUE))
+  held <- c(lower = isTRUE(own[["lower"]] > bound), upper = isTRUE(own[["upper"]] < bound))
+  list(T = pmax(T, 1), ratio = q, held = held, own = own)
 }
 
 # The one-sided bound from the interval replicates at the chart's own limit:
@@ -384,6 +388,12 @@
     ratioInterval = intA$ratio,
     ratioIntervalFalseAlarm = if (!is.null(intP)) intP$ratio,
     ratioIntervalPlain = plainA, ratioIntervalPlainFalseAlarm = plainP,
+    # The ends of the two-sided intervals moved to the one-sided bound, so
+    # that the bound lies inside (for P(RL <= within) its upper end is
+    # the ARL scale's lower one).
+    heldInterval = intA$held,
+    heldIntervalFalseAlarm = if (!is.null(intP)) c(lower = intP$held[["upper"]],
+                                                   upper = intP$held[["lower"]]),
     student = stA[c("model", "mu", "gamma", "shift", "scale", "ratio")],
     studentFalseAlarm = if (!is.null(stP)) stP[c("model", "mu", "gamma", "shift", "scale", "ratio")],
     bootInterval = rowsI, bootSecond = second$rows,
@@ -424,8 +434,8 @@
     notes <- c(notes, sprintf(paste0(
       "the replicates' log ratios are not close to a quadratic in their ",
       "estimate (%s%% of their variance beyond the fit and their Monte ",
-      "Carlo noise), taken as noise in the quantiles; a larger 'nFit' checks it"),
-      format(100 * misfit, digits = 2)))
+      "Carlo noise), taken as noise in the quantiles; %s"),
+      format(100 * misfit, digits = 2), .moreFitText(b)))
   }
   # A category with 0 to 3 counts (R/design-rare.R).
   notes <- c(notes, .rareNote(est, k, h, n, remedy = FALSE))

@@ -9,6 +9,7 @@ BUILD   := $(CURDIR)/.build
 SAN     := $(CURDIR)/.san
 PROBE   := tests/probe/chart_probe.so
 DPROBE  := tests/probe/draw_probe.so
+GPROBE  := tests/probe/guard_probe.so
 LIBS    := R_LIBS="$(LIB)$${R_LIBS:+:$$R_LIBS}"
 RUN     := $(LIBS) $(RSCRIPT) --vanilla
 
@@ -52,14 +53,17 @@ $(STAMP): $(PKG_SRC) | suggests
 demo: install
 	$(RUN) tools/demo.R
 
-# Test-only builds of the chart and of the draws, so the tests can drive
-# them directly without adding a symbol to the package library. The object
-# is removed first: R CMD SHLIB does not see the included sources change.
-probe: $(PROBE) $(DPROBE)
+# Test-only builds of the chart, of the draws and of the engine's routine
+# guard, so the tests can drive them directly without adding a symbol to
+# the package library. The object is removed first: R CMD SHLIB does not
+# see the included sources change.
+probe: $(PROBE) $(DPROBE) $(GPROBE)
 $(PROBE): tests/probe/chart_probe.cpp src/chart/category_cusum.cpp src/chart/category_cusum.h
 	cd tests/probe && rm -f chart_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o chart_probe.so chart_probe.cpp
 $(DPROBE): tests/probe/draw_probe.cpp src/simulation/draws.cpp src/simulation/draws.h
 	cd tests/probe && rm -f draw_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o draw_probe.so draw_probe.cpp
+$(GPROBE): tests/probe/guard_probe.cpp src/glue/guard.h src/core/caught.h src/core/caught.cpp
+	cd tests/probe && rm -f guard_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o guard_probe.so guard_probe.cpp
 
 test: install probe | testthat
 	$(RUN) tools/run-tests.R

@@ -1,6 +1,6 @@
 # catCusum(): the chart applied to data. Every argument is checked and the
 # data are turned into category labels or a count matrix in R; the stepping
-# runs in the engine library (src/glue/monitor.cpp) on the chart of the
+# runs in the engine library (src/core/monitor.cpp) on the chart of the
 # simulation. Help page: man/catCusum.Rd; methods in R/methods-catCusum.R.
 
 catCusum <- function(x, p0, k, h, reference = NULL, levels = NULL,

@@ -1,7 +1,7 @@
 # eventsToSignal(): at time points of a chart on data, how many more
 # observations of each category, added to the sample seen at that time
 # point, would have made the chart signal there. The chart is rerun from
-# its data in the engine (src/glue/monitor.cpp), which searches the
+# its data in the engine (src/core/monitor.cpp), which searches the
 # count per category with the chart's own steps. Help page:
 # man/eventsToSignal.Rd; summary() of a chart shows it at the last point.
 

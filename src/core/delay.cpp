@@ -25,6 +25,7 @@
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
 #include "../simulation/run.h"
+#include "caught.h"
 #include "delay.h"
 #include "mix_table.h"
 
@@ -139,12 +140,12 @@ struct DelayRuns {
     int* capped;                     // nTau
     double draws;
     dorvik::RngSession rng;
+    dorvik::Caught caught;           // an exception that ended the runs
 };
 
 template <class Draws>
-SEXP delayBody(void* data)
+void simulateRuns(DelayRuns<Draws>& r)
 {
-    DelayRuns<Draws>& r = *static_cast<DelayRuns<Draws>*>(data);
     const int d = r.d, nTau = r.nTau;
     const double h = r.h;
     int* g = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
@@ -196,6 +197,15 @@ SEXP delayBody(void* data)
         }
     }
     r.draws += draws.streamTotal();
+}
+
+// No exception crosses R's frames: one ends the runs here and is raised as
+// an R error once R_UnwindProtect has returned.
+template <class Draws>
+SEXP delayBody(void* data)
+{
+    DelayRuns<Draws>& r = *static_cast<DelayRuns<Draws>*>(data);
+    dorvik::catching(&r.caught, [&] { simulateRuns(r); });
     return R_NilValue;
 }
 
@@ -211,6 +221,7 @@ void runDelay(DelayRuns<Draws>& r)
     SEXP cont = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(delayBody<Draws>, &r, delayFinish<Draws>, &r, cont);
     UNPROTECT(1);
+    r.caught.raise("the delay runs");
 }
 
 }  // namespace
@@ -230,7 +241,7 @@ double dorvik::simulateDelays(const DelayDesign& in, int* delay, int* signal, in
         FixedDelayDraws fixed{&before, &stream, n};
         DelayRuns<FixedDelayDraws> r{d, N, nTau, cap, in.h, in.tau, &fixed, &chart,
                                      states(d), states(d), states(1),
-                                     delay, signal, capped, 0.0, {}};
+                                     delay, signal, capped, 0.0, {}, {}};
         runDelay(r);
         return r.draws;
     }
@@ -260,7 +271,7 @@ double dorvik::simulateDelays(const DelayDesign& in, int* delay, int* signal, in
                         capacity, 0, 0.0};
     DelayRuns<MixDelayDraws> r{d, N, nTau, cap, in.h, in.tau, &mixed, &chart,
                                states(d), states(d), states(1),
-                               delay, signal, capped, 0.0, {}};
+                               delay, signal, capped, 0.0, {}, {}};
     runDelay(r);
     return r.draws;
 }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <R.h>
 #include <Rinternals.h>
@@ -18,6 +19,7 @@
 #include "../chart/category_cusum.h"
 #include "../simulation/draws.h"
 #include "../simulation/run.h"
+#include "caught.h"
 #include "run_set.h"
 #include "run_set_continue.h"
 
@@ -39,6 +41,39 @@ double RunSet::observations() const
     double total = 0.0;
     for (int t : m) total += t;
     return total;
+}
+
+void RunSet::reserveRecords()
+{
+    const std::size_t n = level.size();
+    if (n > static_cast<std::size_t>(kMaxRecords) - kRecordsPerObservation)
+        throw std::length_error("a run set holds at most 2^31 - 1 records");
+    const std::size_t want = n + kRecordsPerObservation;
+    if (level.capacity() >= want && time.capacity() >= want && run.capacity() >= want &&
+        next.capacity() >= want)
+        return;
+    // Doubled (at most to the limit), each column in turn: a column that
+    // cannot grow is left as it was, and so are the lengths of all four.
+    const std::size_t grown = std::min<std::size_t>(std::max<std::size_t>(2 * n, 64), kMaxRecords);
+    level.reserve(grown);
+    time.reserve(grown);
+    run.reserve(grown);
+    next.reserve(grown);
+}
+
+void RunSet::addRecord(double lv, int t, int r) noexcept
+{
+    const int at = static_cast<int>(level.size());
+    level.push_back(lv);
+    time.push_back(t);
+    run.push_back(r);
+    next.push_back(-1);
+    if (last[r] >= 0) {
+        next[last[r]] = at;
+    } else {
+        first[r] = at;
+    }
+    last[r] = at;
 }
 
 void RunSet::setMix(const MixInput& in)
@@ -77,23 +112,29 @@ void RunSet::makePlans()
 
 void RunSet::setSchedule(int T, const double* S0_, const int* sizes)
 {
-    S0.assign(S0_, S0_ + static_cast<std::size_t>(T) * d);
-    periodSize.assign(sizes, sizes + T);
-    nPeriods = T;
-    if (maxRL > T + 1) maxRL = T + 1;
-}
-
-void RunSet::makeSchedulePlans()
-{
+    // All or nothing: until every row's plan is made the set has no
+    // schedule, and a failure (an exception) leaves it without one.
     const std::size_t per = CategoryDraw::planSize(d);
     const CategoryDraw::PlanRegime how = CategoryDraw::PlanRegime::now();
-    periodTests.assign(per * static_cast<std::size_t>(nPeriods), CategoryDraw::Test{});
-    periodDraws.clear();
-    periodDraws.reserve(static_cast<std::size_t>(nPeriods));
-    for (int t = 0; t < nPeriods; ++t) {
-        const std::size_t at = static_cast<std::size_t>(t);
-        periodDraws.emplace_back(S0.data() + at * d, d, how, periodTests.data() + per * at);
+    try {
+        S0.assign(S0_, S0_ + static_cast<std::size_t>(T) * d);
+        periodSize.assign(sizes, sizes + T);
+        periodTests.assign(per * static_cast<std::size_t>(T), CategoryDraw::Test{});
+        periodDraws.clear();
+        periodDraws.reserve(static_cast<std::size_t>(T));
+        for (int t = 0; t < T; ++t) {
+            const std::size_t at = static_cast<std::size_t>(t);
+            periodDraws.emplace_back(S0.data() + at * d, d, how, periodTests.data() + per * at);
+        }
+    } catch (...) {
+        S0.clear();
+        periodSize.clear();
+        periodTests.clear();
+        periodDraws.clear();
+        throw;
     }
+    nPeriods = T;
+    if (maxRL > T + 1) maxRL = T + 1;
 }
 
 namespace {
@@ -107,24 +148,9 @@ struct Continuation {
     CategoryCusum* chart;
     int current;      // run being continued, or -1
     double before;    // observations of the set when the call began
-    bool outOfMemory;
+    Caught caught;    // an exception that ended the continuation
     RngSession rng;
 };
-
-void record(RunSet& rs, double level, int time, int run)
-{
-    const int at = static_cast<int>(rs.level.size());
-    rs.level.push_back(level);
-    rs.time.push_back(time);
-    rs.run.push_back(run);
-    rs.next.push_back(-1);
-    if (rs.last[run] >= 0) {
-        rs.next[rs.last[run]] = at;
-    } else {
-        rs.first[run] = at;
-    }
-    rs.last[run] = at;
-}
 
 // Continues the runs of the set; observe(i, m, chart) takes run i's
 // observation at time m (0-based) and returns the chart's statistic after it.
@@ -145,23 +171,31 @@ void continueEach(Continuation* c, Observe observe)
         // live in registers and are stored after every observation (stores
         // only), so that the set is consistent wherever an R error or
         // interrupt jumps.
+        // Records are added in room made before the observation (at most
+        // two: a new one and the cap's), and room for the next
+        // observation's is made once the run is stored, so that a failure
+        // to make it leaves the run as its last observation left it.
         double top = rs.top[i];
         continueRun(rs.m[i], cap, hMax, c->rng,
                     [&](int m) { return observe(i, m, chart); },
                     [&](int m, double y) {
+                        bool recorded = false;
                         if (!(y <= top)) {  // a new record; NaN signals at every h
                             top = std::isnan(y) ? kInf : y;
-                            record(rs, top, m, i);
+                            rs.addRecord(top, m, i);
+                            recorded = true;
                         }
                         if (m >= cap) {
                             rs.capped[i] = 1;
                             if (top < kInf) {
                                 top = kInf;
-                                record(rs, kInf, cap, i);
+                                rs.addRecord(kInf, cap, i);
+                                recorded = true;
                             }
                         }
                         rs.m[i] = m;
                         rs.top[i] = top;
+                        if (recorded) rs.reserveRecords();
                     });
         chart.save(&rs.E[at], &rs.O[at]);
         rs.y[i] = chart.statistic();
@@ -176,7 +210,11 @@ SEXP continueRuns(void* data)
     const int d = rs.d, tau = rs.tau, n = rs.size;
     int* g = reinterpret_cast<int*>(R_alloc(d, sizeof(int)));
 
-    try {
+    // No exception crosses R's frames: one ends the continuation here, the
+    // run being continued saved by finish(), and is raised as an R error
+    // once R_UnwindProtect has returned.
+    catching(&c->caught, [&] {
+        rs.reserveRecords();
         if (rs.nProfiles > 0) {
             // A case mix (mix_table.h): the profile by one uniform (equal
             // weights) or two (the alias table), none for a single profile
@@ -204,7 +242,7 @@ SEXP continueRuns(void* data)
                                                     m >= tau, n, g);
                     return chart.step(g, size, rows + static_cast<std::size_t>(j) * d);
                 });
-                return R_NilValue;
+                return;
             }
             continueEach(c, [&](int i, int m, CategoryCusum& chart) {
                 const double* row = mix.observe(rng, next + static_cast<std::size_t>(i) * L, m,
@@ -243,9 +281,7 @@ SEXP continueRuns(void* data)
                 return draws.observe(rng, chart, m, g);
             });
         }
-    } catch (const std::bad_alloc&) {
-        c->outOfMemory = true;
-    }
+    });
     return R_NilValue;
 }
 
@@ -272,11 +308,11 @@ double continueRunSet(RunSet& rs, double hMax, int nRuns)
     double* work = reinterpret_cast<double*>(
         R_alloc(CategoryCusum::workspaceSize(rs.d), sizeof(double)));
     CategoryCusum chart(rs.d, rs.p0.data(), rs.k, work);
-    Continuation c{&rs, hMax, nRuns, &chart, -1, rs.observations(), false, {}};
+    Continuation c{&rs, hMax, nRuns, &chart, -1, rs.observations(), {}, {}};
     SEXP cont = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(continueRuns, &c, finish, &c, cont);
     UNPROTECT(1);
-    if (c.outOfMemory) Rf_error("out of memory while keeping the runs' records");
+    c.caught.raise("continuing the runs");
     return rs.observations() - c.before;
 }
 

@@ -8,6 +8,7 @@
 #ifndef DORVIK_RUN_SET_H
 #define DORVIK_RUN_SET_H
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -41,6 +42,17 @@ struct RunSet {
     // Each run's records as a chain in time order: its first and last
     // record, and for every record the next one of the same run (-1: none).
     std::vector<int> first, last, next;
+    // level, time, run and next always have one length: records are
+    // indexed by int, at most kMaxRecords of them, and one observation
+    // makes at most kRecordsPerObservation (a new record, and the cap's).
+    static constexpr int kMaxRecords = INT_MAX;
+    static constexpr int kRecordsPerObservation = 2;
+    // Makes room for the records of one more observation in all four
+    // columns; throws std::length_error at the limit or std::bad_alloc,
+    // leaving the records as they were.
+    void reserveRecords();
+    // Appends record (level, time, run) in the room reserveRecords() made.
+    void addRecord(double level, int time, int run) noexcept;
 
     // Time points simulated in all: every one is counted in its run's m.
     double observations() const;
@@ -86,10 +98,10 @@ struct RunSet {
     std::vector<CategoryDraw> periodDraws;
     std::vector<CategoryDraw::Test> periodTests;
 
-    // Copies the schedule (a maxRL past T + 1 becomes T + 1); then makeSchedulePlans()
-    // (which reads R's version) once.
+    // Copies the schedule (a maxRL past T + 1 becomes T + 1) and makes its
+    // rows' plans (reading R's version once); on an exception (out of
+    // memory) the set is left without a schedule.
     void setSchedule(int T, const double* S0, const int* sizes);
-    void makeSchedulePlans();
 };
 
 }  // namespace dorvik

@@ -8,6 +8,7 @@
 // from R_alloc.
 #define R_NO_REMAP
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <R.h>
@@ -24,7 +25,7 @@
 // cluster with records of at least atomRuns distinct runs is an atom (a true
 // step of the chart's statistic). cap: the run cap, the time of a run that
 // ended unsignalled.
-extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
+SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
                              SEXP tau, SEXP atomTol, SEXP atomRuns, SEXP cap)
 {
     if (TYPEOF(level) != REALSXP || TYPEOF(time) != INTSXP ||
@@ -49,7 +50,7 @@ extern "C" SEXP dorvik_curve(SEXP level, SEXP time, SEXP run, SEXP nRep,
 // those of the sets), hEnd and the number of runs. counts: how many of each
 // set's first runs are taken (NA: all of them), for the curve of the first
 // runs of a whole set.
-extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts)
+SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts)
 {
     if (TYPEOF(sets) != VECSXP || TYPEOF(offsets) != INTSXP ||
         XLENGTH(offsets) != XLENGTH(sets) || TYPEOF(counts) != INTSXP ||
@@ -70,6 +71,9 @@ extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts)
         const int c = INTEGER(counts)[k];
         if (c != NA_INTEGER && c < 0) Rf_error("'counts' must be integers >= 0 or NA");
         take[k] = c == NA_INTEGER || c > rs[k]->nRep ? rs[k]->nRep : c;
+        // Runs are numbered by int in the whole set.
+        if (off > INT_MAX - take[k] || nRuns > INT_MAX - take[k])
+            Rf_error("the runs of the sets number more than %d", INT_MAX);
         base.cap = rs[k]->maxRL;
         for (int i = 0; i < take[k]; ++i) {
             if (rs[k]->first[i] < 0) Rf_error("run %d has no record", off + i + 1);
@@ -123,7 +127,7 @@ extern "C" SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts)
 // The curve of nRep runs (change point tau, cap `cap`) from parts, a list
 // of dorvik_runs_events() results that hold every run once; the other
 // arguments as for dorvik_curve, and the same result.
-extern "C" SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol,
+SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol,
                                    SEXP atomRuns, SEXP cap)
 {
     if (TYPEOF(parts) != VECSXP) Rf_error("'parts' must be a list");

@@ -23,7 +23,7 @@
 // (NA when it survives the last change point); capped per change point the
 // continuations that reached maxRL without a signal; draws the time points
 // drawn in all.
-extern "C" SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau,
+SEXP dorvik_delay(SEXP p0, SEXP p1, SEXP k, SEXP h, SEXP tau,
                              SEXP nRep, SEXP size, SEXP maxRL, SEXP mix)
 {
     if (TYPEOF(p0) != REALSXP || TYPEOF(p1) != REALSXP ||

@@ -8,6 +8,7 @@
 // R_alloc.
 #define R_NO_REMAP
 #include <algorithm>
+#include <climits>
 #include <R.h>
 #include <Rinternals.h>
 
@@ -18,7 +19,7 @@
 // The records at or above hEnd of every run of sets (a list of run sets;
 // offsets: the runs before each in the whole set), runs in order, each
 // run's in time order: list(level, time, run), runs numbered from 1.
-extern "C" SEXP dorvik_runs_tails(SEXP sets, SEXP offsets, SEXP hEnd)
+SEXP dorvik_runs_tails(SEXP sets, SEXP offsets, SEXP hEnd)
 {
     if (TYPEOF(sets) != VECSXP || TYPEOF(offsets) != INTSXP ||
         XLENGTH(offsets) != XLENGTH(sets) || TYPEOF(hEnd) != REALSXP ||
@@ -31,6 +32,8 @@ extern "C" SEXP dorvik_runs_tails(SEXP sets, SEXP offsets, SEXP hEnd)
         const dorvik::RunSet& r = *dorvik::runSet(VECTOR_ELT(sets, k));
         if (INTEGER(offsets)[k] == NA_INTEGER || INTEGER(offsets)[k] < 0)
             Rf_error("'offsets' must be integers >= 0");
+        if (INTEGER(offsets)[k] > INT_MAX - r.nRep)
+            Rf_error("the runs of the sets number more than %d", INT_MAX);
         for (int i = 0; i < r.nRep; ++i)
             for (int j = r.first[i]; j >= 0; j = r.next[j]) n += !(r.level[j] < from);
     }
@@ -59,7 +62,7 @@ extern "C" SEXP dorvik_runs_tails(SEXP sets, SEXP offsets, SEXP hEnd)
 // The paths of nRep runs from parts (dorvik_runs_events results of all
 // runs) and tails (dorvik_runs_tails of the same parts at their hEnd, one
 // each): list(level, time, count), as dorvik_runs_paths.
-extern "C" SEXP dorvik_paths_merge(SEXP parts, SEXP tails, SEXP nRep)
+SEXP dorvik_paths_merge(SEXP parts, SEXP tails, SEXP nRep)
 {
     const int N = Rf_asInteger(nRep);
     if (N == NA_INTEGER || N < 1) Rf_error("'nRep' must be >= 1");

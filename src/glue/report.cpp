@@ -30,7 +30,7 @@ const dorvik::ReportLayout* layoutNamed(SEXP report)
 // report: the report's name; results: its result values in printed order;
 // history: a list of its history columns (double vectors of one length), in
 // printed order, or list() for the getARL report.
-extern "C" SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history)
+SEXP dorvik_report_text(SEXP report, SEXP results, SEXP history)
 {
     const dorvik::ReportLayout& layout = *layoutNamed(report);
     if (TYPEOF(results) != REALSXP || XLENGTH(results) != layout.nResults)

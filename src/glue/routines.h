@@ -1,4 +1,5 @@
-// The engine's registered .Call routines.
+// The engine's .Call routines: plain C++ functions, registered in init.cpp
+// through their guard (guard.h), which R calls instead.
 #ifndef DORVIK_ENGINE_ROUTINES_H
 #define DORVIK_ENGINE_ROUTINES_H
 
@@ -11,7 +12,6 @@ struct RunSet;
 RunSet* runSet(SEXP ptr);
 }  // namespace dorvik
 
-extern "C" {
 SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep, SEXP size,
                      SEXP maxRL, SEXP mix);
 SEXP dorvik_runs_schedule(SEXP ptr, SEXP S0, SEXP sizes);
@@ -40,6 +40,5 @@ SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol,
                         SEXP atomRuns, SEXP cap);
 SEXP dorvik_runs_tails(SEXP sets, SEXP offsets, SEXP hEnd);
 SEXP dorvik_paths_merge(SEXP parts, SEXP tails, SEXP nRep);
-}
 
 #endif

@@ -4,10 +4,10 @@
 #define R_NO_REMAP
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <R.h>
 #include <Rinternals.h>
 
+#include "../core/caught.h"
 #include "../core/curve.h"
 #include "../core/run_set.h"
 #include "../core/run_set_continue.h"
@@ -42,7 +42,7 @@ using dorvik::runSet;
 // mix: NULL, or a case mix (mix_argument.h); p0 and p1 are then its first
 // profile (the chart's storage). With size > 1 each time point
 // draws one profile and a sample of size from it.
-extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
+SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
                                 SEXP size, SEXP maxRL, SEXP mix)
 {
     if (TYPEOF(p0) != REALSXP || TYPEOF(p1) != REALSXP ||
@@ -61,28 +61,21 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
     SEXP ptr = PROTECT(R_MakeExternalPtr(nullptr, Rf_install("dorvik_run_set"),
                                          R_NilValue));
     R_RegisterCFinalizerEx(ptr, freeRunSet, TRUE);
-    dorvik::RunSet* rs = nullptr;
-    try {
-        rs = new dorvik::RunSet(static_cast<int>(XLENGTH(p0)), INTEGER(nRep)[0],
-                                REAL(p0), REAL(p1), REAL(k)[0], INTEGER(tau)[0],
-                                INTEGER(size)[0], INTEGER(maxRL)[0]);
-        if (M > 0) rs->setMix(mixed);
-    } catch (const std::bad_alloc&) {
-        delete rs;
-        rs = nullptr;
-    }
-    if (!rs) Rf_error("out of memory for %d runs", INTEGER(nRep)[0]);
-    R_SetExternalPtrAddr(ptr, rs);
-    if (M > 0) {
-        // Owned by the set from here, so a jump leaves nothing behind.
-        bool planned = true;
-        try {
+    // The set is owned by the pointer as soon as it is made (its finalizer
+    // frees it), so an R error or a C++ exception from here on leaves
+    // nothing behind.
+    dorvik::Caught caught;
+    dorvik::catching(&caught, [&] {
+        auto* rs = new dorvik::RunSet(static_cast<int>(XLENGTH(p0)), INTEGER(nRep)[0],
+                                      REAL(p0), REAL(p1), REAL(k)[0], INTEGER(tau)[0],
+                                      INTEGER(size)[0], INTEGER(maxRL)[0]);
+        R_SetExternalPtrAddr(ptr, rs);
+        if (M > 0) {
+            rs->setMix(mixed);
             rs->makePlans();
-        } catch (const std::bad_alloc&) {
-            planned = false;
         }
-        if (!planned) Rf_error("out of memory for the plans of %d profiles", M);
-    }
+    });
+    caught.raise("a run set of %d runs", INTEGER(nRep)[0]);
     UNPROTECT(1);
     return ptr;
 }
@@ -92,7 +85,7 @@ extern "C" SEXP dorvik_runs_new(SEXP p0, SEXP p1, SEXP k, SEXP tau, SEXP nRep,
 // (observations per time point). Its runs are capped at T + 1 time points
 // (or at the set's own cap, if sooner), the one past the schedule taking no
 // draw.
-extern "C" SEXP dorvik_runs_schedule(SEXP ptr, SEXP S0, SEXP sizes)
+SEXP dorvik_runs_schedule(SEXP ptr, SEXP S0, SEXP sizes)
 {
     dorvik::RunSet* rs = runSet(ptr);
     if (rs->nProfiles > 0 || rs->nPeriods > 0 || rs->observations() > 0)
@@ -107,19 +100,14 @@ extern "C" SEXP dorvik_runs_schedule(SEXP ptr, SEXP S0, SEXP sizes)
     for (R_xlen_t t = 0; t < T; ++t)
         if (INTEGER(sizes)[t] < 1 || INTEGER(sizes)[t] == NA_INTEGER)
             Rf_error("'sizes' must be integers >= 1");
-    bool made = true;
-    try {
-        rs->setSchedule(static_cast<int>(T), REAL(S0), INTEGER(sizes));
-        rs->makeSchedulePlans();
-    } catch (const std::bad_alloc&) {
-        made = false;
-    }
-    if (!made) Rf_error("out of memory for a schedule of %d time points", static_cast<int>(T));
+    dorvik::Caught caught;
+    dorvik::catching(&caught, [&] { rs->setSchedule(static_cast<int>(T), REAL(S0), INTEGER(sizes)); });
+    caught.raise("a schedule of %d time points", static_cast<int>(T));
     return R_NilValue;
 }
 
 // Continues the first nRuns runs (all for NA) to hMax.
-extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns)
+SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns)
 {
     dorvik::RunSet* rs = runSet(ptr);
     // An infinite level is never exceeded, not even by a capped run's
@@ -136,7 +124,7 @@ extern "C" SEXP dorvik_runs_continue(SEXP ptr, SEXP hMax, SEXP nRuns)
 
 // The records from index `from` (0-based) on, as list(level, time, run),
 // runs numbered from 1.
-extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
+SEXP dorvik_runs_records(SEXP ptr, SEXP from)
 {
     dorvik::RunSet* rs = runSet(ptr);
     const R_xlen_t n = static_cast<R_xlen_t>(rs->level.size());
@@ -160,7 +148,7 @@ extern "C" SEXP dorvik_runs_records(SEXP ptr, SEXP from)
 // Every run's records in time order, runs one after another, from the
 // runs' chains: list(level, time, count), count[i] the records of run i
 // (what design-curve.R's run paths are made of, without sorting records).
-extern "C" SEXP dorvik_runs_paths(SEXP ptr)
+SEXP dorvik_runs_paths(SEXP ptr)
 {
     dorvik::RunSet* rs = runSet(ptr);
     const R_xlen_t n = static_cast<R_xlen_t>(rs->level.size());
@@ -184,7 +172,7 @@ extern "C" SEXP dorvik_runs_paths(SEXP ptr)
 
 // The curve of the first nRuns runs (all for NA), from the set's records
 // without copying them to R; the arguments after nRuns as for dorvik_curve.
-extern "C" SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol,
+SEXP dorvik_runs_curve(SEXP ptr, SEXP nRuns, SEXP atomTol,
                                   SEXP atomRuns)
 {
     dorvik::RunSet* rs = runSet(ptr);
@@ -226,31 +214,43 @@ static dorvik::RunLengthSums sumsAt(const dorvik::RunSet* rs, double hq, bool* k
     return sums;
 }
 
+// A list of four columns named names, of the types given, one entry per
+// level of h (a double vector): write(out, q, sums, known) fills entry q
+// from the sums at h[q] (known as sumsAt() says).
+template <class Write>
+SEXP perLevel(const dorvik::RunSet* rs, SEXP h, const char* const* names,
+              const SEXPTYPE* types, Write write)
+{
+    if (TYPEOF(h) != REALSXP) Rf_error("'h' must be double");
+    const R_xlen_t nh = XLENGTH(h);
+    SEXP out = PROTECT(dorvik::namedList(names, 4));
+    for (int i = 0; i < 4; ++i) SET_VECTOR_ELT(out, i, Rf_allocVector(types[i], nh));
+    for (R_xlen_t q = 0; q < nh; ++q) {
+        bool known = false;
+        const dorvik::RunLengthSums sums = sumsAt(rs, REAL(h)[q], &known);
+        write(out, q, sums, known);
+    }
+    UNPROTECT(1);
+    return out;
+}
+
 // The estimate at each h (at most the level every run has passed): ARL, SE,
 // runs used and capped, from each run's first record above h (getARL's
 // formulas; runs shorter than tau left out). NA where some run has not
 // passed h.
-extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
+SEXP dorvik_runs_at(SEXP ptr, SEXP h)
 {
-    dorvik::RunSet* rs = runSet(ptr);
-    if (TYPEOF(h) != REALSXP) Rf_error("'h' must be double");
-    const R_xlen_t nh = XLENGTH(h);
     const char* names[] = {"ARL", "SE", "n", "capped"};
-    SEXP out = PROTECT(dorvik::namedList(names, 4));
-    for (int i = 0; i < 4; ++i)
-        SET_VECTOR_ELT(out, i, Rf_allocVector(i < 2 ? REALSXP : INTSXP, nh));
-    for (R_xlen_t q = 0; q < nh; ++q) {
-        const double hq = REAL(h)[q];
-        bool known = false;
-        const dorvik::RunLengthSums sums = sumsAt(rs, hq, &known);
-        const double n = sums.n;
-        REAL(VECTOR_ELT(out, 0))[q] = known && n > 0 ? sums.arl() : NA_REAL;
-        REAL(VECTOR_ELT(out, 1))[q] = known && n > 0 ? sums.se() : NA_REAL;
-        INTEGER(VECTOR_ELT(out, 2))[q] = known ? static_cast<int>(n) : NA_INTEGER;
-        INTEGER(VECTOR_ELT(out, 3))[q] = known ? static_cast<int>(sums.capped) : NA_INTEGER;
-    }
-    UNPROTECT(1);
-    return out;
+    const SEXPTYPE types[] = {REALSXP, REALSXP, INTSXP, INTSXP};
+    return perLevel(runSet(ptr), h, names, types,
+                    [](SEXP out, R_xlen_t q, const dorvik::RunLengthSums& sums, bool known) {
+                        const bool some = known && sums.n > 0;
+                        REAL(VECTOR_ELT(out, 0))[q] = some ? sums.arl() : NA_REAL;
+                        REAL(VECTOR_ELT(out, 1))[q] = some ? sums.se() : NA_REAL;
+                        INTEGER(VECTOR_ELT(out, 2))[q] = known ? static_cast<int>(sums.n) : NA_INTEGER;
+                        INTEGER(VECTOR_ELT(out, 3))[q] =
+                            known ? static_cast<int>(sums.capped) : NA_INTEGER;
+                    });
 }
 
 // The sums behind the estimate at each h, for pooling run sets exactly: n,
@@ -258,30 +258,21 @@ extern "C" SEXP dorvik_runs_at(SEXP ptr, SEXP h)
 // left out) and capped, as doubles holding whole numbers; NA where some run
 // has not passed h. Whole numbers below 2^53 add exactly in any order, so
 // the pooled estimate of several sets is that of one set of all their runs.
-extern "C" SEXP dorvik_runs_sums(SEXP ptr, SEXP h)
+SEXP dorvik_runs_sums(SEXP ptr, SEXP h)
 {
-    dorvik::RunSet* rs = runSet(ptr);
-    if (TYPEOF(h) != REALSXP) Rf_error("'h' must be double");
-    const R_xlen_t nh = XLENGTH(h);
     const char* names[] = {"n", "sum", "sumsq", "capped"};
-    SEXP out = PROTECT(dorvik::namedList(names, 4));
-    for (int i = 0; i < 4; ++i) SET_VECTOR_ELT(out, i, Rf_allocVector(REALSXP, nh));
-    for (R_xlen_t q = 0; q < nh; ++q) {
-        const double hq = REAL(h)[q];
-        bool known = false;
-        const dorvik::RunLengthSums sums = sumsAt(rs, hq, &known);
-        REAL(VECTOR_ELT(out, 0))[q] = known ? sums.n : NA_REAL;
-        REAL(VECTOR_ELT(out, 1))[q] = known ? sums.sum : NA_REAL;
-        REAL(VECTOR_ELT(out, 2))[q] = known ? sums.sumsq : NA_REAL;
-        REAL(VECTOR_ELT(out, 3))[q] = known ? sums.capped : NA_REAL;
-    }
-    UNPROTECT(1);
-    return out;
+    const SEXPTYPE types[] = {REALSXP, REALSXP, REALSXP, REALSXP};
+    return perLevel(runSet(ptr), h, names, types,
+                    [](SEXP out, R_xlen_t q, const dorvik::RunLengthSums& sums, bool known) {
+                        const double values[] = {sums.n, sums.sum, sums.sumsq, sums.capped};
+                        for (int i = 0; i < 4; ++i)
+                            REAL(VECTOR_ELT(out, i))[q] = known ? values[i] : NA_REAL;
+                    });
 }
 
 // Each run's running maximum: the level of its last record (0 before its
 // first, +Inf once it reached the cap).
-extern "C" SEXP dorvik_runs_tops(SEXP ptr)
+SEXP dorvik_runs_tops(SEXP ptr)
 {
     dorvik::RunSet* rs = runSet(ptr);
     SEXP out = PROTECT(Rf_allocVector(REALSXP, rs->nRep));
@@ -291,7 +282,7 @@ extern "C" SEXP dorvik_runs_tops(SEXP ptr)
 }
 
 // Time points simulated in all.
-extern "C" SEXP dorvik_runs_observations(SEXP ptr)
+SEXP dorvik_runs_observations(SEXP ptr)
 {
     return Rf_ScalarReal(runSet(ptr)->observations());
 }

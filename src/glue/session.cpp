@@ -12,7 +12,7 @@
 // A check point for the session: a pending interrupt, or a time limit that
 // expired while R waited in C code that does not look at it (a socket wait),
 // is raised here, where no reply is half read.
-extern "C" SEXP dorvik_check_interrupt(void)
+SEXP dorvik_check_interrupt(void)
 {
     R_CheckUserInterrupt();
     return R_NilValue;
@@ -20,7 +20,7 @@ extern "C" SEXP dorvik_check_interrupt(void)
 
 // hold TRUE: blocks SIGINT; FALSE: unblocks it. Returns whether it was
 // blocked before, so that a caller can restore what it found.
-extern "C" SEXP dorvik_hold_interrupts(SEXP hold)
+SEXP dorvik_hold_interrupts(SEXP hold)
 {
     bool wasHeld = false;
     if (!dorvik::holdInterrupts(Rf_asLogical(hold) == TRUE, &wasHeld))
@@ -31,7 +31,7 @@ extern "C" SEXP dorvik_hold_interrupts(SEXP hold)
 // port: the session's port; local: TRUE in the session (its own port),
 // FALSE on a worker (the peer's). Returns the number of sockets set (0 on
 // Windows).
-extern "C" SEXP dorvik_socket_no_delay(SEXP port, SEXP local)
+SEXP dorvik_socket_no_delay(SEXP port, SEXP local)
 {
     const int p = Rf_asInteger(port);
     if (p == NA_INTEGER || p < 1 || p > 65535) Rf_error("'port' must be a TCP port");

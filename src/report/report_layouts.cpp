@@ -10,36 +10,17 @@ namespace dorvik {
 
 namespace {
 
-const ResultLine kGetARLResults[] = {
-    {"ARL", kResult4},
-    {"SE", kResult3},
-};
+// Each report's result lines and history columns, in printed order.
+const ResultLine kGetARLResults[] = {{"ARL", kResult4}, {"SE", kResult3}};
 
 const ResultLine kHSearchResults[] = {
-    {"h", kResult4},
-    {"arl0", kResult3},
-    {"Lh", kResult2},
-    {"Uh", kResult2},
-};
-
-const HistoryColumn kHSearchColumns[] = {
-    {"h", kCell5},
-    {"arl0", kCell2},
-};
+    {"h", kResult4}, {"arl0", kResult3}, {"Lh", kResult2}, {"Uh", kResult2}};
+const HistoryColumn kHSearchColumns[] = {{"h", kCell5}, {"arl0", kCell2}};
 
 const ResultLine kKSearchResults[] = {
-    {"k", kResult4},
-    {"h", kResult3},
-    {"arl0", kResult2},
-    {"arl1", kResult2},
-};
-
+    {"k", kResult4}, {"h", kResult3}, {"arl0", kResult2}, {"arl1", kResult2}};
 const HistoryColumn kKSearchColumns[] = {
-    {"k", kCell4},
-    {"h", kCell3},
-    {"arl0", kCell2},
-    {"arl1", kCell2},
-};
+    {"k", kCell4}, {"h", kCell3}, {"arl0", kCell2}, {"arl1", kCell2}};
 
 }  // namespace
 

@@ -58,3 +58,14 @@ chartVaryingSteps <- function(P, k, samples, n = vapply(samples, sum, 0),
   list(y = r$y, Q = r$Q, terms = matrix(r$terms, d), E = matrix(r$E, d),
        O = matrix(r$O, d))
 }
+
+# The guard probe's two routines (see tests/probe/guard_probe.cpp):
+# list(throw, destroyed).
+guardProbe <- function() {
+  path <- probePath("guard_probe")
+  if (!nzchar(path)) testthat::skip("guard probe not built (run `make test`)")
+  dll <- getLoadedDLLs()[["guard_probe"]]
+  if (is.null(dll)) dll <- dyn.load(path)
+  list(throw = getNativeSymbolInfo("probe_throw", dll),
+       destroyed = getNativeSymbolInfo("probe_destroyed", dll))
+}

@@ -86,7 +86,9 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
   # Both panels' titles, and their axis titles, at one size: the largest
   # at which the longest fits its panel (the right panel's axis title in
   # two lines where one is too long).
-  right <- list(main = "Bootstrap replicates",
+  # (draws of p0 from its posterior in place of bootstrap references: so named)
+  posterior <- inherits(x, "dorvikPosteriorSearch")
+  right <- list(main = if (posterior) "Posterior draws of p0" else "Bootstrap replicates",
                 xlab = "in-control ARL needed at the estimate (log scale)")
   # (room: what .fitTitle() leaves a title centred on a plotting region
   # whose left margin is wider than its right)
@@ -105,7 +107,8 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
   share <- seq_along(need) / (if (is.null(fitted)) nrow(x$boot) else length(need))
   raised <- x$target * max(1, x$ratio)
   xlim <- range(need, own, x$target, raised)
-  labels <- c(if (is.null(fitted)) sprintf("%d replicates (ECDF, rug)", nrow(x$boot)) else
+  labels <- c(if (is.null(fitted)) sprintf("%d %s (ECDF, rug)", nrow(x$boot),
+                                           if (posterior) "draws" else "replicates") else
                 c(sprintf("%d references, fitted (ECDF)", length(need)),
                   sprintf("%d simulated (rug)", nrow(x$boot))),
               sprintf("coverage %s", format(x$coverage)),
@@ -138,7 +141,7 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
   mar <- par("mar")
   par(mar = c(mar[1L], 4.6, top3, mar[4L]), las = 1)
   plot(xlim, c(0, 1), type = "n", log = "x", xaxt = "n", xlab = "",
-       ylab = "cumulative share of replicates", main = "")
+       ylab = if (posterior) "cumulative share of draws" else "cumulative share of replicates", main = "")
   .fitTitle(main = right$main, xlab = right$xlab, line = top3 - 1.4)
   .logAxis(10^par("usr")[1:2])
   lines(c(xlim[1L], rep(need, each = 2L)),

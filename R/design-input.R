@@ -107,9 +107,9 @@
 # The estimator a design uses: method = "auto" is whole runs for every
 # design for now. This is the one place that picks it: the cycles estimator
 # plugs in here (and in the designs that read d$estimator).
-.estimator <- function(method, d) {
+.estimator <- function(method, d = NULL) {
   if (is.null(method)) method <- "auto"
-  if (is.character(method) && length(method) > 1L) method <- method[1L]
+  if (identical(method, c("auto", "runs", "cycles"))) method <- "auto"   # the default
   if (!is.character(method) || length(method) != 1L ||
       !method %in% c("auto", "runs", "cycles")) {
     .refuse("method", "be one of \"auto\", \"runs\" or \"cycles\"", method)

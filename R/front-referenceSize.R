@@ -16,10 +16,12 @@
 
 referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000,
                           tau = 0, n = 1, nSamples = 100, coverage = 0.9,
-                          nBoot = 200, nRepBoot = 1000, pseudo = 0, cl = NULL,
+                          nBoot = 200, nRepBoot = 1000, pseudo = 0,
+                          method = c("auto", "runs", "cycles"), cl = NULL,
                           progress = dorvikProgress()) {
   if (missing(p0)) stop("'p0' is missing: give the planning in-control probabilities", call. = FALSE)
   .p0Kind("referenceSize", p0, target = "arl0")    # a planning p0 only
+  .estimator(method)    # the designs' estimator (design-input.R): whole runs
   p0Names <- names(p0)
   s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n)
   if (missing(m)) stop("'m' is missing: give one or more reference sizes", call. = FALSE)

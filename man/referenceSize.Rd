@@ -20,7 +20,8 @@ costs in detection (the out-of-control ARL at \code{p1}).
 \usage{
 referenceSize(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000, tau = 0, n = 1,
               nSamples = 100, coverage = 0.9, nBoot = 200, nRepBoot = 1000,
-              pseudo = 0, cl = NULL, progress = dorvikProgress())
+              pseudo = 0, method = c("auto", "runs", "cycles"), cl = NULL,
+              progress = dorvikProgress())
 
 \method{print}{dorvikReferenceSize}(x, digits = 3, ...)
 
@@ -48,6 +49,8 @@ referenceSize(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000, tau = 0, n = 1,
   \item{nRep}{runs of each search and of each check of a chart's true
     ARL.}
   \item{n}{observations per time point, as for \code{\link{hSearch}}.}
+  \item{method}{the estimator of the designs' run lengths, as for
+    \code{\link{hSearch}}.}
   \item{cl}{a cluster, or \code{NULL}: the plug-in designs and the
     bootstrap replicates are spread over its workers.}
   \item{progress}{a progress bar over the reference sizes, as for

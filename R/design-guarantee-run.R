@@ -144,8 +144,8 @@
     notes <- c(notes, sprintf(paste0(
       "the replicates' log ratios are not close to a quadratic in their ",
       "estimate (%s%% of their variance beyond the fit and their Monte ",
-      "Carlo noise), taken as noise in the quantiles; a larger 'nFit' checks it"),
-      format(100 * misfit, digits = 2)))
+      "Carlo noise), taken as noise in the quantiles; %s"),
+      format(100 * misfit, digits = 2), .moreFitText(b)))
   }
   # A category with 0 to 3 counts (R/design-rare.R).
   notes <- c(notes, .rareNote(est, k, h, n, remedy = FALSE))
@@ -159,6 +159,12 @@
     ratioInterval = intA$ratio,
     ratioIntervalFalseAlarm = if (!is.null(intP)) intP$ratio,
     ratioIntervalPlain = plainA, ratioIntervalPlainFalseAlarm = plainP,
+    # The ends of the two-sided intervals moved to the one-sided bound, so
+    # that the bound lies inside (for P(RL <= within) its upper end is
+    # the ARL scale's lower one).
+    heldInterval = intA$held,
+    heldIntervalFalseAlarm = if (!is.null(intP)) c(lower = intP$held[["upper"]],
+                                                   upper = intP$held[["lower"]]),
     student = stA[c("model", "mu", "gamma", "shift", "scale", "ratio")],
     studentFalseAlarm = if (!is.null(stP)) stP[c("model", "mu", "gamma", "shift", "scale", "ratio")],
     bootInterval = rowsI, bootSecond = second$rows,

@@ -112,7 +112,9 @@
 # second level's fit of its centre and scale is partly noise, and it may
 # only widen the plain interval, never pull an end in.
 # Returns list(T = c(lower, upper), ratio = c(lower, upper): the quantiles
-# at (1 -+ coverage) / 2, of both readings the farther).
+# at (1 -+ coverage) / 2, of both readings the farther; held = c(lower,
+# upper): whether that end was moved to the bound, its own reading in
+# `own`).
 .guaranteeInterval <- function(A, frame, terms, coverage, bound, plain = NULL) {
   at <- function(f) c(lower = .bootQuantile(f, terms, (1 - coverage) / 2)$ratio,
                       upper = .bootQuantile(f, terms, (1 + coverage) / 2)$ratio)
@@ -121,9 +123,11 @@
     p <- at(plain)
     q <- c(lower = min(q[["lower"]], p[["lower"]]), upper = max(q[["upper"]], p[["upper"]]))
   }
-  T <- c(lower = min(A / q[["upper"]], bound, na.rm = TRUE),
-         upper = max(A / q[["lower"]], bound, na.rm = TRUE))
-  list(T = pmax(T, 1), ratio = q)
+  own <- c(lower = A / q[["upper"]], upper = A / q[["lower"]])
+  T <- c(lower = min(own[["lower"]], bound, na.rm = TRUE),
+         upper = max(own[["upper"]], bound, na.rm = TRUE))
+  held <- c(lower = isTRUE(own[["lower"]] > bound), upper = isTRUE(own[["upper"]] < bound))
+  list(T = pmax(T, 1), ratio = q, held = held, own = own)
 }
 
 # The one-sided bound from the interval replicates at the chart's own limit:

@@ -174,7 +174,7 @@
   d$boot <- .riskBootSetup(v$coverage, if (g[["nBoot"]]) v$nBoot else .riskBoot,
                            v$nRepBoot)
   d$n <- .checkWhole(v$n, "n", lower = 1, upper = .Machine$integer.max)
-  P <- .riskProfiles(v$model, v$model$fit(v$model$data))
+  P <- .riskFit(v$model)
   mix <- .mixDesign(P, v$p1, v$model$weights, d$n)
   d[c("p0", "p1")] <- list(mix$p0, mix$p1)
   d$risk <- list(model = v$model, P = P, boot = d$boot)

@@ -23,51 +23,7 @@
 # quadratic in the estimate's coordinates (.bootTerms()), and the quantile
 # is taken of the fitted values of all nBoot references, each with every
 # replicate's residual added (the residuals stand for what the fit misses
-# and for the noise). See .bootQuantile().
-
-# The bootstrap's settings, checked (nFit NULL: chosen by .bootFitSize()).
-.bootSetup <- function(coverage, nBoot, nRepBoot, nFit = NULL) {
-  coverage <- .checkNumber(coverage, "coverage", lower = 0, upper = 1,
-                          lowerInclusive = FALSE, upperInclusive = FALSE)
-  # The coverage quantile needs replicates beyond it to be more than an
-  # extreme value: at least 5 above it, and 50 replicates in all.
-  least <- max(50, ceiling(5 / (1 - coverage) - 1e-9))
-  nBoot <- .checkWhole(nBoot, "nBoot", lower = 1, upper = 1e6)
-  if (nBoot < least) {
-    stop(sprintf(paste0(
-      "'nBoot' must be at least %d for coverage = %s (at least 5 ",
-      "replicates above the coverage quantile, and 50 in all); got %d"),
-      least, format(coverage), nBoot), call. = FALSE)
-  }
-  nRepBoot <- .checkWhole(nRepBoot, "nRepBoot", lower = 100,
-                         upper = .Machine$integer.max)
-  if (!is.null(nFit)) {
-    nFit <- .checkWhole(nFit, "nFit", lower = 20, upper = 1e6)
-    if (nFit > nBoot) {
-      stop(sprintf(paste0(
-        "'nFit' must be at most 'nBoot' = %d (the replicates simulated are ",
-        "among the references drawn); got %d"), nBoot, nFit), call. = FALSE)
-    }
-  }
-  list(coverage = coverage, nBoot = nBoot, nRepBoot = nRepBoot, nFit = nFit)
-}
-
-# The replicates simulated for d categories: nFit as given, at least 10
-# more than the fit's coefficients; by default three times as many
-# coefficients, at least 50, at most nBoot.
-.bootFitSize <- function(b, d) {
-  p <- .bootTermCount(d)
-  given <- !is.null(b$nFit)
-  if (!given) b$nFit <- as.integer(min(b$nBoot, max(50, 3 * p)))
-  if (b$nFit < p + 10) {
-    stop(sprintf(paste0(
-      "'%s' must be at least %d for d = %d categories (the %d coefficients ",
-      "of the fit of the replicates' ratios, and 10 more); got %d"),
-      if (given) "nFit" else "nBoot", p + 10, d, p,
-      if (given) b$nFit else b$nBoot), call. = FALSE)
-  }
-  b
-}
+# and for the noise). See .bootQuantile() (design-boot-ratio.R).
 
 # The adjusted design for a checked search s (at p0 = the estimate) and the
 # estimate est (list(p0, counts, m, pseudo) as from .reference()). Draws the
@@ -104,84 +60,6 @@
                                    terms, streams$start)
   .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn, update,
                   q, sum(empty), check)
-}
-
-# The row of a replicate whose search for h was unreachable (r, the
-# condition): a target reached already at the lowest h needs no raise
-# (ratio 0), one that cannot be reached every raise (Inf).
-.bootUnreached <- function(r, s) {
-  data.frame(h = if (isTRUE(r$atStart)) s$Lh else Inf,
-             arl0 = NA_real_, SE = NA_real_, arlOwn = NA_real_,
-             SEOwn = NA_real_, ratio = if (isTRUE(r$atStart)) 0 else Inf,
-             reached = isTRUE(r$atStart), capped = 0L, nObs = NA_real_)
-}
-
-# The replicates as items of the executor (.tasks()): the first n columns
-# of charts, one item each.
-.columns <- function(charts, n = ncol(charts)) {
-  lapply(seq_len(n), function(i) charts[, i])
-}
-
-# The worker operation of a replicate (see .tasks()): item its chart.
-.bootItem <- function(item, start, s) .bootReplicate(s, item, start)
-
-# One replicate, the chart at `chart`: its limit h for the target when the
-# data follow the estimate s$p0 (arl0, SE: the ARL there), and the
-# in-control ARL it shows there when
-# the data follow its own estimate (arlOwn; ratio = arlOwn / target). A
-# target that cannot be reached needs every ratio (Inf); one reached already
-# at the lowest h, none (ratio 0). start() puts the generator where both
-# sets of runs begin.
-.bootReplicate <- function(s, chart, start) {
-  sc <- s
-  sc$p0 <- chart
-  sc$law <- s$p0
-  start()
-  r <- tryCatch(.hSearchRun(sc), dorvikUnreachable = function(e) e)
-  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
-  start()
-  if (!is.null(s$within)) {
-    # On a false alarm the chart's own runs need only their first `within`
-    # time points: .bootAlarmRuns times as many runs, each stopped there.
-    # The probabilities at h* in the scale of an ARL, the within / -log(1 -
-    # P) of a geometric run length (SEs by the delta method), so that the
-    # ratio is -log(1 - alpha) / -log(1 - P own).
-    N <- .bootAlarmRuns * sc$nRep
-    own <- .runs(sc$k, chart, chart, 0L, N, size = sc$n, maxRL = s$within + 1L)
-    own$continue(r$h)
-    P <- .alarmHits(own$paths(), s$within, r$h) / N
-    P <- min(max(P, 0.5 / N), 1 - 0.5 / N)
-    eq <- function(P) s$within / -log1p(-P)
-    se <- function(P, n) eq(P) * sqrt(P / ((1 - P) * n)) / -log1p(-P)
-    return(data.frame(h = r$h, arl0 = eq(r$falseAlarm),
-                      SE = se(r$falseAlarm, sc$nRep), arlOwn = eq(P), SEOwn = se(P, N),
-                      ratio = -log1p(-s$alpha) / -log1p(-P), reached = TRUE,
-                      capped = 0L, nObs = r$nObs + own$nObs()))
-  }
-  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n)
-  own$continue(r$h)
-  at <- own$at(r$h)
-  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
-             SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
-             capped = at$capped, nObs = r$nObs + own$nObs())
-}
-
-# The common random numbers of the plug-in search and the replicates:
-# serially the generator state now, restored before each set of runs
-# (start()); on a cluster one set of chunk streams for the plug-in search
-# and one stream for every replicate's runs.
-.bootStreams <- function(nRep, cl) {
-  if (!is.null(cl)) {
-    nChunks <- length(.chunkSizes(nRep, .clusterChunk))
-    seeds <- .chunkSeeds(nChunks + 1L)
-    return(list(start = function() invisible(),
-                plugin = seeds[seq_len(nChunks)], boot = seeds[[nChunks + 1L]]))
-  }
-  env <- globalenv()
-  if (!exists(".Random.seed", envir = env, inherits = FALSE)) stats::runif(1L)
-  seed <- get(".Random.seed", envir = env, inherits = FALSE)
-  list(start = function() assign(".Random.seed", seed, envir = env),
-       plugin = NULL, boot = NULL)
 }
 
 # The result: the plug-in search's fields, with h the adjusted limit (the
@@ -287,10 +165,6 @@
     messagesPlugin = plug$messages)), on = class(res))
 }
 
-# A false-alarm replicate's own runs, per run of its search (see
-# .bootReplicate()).
-.bootAlarmRuns <- 4L
-
 # The false-alarm design from a reference: the plug-in runs climbed on to
 # the adjusted probability, alpha' = 1 - (1 - alpha)^(1 / ratio) (the
 # raised ARL of a geometric run length), and inverted there as a
@@ -356,13 +230,3 @@
     format(100 * fit$misfit, digits = 2), .moreFitText(b))
 }
 
-# What checks a fit that misses: more replicates simulated (nFit), or,
-# where every reference drawn is simulated already (nFit = nBoot), more of
-# both; and more runs per replicate where their noise is what the fit sees.
-.moreFitText <- function(b) {
-  if (b$nFit < b$nBoot) {
-    sprintf("a larger 'nFit' (now %d of the nBoot = %d references) checks it", b$nFit, b$nBoot)
-  } else {
-    sprintf("every reference drawn is simulated already (nFit = nBoot = %d): a larger 'nBoot' and 'nFit' check it", b$nBoot)
-  }
-}

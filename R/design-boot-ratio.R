@@ -244,3 +244,14 @@
 # A false-alarm replicate's own runs, per run of its search (see
 # .bootReplicate()).
 .bootAlarmRuns <- 4L
+
+# What checks a fit that misses: more replicates simulated (nFit), or,
+# where every reference drawn is simulated already (nFit = nBoot), more of
+# both; and more runs per replicate where their noise is what the fit sees.
+.moreFitText <- function(b) {
+  if (b$nFit < b$nBoot) {
+    sprintf("a larger 'nFit' (now %d of the nBoot = %d references) checks it", b$nFit, b$nBoot)
+  } else {
+    sprintf("every reference drawn is simulated already (nFit = nBoot = %d): a larger 'nBoot' and 'nFit' check it", b$nBoot)
+  }
+}

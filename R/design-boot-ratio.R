@@ -129,17 +129,6 @@
 # which the fit is said to miss (a warning).
 .bootMisfitMax <- 0.1
 
-# What checks a fit that misses: more replicates simulated (nFit), or,
-# where every reference drawn is simulated already (nFit = nBoot), more of
-# both; and more runs per replicate where their noise is what the fit sees.
-.moreFitText <- function(b) {
-  if (b$nFit < b$nBoot) {
-    sprintf("a larger 'nFit' (now %d of the nBoot = %d references) checks it", b$nFit, b$nBoot)
-  } else {
-    sprintf("every reference drawn is simulated already (nFit = nBoot = %d): a larger 'nBoot' and 'nFit' check it", b$nBoot)
-  }
-}
-
 # The bootstrap's references: nBoot samples of m observations from p (d x
 # nBoot counts). A sample that gives no chart by the user's own rule (an
 # empty category without a pseudo-count, or an estimate under which the

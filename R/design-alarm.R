@@ -21,9 +21,15 @@
                 "'alpha' (a false-alarm probability), not both"), call. = FALSE)
   }
   if (is.numeric(within) && length(within) == 1L && isTRUE(within >= .capOf(s))) {
+    # A larger maxRL helps only where one can be given.
+    longest <- .Machine$integer.max - 1L
     stop(sprintf(paste0("'within' = %s is not below the longest run simulated, ",
-                        "maxRL = %s: give a larger 'maxRL'"),
-                 format(within), format(.capOf(s))), call. = FALSE)
+                        "maxRL = %s: %s"),
+                 format(within), format(.capOf(s)),
+                 if (within >= longest) {
+                   sprintf("a design simulates at most %s time points (the largest 'maxRL'); give a 'within' below that",
+                           format(longest, big.mark = ","))
+                 } else "give a larger 'maxRL'"), call. = FALSE)
   }
   s$within <- .checkWhole(within, "within", lower = 1, upper = .capOf(s) - 1L)
   s$alpha <- .checkNumber(alpha, "alpha", lower = 0, upper = 1,
@@ -52,8 +58,7 @@
   if (is.null(s$within)) return(s$arl0)
   P <- .alarmAt(s, runs, hMax)
   if (P <= s$alpha) return(A)
-  P <- min(P, 1 - 0.5 / runs$nRep)
-  A * log1p(-P) / log1p(-s$alpha)
+  A * log1p(-.alarmShown(P, s$alpha, runs$nRep)) / log1p(-s$alpha)
 }
 
 # The share of the runs that signal within `within` at h.
@@ -67,8 +72,16 @@
 # probability reached, which is s$arl0 when it is alpha.
 .levelShown <- function(s, runs, hMax, A) {
   if (is.null(s$within)) return(A)
-  P <- min(.alarmAt(s, runs, hMax), 1 - 0.5 / runs$nRep)
-  -s$within / log1p(-P)
+  -s$within / log1p(-.alarmShown(.alarmAt(s, runs, hMax), s$alpha, runs$nRep))
+}
+
+# A share P of runs that signalled, kept below 1 for the geometric
+# reading (half a run of N short of it), and for a P above alpha kept
+# above alpha too: an alpha within half a run of 1 must still read as
+# not yet met, so that the climb goes on.
+.alarmShown <- function(P, alpha, N) {
+  if (P <= alpha) return(P)
+  min(P, 1 - min(0.5 / N, (1 - alpha) / 2))
 }
 
 # Each run's maximum statistic over its first m time points (0 if it has

@@ -367,7 +367,7 @@
       "in %d of %d bootstrap replicates some runs reached the cap of %d ",
       "observations: their ratios are underestimated"), capped, nBoot, .runCap))
   }
-  notes <- c(notes, .misfitNote(q$fit))
+  notes <- c(notes, .misfitNote(q$fit, b))
   res <- plug
   res[c("h", "arl0", "SE", "Lh", "Uh", "history", "nProbes", "nObs",
         "curve")] <- list(
@@ -430,7 +430,7 @@
       "in %d of %d bootstrap replicates the target cannot be reached; they ",
       "count as needing a limit above every other"), failed, b$nFit))
   }
-  notes <- c(notes, .misfitNote(q$fit))
+  notes <- c(notes, .misfitNote(q$fit, b))
   res$alpha <- s$alpha
   res$messages <- notes
   res$nObs <- runs$nObs() + sum(boot$nObs, na.rm = TRUE)
@@ -449,13 +449,24 @@
 }
 
 # The finding of a fit that misses the shape of the ratio (none otherwise).
-.misfitNote <- function(fit) {
+.misfitNote <- function(fit, b) {
   if (!isTRUE(fit$misfit > .bootMisfitMax)) return(character(0))
   sprintf(paste0(
     "the replicates' log ratios are not close to a quadratic in their ",
     "estimate: the fit leaves a residual SD of %s against their Monte ",
     "Carlo noise of about %s (%s%% of their variance beyond both), taken ",
-    "as noise in the quantile; a larger 'nFit' checks it"),
+    "as noise in the quantile; %s"),
     format(fit$residualSD, digits = 3), format(fit$noiseSD, digits = 3),
-    format(100 * fit$misfit, digits = 2))
+    format(100 * fit$misfit, digits = 2), .moreFitText(b))
+}
+
+# What checks a fit that misses: more replicates simulated (nFit), or,
+# where every reference drawn is simulated already (nFit = nBoot), more of
+# both; and more runs per replicate where their noise is what the fit sees.
+.moreFitText <- function(b) {
+  if (b$nFit < b$nBoot) {
+    sprintf("a larger 'nFit' (now %d of the nBoot = %d references) checks it", b$nFit, b$nBoot)
+  } else {
+    sprintf("every reference drawn is simulated already (nFit = nBoot = %d): a larger 'nBoot' and 'nFit' check it", b$nBoot)
+  }
 }

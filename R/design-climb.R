@@ -46,7 +46,8 @@
 # returns them in the types the search uses.
 .hSearchSetup <- function(k, p0, arl0 = 370, nRep = 10000, Lh = 0, Uh = NULL,
                           tol = NULL, maxProbes = 50, n = 1, within = NULL,
-                          alpha = NULL, arl0Given = TRUE, maxRL = .runCap) {
+                          alpha = NULL, arl0Given = TRUE, maxRL = .runCap,
+                          capArg = TRUE) {
   k <- .checkNumber(k, "k", lower = 0)
   # The categories keep p0's names (model-names.R); the runs take plain doubles.
   if (!.isMix(p0) && !.isSchedule(p0)) {
@@ -61,6 +62,15 @@
   maxRL <- .checkMaxRL(maxRL)
   alarm <- !is.null(within) || !is.null(alpha)
   if (!alarm) {
+    # A target at or past the runs' cap cannot be estimated: say which cap,
+    # and whether this call can raise it.
+    if (is.numeric(arl0) && length(arl0) == 1L && is.finite(arl0) && arl0 >= maxRL) {
+      stop(sprintf(paste0("'arl0' must be a single finite number > 1 and < %s, the ",
+                          "runs' cap maxRL (an ARL that large cannot be estimated from ",
+                          "runs cut there); got %s%s"), format(maxRL), format(arl0),
+                   if (capArg) ": give a larger 'maxRL'" else
+                     "; this design runs at that cap"), call. = FALSE)
+    }
     arl0 <- .checkNumber(arl0, "arl0", lower = 1, upper = maxRL,
                         lowerInclusive = FALSE, upperInclusive = FALSE)
   }
@@ -234,12 +244,21 @@
                          format(s$arl0), why))
   }
   if (is.na(inv$below) && at(s$Lh) > s$arl0 * (1 + s$tol)) {
+    # Where most runs reach the cap already at the lowest limit, the chart
+    # barely signals with this k: no larger target can be designed (it is
+    # capped too), only a smaller allowance helps.
+    low <- .curveAt(main, s$Lh)
+    capped <- s$Lh == 0 && isTRUE(low$capped > low$runs / 2)
     .unreachable(sprintf(paste0(
       "the target arl0 = %s cannot be reached: the in-control ARL at %s is ",
       "already %s; %s"), format(s$arl0),
       if (s$Lh == 0) "h = 0" else sprintf("Lh = %s", format(s$Lh, digits = 7)),
       format(at(s$Lh), digits = 6),
-      if (s$Lh == 0) "choose a larger 'arl0' or a smaller 'k'" else
+      if (capped) {
+        sprintf(paste0("%d of %d runs reach the cap of %d observations there without a ",
+                       "signal: with k = %s the chart barely signals, so choose a smaller 'k'"),
+                low$capped, low$runs, .capOf(s), format(s$k, digits = 6))
+      } else if (s$Lh == 0) "choose a larger 'arl0' or a smaller 'k'" else
         "choose a smaller 'Lh'"), atStart = TRUE)
   }
   # Noise just below a jump past the target: more runs decide between the
@@ -323,6 +342,20 @@
   j <- inv$piece
   # Where the search starts already (a large 'Lh'), the start is to blame.
   atStart <- s$Lh > 0 && inv$h <= s$Lh
+  # Where the ARL at h = 0 is above the target already, capped runs and
+  # all, no target this low and no cap can be met: the chart barely
+  # signals with this allowance. (Still an unreachable target to the
+  # bootstrap, as before: only the words differ.)
+  j0 <- .pieceAt(curve, 0)
+  if (s$Lh == 0 && isTRUE(curve$ARL[j0] > s$arl0) && isTRUE(curve$capped[j0] > 0L)) {
+    .unreachable(sprintf(paste0(
+      "the target arl0 = %s cannot be reached: already at h = 0 the in-control ARL ",
+      "is at least %s (%d of %s%d runs reach the cap of %d observations without a ",
+      "signal): with k = %s the chart barely signals, so choose a smaller 'k'"),
+      format(s$arl0), format(curve$ARL[j0], digits = 6), curve$capped[j0],
+      if (first) "the first " else "", curve$runs[j0], .capOf(s),
+      format(s$k, digits = 6)))
+  }
   .unreachable(sprintf(paste0(
     "the target arl0 = %s cannot be reached: at %s already %d of %s%d ",
     "runs reach the cap of %d observations (ARL estimate %s), so an ARL ",

@@ -7,7 +7,10 @@
 .hDesign <- function(d, search, cl, progress) {
   s <- do.call(.hSearchSetup, c(search, list(
     p0 = d$p0, n = d$n, within = d$within, alpha = d$alpha,
-    arl0 = d$arl0, arl0Given = d$arl0Given, maxRL = d$maxRL)))
+    arl0 = d$arl0, arl0Given = d$arl0Given, maxRL = d$maxRL,
+    # whether this call can raise the cap (a design from a reference or a
+    # risk model runs at the default one)
+    capArg = d$source == "given")))
   progress <- .checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
   posterior <- identical(d$replicates, "posterior")

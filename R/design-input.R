@@ -107,9 +107,9 @@
 # The estimator a design uses: method = "auto" is whole runs for every
 # design for now. This is the one place that picks it: the cycles estimator
 # plugs in here (and in the designs that read d$estimator).
-.estimator <- function(method, d) {
+.estimator <- function(method, d = NULL) {
   if (is.null(method)) method <- "auto"
-  if (is.character(method) && length(method) > 1L) method <- method[1L]
+  if (identical(method, c("auto", "runs", "cycles"))) method <- "auto"   # the default
   if (!is.character(method) || length(method) != 1L ||
       !method %in% c("auto", "runs", "cycles")) {
     .refuse("method", "be one of \"auto\", \"runs\" or \"cycles\"", method)
@@ -174,7 +174,7 @@
   d$boot <- .riskBootSetup(v$coverage, if (g[["nBoot"]]) v$nBoot else .riskBoot,
                            v$nRepBoot)
   d$n <- .checkWhole(v$n, "n", lower = 1, upper = .Machine$integer.max)
-  P <- .riskProfiles(v$model, v$model$fit(v$model$data))
+  P <- .riskFit(v$model)
   mix <- .mixDesign(P, v$p1, v$model$weights, d$n)
   d[c("p0", "p1")] <- list(mix$p0, mix$p1)
   d$risk <- list(model = v$model, P = P, boot = d$boot)

@@ -329,7 +329,8 @@
   setups <- lapply(kValues, function(k) {
     do.call(.hSearchSetup, c(list(k = k, p0 = d$p0, arl0 = arl0, nRep = nRep,
                                   n = n, within = d$within, alpha = d$alpha,
-                                  arl0Given = d$arl0Given, maxRL = maxRL), search))
+                                  arl0Given = d$arl0Given, maxRL = maxRL,
+                                  capArg = d$source == "given"), search))
   })
   if (d$target == "alarm") arl0 <- setups[[1L]]$arl0
   if (delay == "steady" && !tauGiven) tau <- .steadyTaus(arl0)

@@ -43,25 +43,36 @@
 # The bootstrap's refits: nBoot resamples of the reference cases' rows,
 # each refitted and its profiles of the chart's cases predicted (a list of
 # M x d matrices). A resample whose profiles give no chart (a probability
-# 0, or one under which the allowance k never lets the chart signal) is
-# drawn again, as another reference would have been needed; redrawn counts
-# how often.
+# 0, or one under which the allowance k never lets the chart signal), or
+# whose refit lost a category (too rare to be drawn, its column missing
+# from the predictions), is drawn again, as another reference would have
+# been needed; redrawn counts how often, lost the refits of the latter
+# kind. An error in the user's fit or predict is raised again with the
+# refit it happened in.
 .riskRefits <- function(model, s, P, nBoot) {
   N <- nrow(model$data)
   redrawn <- 0L
+  lost <- 0L
   profiles <- vector("list", nBoot)
   for (i in seq_len(nBoot)) {
     for (round in 1:1000) {
       rows <- sample.int(N, N, replace = TRUE)
-      Pb <- .riskProfiles(model, model$fit(model$data[rows, , drop = FALSE]),
-                          "a refit on resampled reference cases")
-      if (!identical(dim(Pb), dim(P))) {
-        stop(sprintf(paste0(
-          "'predict' returned %d categories for a refit on resampled ",
-          "reference cases and %d for the fit to all of them: a category ",
-          "missing from the resampled cases, say; the model's categories ",
-          "must not depend on the cases it is fitted to"), ncol(Pb), ncol(P)),
-          call. = FALSE)
+      what <- sprintf("refit %d of %d (on resampled reference cases)", i, nBoot)
+      fitted <- .riskCall(model$fit(model$data[rows, , drop = FALSE]), "fit", what)
+      Pb <- .riskRefitProfiles(model, .riskCall(model$predict(fitted, model$cases),
+                                                "predict", what), P, what)
+      if (is.null(Pb)) {
+        lost <- lost + 1L
+        redrawn <- redrawn + 1L
+        # A refit that never keeps every category is not a rare one lost.
+        if (lost == redrawn && lost >= 50L && i == 1L) {
+          stop(sprintf(paste0(
+            "'predict' returned fewer categories than the fit to all reference ",
+            "cases (%d: %s) for each of the first %d refits on resampled cases; ",
+            "the model's categories must not depend on the cases it is fitted to"),
+            ncol(P), .catList(colnames(P)), lost), call. = FALSE)
+        }
+        next
       }
       low <- min(Pb)
       if (low > 0 && s$k < s$n * (1 - low) / low) break
@@ -75,7 +86,41 @@
     }
     profiles[[i]] <- Pb
   }
-  list(profiles = profiles, redrawn = redrawn)
+  list(profiles = profiles, redrawn = redrawn, lost = lost)
+}
+
+# A refit's predictions checked against the fit's P (M x d): NULL where
+# they lost a category (fewer columns, as a vector for a model left with
+# two, or named columns among P's), else the matrix, its named columns put
+# in P's order. Anything else wrong stops (.riskProfiles()).
+.riskRefitProfiles <- function(model, Pb, P, what) {
+  M <- nrow(P); d <- ncol(P)
+  cats <- colnames(P)
+  if (is.data.frame(Pb)) Pb <- as.matrix(Pb)
+  given <- if (is.matrix(Pb)) colnames(Pb)
+  fewer <- (d > 2L && is.numeric(Pb) && is.null(dim(Pb)) && length(Pb) == M && M > 1L) ||
+    (is.matrix(Pb) && ncol(Pb) < d &&
+       (is.null(given) || is.null(cats) || all(given %in% cats)))
+  if (fewer) return(NULL)
+  Pb <- .riskProfiles(model, NULL, what, predicted = Pb)
+  if (!identical(dim(Pb), dim(P))) {
+    stop(sprintf(paste0(
+      "'predict' returned %d categories for %s and %d for the fit to all ",
+      "reference cases; the model's categories must not depend on the cases ",
+      "it is fitted to"), ncol(Pb), what, d), call. = FALSE)
+  }
+  given <- colnames(Pb)
+  if (!is.null(cats) && !is.null(given) && !identical(given, cats)) {
+    if (!setequal(given, cats)) {
+      stop(sprintf(paste0(
+        "'predict' named its columns %s for %s but %s for the fit to all ",
+        "reference cases; the model's categories must not depend on the ",
+        "cases it is fitted to"), .catList(given), what, .catList(cats)),
+        call. = FALSE)
+    }
+    Pb <- Pb[, cats, drop = FALSE]
+  }
+  Pb
 }
 
 # The adjusted design for a checked search s (at the case mix of the fit's
@@ -107,8 +152,16 @@
   est <- list(p0 = s$p0, m = nrow(model$data), counts = NULL, pseudo = 0)
   res <- .adjustedResult(plug, state$runs, s, est, b, boot, drawn$redrawn,
                          update, list(ratio = ratio, fit = fit), 0L)
+  if (drawn$lost > 0L) {
+    res$messages <- c(res$messages, sprintf(paste0(
+      "%d refits on resampled reference cases lost a category (it was too ",
+      "rare to be drawn, and the predictions had fewer than %d columns): those ",
+      "resamples were drawn again, counted among the %d drawn again; a ",
+      "category that rare makes the bootstrap's guarantee fragile"),
+      drawn$lost, ncol(P), drawn$redrawn))
+  }
   .newResult("dorvikRiskSearch", c(unclass(res), list(
-    riskModel = TRUE, cases = nrow(model$cases), profiles = P)),
+    riskModel = TRUE, cases = nrow(model$cases), profiles = P, lostBoot = drawn$lost)),
     on = class(res))
 }
 

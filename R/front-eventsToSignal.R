@@ -9,6 +9,7 @@ eventsToSignal <- function(chart, at = NULL) {
   if (!inherits(chart, "dorvikCusum")) {
     .refuse("chart", "be a chart on data, a result of catCusum()", chart)
   }
+  .checkChart(chart, "chart")
   nT <- length(chart$statistic)
   if (is.null(at)) {
     at <- seq_len(nT)
@@ -41,5 +42,6 @@ eventsToSignal <- function(chart, at = NULL) {
 .eventsLast <- function(chart) {
   nT <- length(chart$statistic)
   if (!nT || is.na(chart$statistic[nT])) return(NULL)
+  .checkChart(chart, "object")
   list(point = nT, events = .eventsAt(chart, nT)[1L, ])
 }

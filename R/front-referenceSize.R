@@ -16,12 +16,14 @@
 
 referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000,
                           tau = 0, n = 1, nSamples = 100, coverage = 0.9,
-                          nBoot = 200, nRepBoot = 1000, pseudo = 0, cl = NULL,
+                          nBoot = 200, nRepBoot = 1000, pseudo = 0,
+                          method = c("auto", "runs", "cycles"), cl = NULL,
                           progress = dorvikProgress()) {
   if (missing(p0)) stop("'p0' is missing: give the planning in-control probabilities", call. = FALSE)
   .p0Kind("referenceSize", p0, target = "arl0")    # a planning p0 only
+  .estimator(method)    # the designs' estimator (design-input.R): whole runs
   p0Names <- names(p0)
-  s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n)
+  s <- .hSearchSetup(k = k, p0 = p0, arl0 = arl0, nRep = nRep, n = n, capArg = FALSE)
   if (missing(m)) stop("'m' is missing: give one or more reference sizes", call. = FALSE)
   m <- .checkNumbers(m, "m", lower = 1)
   if (any(m != round(m)) || any(m > .Machine$integer.max)) {
@@ -43,6 +45,15 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000,
   nSamples <- .checkWhole(nSamples, "nSamples", lower = 10, upper = 1e6)
   b <- .bootSetup(coverage, nBoot, nRepBoot)
   pseudo <- .checkNumber(pseudo, "pseudo", lower = 0)
+  # Without a pseudo-count a reference needs every category seen: fewer
+  # observations than categories never give a chart.
+  if (pseudo == 0 && m[1L] < length(s$p0)) {
+    stop(sprintf(paste0(
+      "'m' must be at least the %d categories with pseudo = 0: a reference of ",
+      "fewer observations always leaves a category empty and gives no chart; ",
+      "got m = %s (give 'pseudo', such as 0.5, to chart from such references)"),
+      length(s$p0), format(m[1L])), call. = FALSE)
+  }
   progress <- .checkFlag(progress, "progress")
   if (!is.null(cl)) .checkCluster(cl)
 
@@ -70,12 +81,46 @@ referenceSize <- function(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000,
   }
   references <- do.call(rbind, references)
   colnames(references) <- if (is.null(p0Names)) seq_along(s$p0) else p0Names
+  .warnNoChart(do.call(rbind, samples), nSamples, pseudo)
   .newResult("dorvikReferenceSize", list(
     table = do.call(rbind, rows), samples = do.call(rbind, samples),
     references = references, k = s$k, p0 = stats::setNames(s$p0, p0Names),
     p1 = p1, tau = tau, arl0 = s$arl0, n = s$n, coverage = b$coverage,
     nBoot = b$nBoot, nRep = s$nRep, nRepBoot = b$nRepBoot,
     nSamples = nSamples, pseudo = pseudo))
+}
+
+# References that give no chart (an empty category, a k too large for
+# the estimate, no limit) leave the figures of their size to those that
+# do, which lie closer to p0: said once for all such sizes.
+.warnNoChart <- function(samples, nSamples, pseudo) {
+  sizes <- unique(samples$m)
+  lines <- character(0)
+  for (mm in sizes) {
+    why <- samples$refused[samples$m == mm]
+    why <- why[!is.na(why)]
+    if (!length(why)) next
+    tab <- table(why)
+    lines <- c(lines, sprintf("m = %s: %d of %d (%s)", format(mm), length(why), nSamples,
+                              paste(sprintf("%d %s", as.vector(tab), .noChartWords(names(tab))),
+                                    collapse = ", ")))
+  }
+  if (!length(lines)) return(invisible())
+  warning(sprintf(paste0(
+    "some references give no chart, and the figures of their size are over ",
+    "those that do, which lie closer to p0 than such a reference does: %s%s"),
+    paste(lines, collapse = "; "),
+    if (pseudo == 0) "; give 'pseudo' (such as 0.5) to chart from every reference, or larger sizes" else
+      "; try larger sizes"), call. = FALSE)
+}
+
+.noChartWords <- function(why) {
+  words <- c("empty category" = "with an empty category",
+             "k too large" = "whose estimate makes k too large",
+             "no limit" = "whose estimate gives no limit",
+             "no adjusted limit" = "whose estimate gives no adjusted limit")
+  out <- words[why]
+  ifelse(is.na(out), why, out)
 }
 
 # The progress of size i (step i of the bar): design, a bar for the

@@ -119,11 +119,16 @@ pRunLength <- function(x, within, h = NULL, level = 0.95, m) {
   z <- stats::qnorm(1 - (1 - level) / 2)
   rows <- lapply(.distributions(x, h), function(d) {
     n <- length(d$lengths)
-    hits <- vapply(within, function(w) sum(d$lengths <= w), 0)
+    # A run at the cap did not signal (by then): it counts as no signal in
+    # every window, so that from the cap on P is only a lower bound (atCap),
+    # whose interval reaches up to every capped run signalling.
+    hits <- vapply(within, function(w) sum(d$lengths <= w & d$lengths < d$cappedAt), 0)
+    atCap <- within >= d$cappedAt & d$capped > 0
     p <- hits / n
     ci <- .wilson(hits, n, z)
+    upper <- ifelse(atCap, .wilson(hits + d$capped, n, z)$upper, ci$upper)
     data.frame(h = d$h, within = within, P = p, SE = sqrt(p * (1 - p) / n),
-               lower = ci$lower, upper = ci$upper, runs = n)
+               lower = ci$lower, upper = upper, runs = n, atCap = atCap)
   })
   do.call(rbind, rows)
 }

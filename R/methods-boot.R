@@ -32,12 +32,19 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
     cat(sprintf("Limit adjusted for p0 estimated from m = %s reference observations%s:\n",
                 format(x$m), if (x$pseudo > 0) sprintf(" (pseudo-count %s)", format(x$pseudo)) else ""))
   }
-  cat(sprintf("  adjusted h = %s, in-control ARL %s (SE %s) at the estimate\n",
-              format(x$h, digits = 6), format(x$arl0, digits = 5), format(x$SE, digits = 3)))
-  cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at the estimate\n",
+  where <- if (inherits(x, "dorvikRiskSearch")) "the fit" else "the estimate"
+  cat(sprintf("  adjusted h = %s, in-control ARL %s (SE %s) at %s\n",
+              format(x$h, digits = 6), format(x$arl0, digits = 5), format(x$SE, digits = 3),
+              where))
+  cat(sprintf("  plug-in  h = %s, in-control ARL %s (SE %s) at %s\n",
               format(x$hPlugin, digits = 6), format(x$arl0Plugin, digits = 5),
-              format(x$SEPlugin, digits = 3)))
+              format(x$SEPlugin, digits = 3), where))
   if (!inherits(x, "dorvikAlarmSearch")) {
+    # What the adjusted h must give at the estimate (it gives the ARL above,
+    # at or over it).
+    cat(sprintf("  raised target at %s: %s (the target %s x the ratio %s below)\n",
+                where, format(x$target * max(1, x$ratio), digits = 5), format(x$target),
+                format(max(1, x$ratio), digits = 3)))
     cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
                 format(x$target), format(x$coverage)))
   } else {
@@ -69,7 +76,11 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
                 format(x$fit$R2, digits = 3), format(x$fit$residualSD, digits = 2),
                 format(x$fit$noiseSD, digits = 2)))
   }
-  extra <- c(if (x$redrawnBoot > 0L) sprintf("%d drawn again (no chart from them)", x$redrawnBoot),
+  lost <- if (is.null(x$lostBoot)) 0L else x$lostBoot
+  extra <- c(if (x$redrawnBoot > 0L) {
+               sprintf("%d drawn again (no chart from them%s)", x$redrawnBoot,
+                       if (lost > 0L) sprintf("; %d of them refits that lost a category", lost) else "")
+             },
              if (x$emptyBoot > 0L) sprintf("%d with an empty category", x$emptyBoot),
              if (any(!x$boot$reached)) sprintf("%d that cannot reach the target",
                                                sum(!x$boot$reached)))
@@ -86,7 +97,9 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
   # Both panels' titles, and their axis titles, at one size: the largest
   # at which the longest fits its panel (the right panel's axis title in
   # two lines where one is too long).
-  right <- list(main = "Bootstrap replicates",
+  # (draws of p0 from its posterior in place of bootstrap references: so named)
+  posterior <- inherits(x, "dorvikPosteriorSearch")
+  right <- list(main = if (posterior) "Posterior draws of p0" else "Bootstrap replicates",
                 xlab = "in-control ARL needed at the estimate (log scale)")
   # (room: what .fitTitle() leaves a title centred on a plotting region
   # whose left margin is wider than its right)
@@ -105,11 +118,15 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
   share <- seq_along(need) / (if (is.null(fitted)) nrow(x$boot) else length(need))
   raised <- x$target * max(1, x$ratio)
   xlim <- range(need, own, x$target, raised)
-  labels <- c(if (is.null(fitted)) sprintf("%d replicates (ECDF, rug)", nrow(x$boot)) else
+  labels <- c(if (is.null(fitted)) sprintf("%d %s (ECDF, rug)", nrow(x$boot),
+                                           if (posterior) "draws" else "replicates") else
                 c(sprintf("%d references, fitted (ECDF)", length(need)),
                   sprintf("%d simulated (rug)", nrow(x$boot))),
               sprintf("coverage %s", format(x$coverage)),
-              sprintf("adjusted: ARL %s at the estimate", format(raised, digits = 4)),
+              # What the adjusted h must give at the estimate, not what it
+              # gives (the left panel's ARL at h, at or above it).
+              sprintf("raised target %s (%s x %s)", format(raised, digits = 4),
+                      format(x$target), format(max(1, x$ratio), digits = 3)),
               sprintf("plug-in: the target %s", format(x$target)))
   rug <- !is.null(fitted)
   col <- c("black", if (rug) "grey50", "red", "blue", "grey20")
@@ -138,7 +155,7 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
   mar <- par("mar")
   par(mar = c(mar[1L], 4.6, top3, mar[4L]), las = 1)
   plot(xlim, c(0, 1), type = "n", log = "x", xaxt = "n", xlab = "",
-       ylab = "cumulative share of replicates", main = "")
+       ylab = if (posterior) "cumulative share of draws" else "cumulative share of replicates", main = "")
   .fitTitle(main = right$main, xlab = right$xlab, line = top3 - 1.4)
   .logAxis(10^par("usr")[1:2])
   lines(c(xlim[1L], rep(need, each = 2L)),

@@ -12,6 +12,12 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
                 "they are (call catCusum() for another chart)"), call. = FALSE)
   }
   if (missing(newdata) || is.null(newdata)) .refuse("newdata", "be given", NULL)
+  if (is.null(object$state)) {
+    stop(paste0("'object' holds no state to continue from (made by an older ",
+                "version of dorvik); run catCusum() on all the data once"),
+         call. = FALSE)
+  }
+  .checkChart(object, "object", state = TRUE)
   varying <- is.matrix(object$p0)
   # A chart on a design's schedule takes the schedule's next rows.
   scheduled <- varying && !is.null(object$schedule)
@@ -28,11 +34,6 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
     stop(paste0("the chart's p0 stays as it is; 'p0' is taken only by a ",
                 "risk-adjusted chart (made with a matrix 'p0')"), call. = FALSE)
   }
-  if (is.null(object$state)) {
-    stop(paste0("'object' holds no state to continue from (made by an older ",
-                "version of dorvik); run catCusum() on all the data once"),
-         call. = FALSE)
-  }
   cats <- object$categories
   # The rule of catCusum(): a factor's levels are the chart's categories,
   # in any order, none missing and none more.
@@ -40,6 +41,19 @@ update.dorvikCusum <- function(object, newdata, p0 = NULL, ...) {
       !(setequal(levels(newdata), cats) && nlevels(newdata) == length(cats))) {
     stop(sprintf("the levels of 'newdata' (%s) do not match the chart's categories (%s)",
                  .catList(levels(newdata)), .catList(cats)), call. = FALSE)
+  }
+  .checkLabelFrame(newdata, "newdata")
+  # Counts whose columns are named are read by name, as catCusum() reads
+  # them: the chart's categories in its order, none other.
+  if (.isCounts(newdata) && !is.null(colnames(newdata)) &&
+      !identical(as.character(colnames(newdata)), cats)) {
+    given <- as.character(colnames(newdata))
+    stop(sprintf(paste0("the column names of 'newdata' (%s) do not match the chart's ",
+                        "categories (%s)%s"), .catList(given), .catList(cats),
+                 if (setequal(given, cats) && length(given) == length(cats)) {
+                   sprintf("; put its columns in the chart's order: newdata[, c(%s)]",
+                           paste(dQuote(cats, FALSE), collapse = ", "))
+                 } else ""), call. = FALSE)
   }
   if (stats::is.ts(newdata)) .checkContinuing(object, newdata)
   data <- .categorise(newdata, "newdata", cats, object$breaks)

@@ -11,20 +11,52 @@ print.dorvikGuarantee <- function(x, digits = 4L, ...) {
   a <- x$arl0
   cat(sprintf("  in-control ARL at the estimate (plug-in): %s (SE %s)\n",
               f(a[["estimate"]]), format(x$SE, digits = 3)))
-  cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
-              f(a[["bound"]]), format(x$coverage)))
-  cat(sprintf("  two-sided %s interval for the true in-control ARL: %s to %s\n",
-              pct, f(a[["lower"]]), f(a[["upper"]])))
+  # A bound of 1 (an ARL is at least 1, a probability at most 1) says
+  # nothing; the print says so rather than quote it as a guarantee.
+  if (isTRUE(a[["bound"]] <= 1)) {
+    .guaranteeLine(sprintf(paste0(
+      "no lower bound above 1 for the true in-control ARL with probability ",
+      "about %s: the bound is 1, so it says nothing"), format(x$coverage)))
+  } else {
+    cat(sprintf("  true in-control ARL >= %s with probability about %s over the reference\n",
+                f(a[["bound"]]), format(x$coverage)))
+  }
+  .guaranteeLine(sprintf("two-sided %s interval for the true in-control ARL: %s to %s%s",
+                         pct, f(a[["lower"]]), f(a[["upper"]]),
+                         .heldText(x$heldInterval)))
   if (!is.null(x$within)) {
     p <- x$falseAlarm
     cat(sprintf("  P(RL <= %d) at the estimate (plug-in): %s (SE %s)\n", x$within,
                 f(p[["estimate"]]), format(x$SEFalseAlarm, digits = 3)))
-    cat(sprintf("  true P(RL <= %d) <= %s with probability about %s over the reference\n",
-                x$within, f(p[["bound"]]), format(x$coverage)))
-    cat(sprintf("  two-sided %s interval for the true P(RL <= %d): %s to %s\n",
-                pct, x$within, f(p[["lower"]]), f(p[["upper"]])))
+    if (identical(f(p[["bound"]]), "1")) {
+      .guaranteeLine(sprintf(paste0(
+        "no upper bound below 1 for the true P(RL <= %d) with probability ",
+        "about %s: the bound is 1 to %d digits, so it says nothing"),
+        x$within, format(x$coverage), digits))
+    } else {
+      cat(sprintf("  true P(RL <= %d) <= %s with probability about %s over the reference\n",
+                  x$within, f(p[["bound"]]), format(x$coverage)))
+    }
+    .guaranteeLine(sprintf("two-sided %s interval for the true P(RL <= %d): %s to %s%s",
+                           pct, x$within, f(p[["lower"]]), f(p[["upper"]]),
+                           .heldText(x$heldIntervalFalseAlarm)))
   }
   invisible(x)
+}
+
+# A line of the guarantee's print, wrapped under its indent.
+.guaranteeLine <- function(text) {
+  writeLines(strwrap(text, width = getOption("width"), indent = 2L, exdent = 4L))
+}
+
+# Which end of a two-sided interval was moved to the one-sided bound (the
+# interval's own replicates put it on the bound's far side): said, so that
+# an end equal to the bound is not read as a reading of its own.
+.heldText <- function(held) {
+  if (is.null(held) || !any(held)) return("")
+  said <- c(if (held[["lower"]]) "its lower end lowered to the one-sided bound: the interval's own replicates put it higher",
+            if (held[["upper"]]) "its upper end raised to the one-sided bound: the interval's own replicates put it lower")
+  paste0(" (", paste(said, collapse = "; "), ")")
 }
 
 summary.dorvikGuarantee <- function(object, ...) {

@@ -39,7 +39,7 @@ predict.dorvikCurve <- function(object, h, level = 0.95, ...) {
 # weights, or cases merged into one profile) or equally, as its print says.
 .mixWeighting <- function(p0) {
   if (!.isMix(p0)) return("")
-  if (is.null(p0$weights)) ", equally weighted" else ", weighted"
+  paste0(", ", .mixWeightWords(p0))
 }
 
 # A grid of n values of h across the curve, with the curve's values there.
@@ -76,10 +76,15 @@ summary.dorvikCurve <- function(object, points = 11L, ...) {
   points <- .checkWhole(points, "points", lower = 2, upper = 10000)
   steps <- which(object$atom & object$h <= object$hMax)
   firstOf <- steps[!duplicated(object$cluster[steps])]
-  jumps <- data.frame(h = object$h[firstOf],
-                      below = object$ARL[pmax(firstOf - 1L, 1L)],
-                      above = object$ARL[vapply(firstOf, function(j)
-                        max(which(object$cluster == object$cluster[j])), 1L)])
+  below <- pmax(firstOf - 1L, 1L)
+  above <- vapply(firstOf, function(j) max(which(object$cluster == object$cluster[j])), 1L)
+  jumps <- if (.isSchedule(object$p0)) {
+    # On a schedule a step moves the false-alarm probability within it.
+    P <- 1 - object$capped / object$runs
+    data.frame(h = object$h[firstOf], Pbelow = P[below], Pabove = P[above])
+  } else {
+    data.frame(h = object$h[firstOf], below = object$ARL[below], above = object$ARL[above])
+  }
   .newResult("summary.dorvikCurve", list(header = .curveHeader(object), table = .curveTable(object, points),
                  steps = jumps, pieces = sum(object$h <= object$hMax)))
 }
@@ -102,7 +107,13 @@ print.summary.dorvikCurve <- function(x, digits = 4L, ...) {
   if (nrow(x$steps) > 0L) {
     cat(sprintf(paste0("True steps (levels of the statistic taken by at least ",
                        "%d runs): %d; the largest:\n"), .atomRuns, nrow(x$steps)))
-    big <- x$steps[order(x$steps$above / x$steps$below, decreasing = TRUE), ]
+    if (is.null(x$steps$Pbelow)) {
+      big <- x$steps[order(x$steps$above / x$steps$below, decreasing = TRUE), ]
+    } else {
+      # P(RL <= T) on each side, the largest drops first.
+      big <- x$steps[order(x$steps$Pbelow - x$steps$Pabove, decreasing = TRUE), ]
+      names(big)[2:3] <- paste(names(x$table)[2L], c("below", "above"))
+    }
     print(utils::head(big, 5L), digits = digits, row.names = FALSE)
   } else {
     cat("No true steps: every jump of the estimate moves single runs.\n")

@@ -53,9 +53,18 @@ print.dorvikReferenceSize <- function(x, digits = 3, ...) {
 .referenceSentence <- function(r, x) {
   f <- function(v) format(signif(v, 3), big.mark = ",")
   pct <- function(v) format(round(100 * v))
+  if (r$charts == 0L) {
+    return(sprintf(paste0("With m = %s, none of the %d references gives a chart ",
+                          "(see the warning, or x$samples$refused): no figures for that size."),
+                   format(r$m), x$nSamples))
+  }
+  few <- if (r$charts < x$nSamples) {
+    sprintf(" (of the %d references that give a chart; %d do not)", r$charts,
+            x$nSamples - r$charts)
+  } else ""
   plug <- sprintf(paste0(
-    "With m = %s, 10%% of plug-in charts have ARL0 below %s, and %s%% are ",
-    "more than 10%% below the target %s"), format(r$m), f(r$q10),
+    "With m = %s%s, 10%% of plug-in charts have ARL0 below %s, and %s%% are ",
+    "more than 10%% below the target %s"), format(r$m), few, f(r$q10),
     pct(r$below90), format(x$arl0))
   adj <- sprintf(paste0(
     "; adjusted charts (ARL at the estimate %s times the target) reach it ",
@@ -155,9 +164,13 @@ as.data.frame.dorvikReferenceSize <- function(x, row.names = NULL, optional = FA
 # reach the target at the stated coverage, size by size.
 summary.dorvikReferenceSize <- function(object, ...) {
   tab <- object$table
-  enough <- which(tab$below90 <= 0.1)
+  # A reference that gives no chart counts against its size as a chart far
+  # below the target does.
+  noChart <- 1 - tab$charts / object$nSamples
+  failing <- noChart + (1 - noChart) * ifelse(is.na(tab$below90), 0, tab$below90)
+  enough <- which(failing <= 0.1)
   .newResult("summary.dorvikReferenceSize", list(
-    sizes = data.frame(m = tab$m, pluginBelow90 = tab$below90,
+    sizes = data.frame(m = tab$m, noChart = noChart, pluginBelow90 = tab$below90,
                        adjustedCovered = tab$covered, ratio = tab$ratio,
                        hPlugin = tab$hPlugin, hAdjusted = tab$hAdjusted),
     plugInEnough = if (length(enough)) tab$m[enough[1L]] else NA_real_,
@@ -170,13 +183,14 @@ print.summary.dorvikReferenceSize <- function(x, digits = 3L, ...) {
               format(x$k), x$d, format(x$arl0)))
   .writeNote(if (is.na(x$plugInEnough)) {
     sprintf(paste0("At none of the sizes tried are the plug-in limits good ",
-                   "enough (at most 10%% of charts more than 10%% below the ",
-                   "target): use the adjusted limit (hSearch(reference = )), ",
-                   "or a larger reference than %s"), format(max(x$sizes$m)))
+                   "enough (at most 10%% of references without a chart or with ",
+                   "one more than 10%% below the target): use the adjusted ",
+                   "limit (hSearch(reference = )), or a larger reference than %s"),
+            format(max(x$sizes$m)))
   } else {
     sprintf(paste0("From m = %s on, the plug-in limit is good enough: at most ",
-                   "10%% of charts fall more than 10%% below the target"),
-            format(x$plugInEnough))
+                   "10%% of references give no chart or one more than 10%% below ",
+                   "the target"), format(x$plugInEnough))
   })
   cat("\n")
   print(format(x$sizes, digits = digits), row.names = FALSE)

@@ -5,6 +5,7 @@
 # result's fields.
 print.dorvikHSearch <- function(x, ...) {
   .hSearchReport(x)
+  .alarmAchievedLine(x)
   .searchSE(c(arl0 = x$SE), x$history$SE)
   .writeStep(x)
   if (inherits(x, "dorvikAlarmSearch") && !.stoppedEarly(x)) .writeNote(.arl0LowerNote(x$within))
@@ -34,6 +35,7 @@ print.dorvikKSearch <- function(x, ...) {
     .searchSE(c(arl0 = x$SE0, arl1 = x$SE1),
               data.frame(k = hist$k, SE0 = hist$SE0, SE1 = hist$SE1))
   }
+  .alarmAchievedLine(x)
   if (isTRUE(x$fresh)) .writeNote(.kFreshNote(x))
   if (!is.null(x$within)) .writeNote(.arl0LowerNote(x$within))
   if (inherits(x, "dorvikAdjustedKSearch")) .writeNote(.kAdjustedNote(x))
@@ -45,6 +47,44 @@ print.dorvikKSearch <- function(x, ...) {
       .andList(format(hist$k, digits = 4))))
   }
   invisible(x)
+}
+
+# What a false-alarm design achieved, beside its target: P(RL <= within)
+# at the h returned, with its SE (the report's arl0 is only a lower bound
+# of the ARL there). A kSearch's from the fresh runs of the allowance
+# picked where it has them, else from its row of the history. Nothing for
+# an ARL design, nor where no h was found; an adjusted design says it in
+# its own lines.
+.alarmAchievedLine <- function(x) {
+  if (is.null(x$within) || is.null(x$alpha) || !is.finite(x$h)) return(invisible())
+  if (inherits(x, "dorvikKSearch")) {
+    if (isTRUE(x$fresh) && !is.null(x$search$falseAlarm)) {
+      p <- x$search$falseAlarm; se <- x$search$falseAlarmSE
+    } else {
+      p <- x$history$falseAlarm[match(x$k, x$history$k)]
+      se <- sqrt(p * (1 - p) / x$nRep)
+    }
+  } else {
+    p <- x$falseAlarm; se <- x$falseAlarmSE
+  }
+  if (is.null(p) || !is.finite(p)) return(invisible())
+  if (inherits(x, "dorvikAdjustedKSearch")) {
+    # At the estimate the adjusted limit meets a lowered target, so that the
+    # true probability meets alpha at the coverage.
+    lowered <- x$search$alphaAdjusted
+    .writeNote(sprintf(paste0("Achieved at the estimate: P(RL <= %d) = %s (SE %s) at h = %s%s; ",
+                              "alpha = %s is the target of the true probability."),
+                       x$within, format(p, digits = 4), format(se, digits = 3),
+                       format(x$h, digits = 6),
+                       if (is.null(lowered)) "" else
+                         sprintf(", against the target lowered to %s there", format(lowered, digits = 3)),
+                       format(x$alpha)))
+  } else {
+    .writeNote(sprintf("Achieved: P(RL <= %d) = %s (SE %s) at h = %s, against alpha = %s.",
+                       x$within, format(p, digits = 4), format(se, digits = 3),
+                       format(x$h, digits = 6), format(x$alpha)))
+  }
+  invisible()
 }
 
 # Why the results differ from the history's row of the same k: they come

@@ -32,6 +32,8 @@
 # other source given must agree with the first. Without names, 1..d, d from
 # p0, the counts' columns or the largest integer label.
 .categories <- function(x, d0, p0Names, levels, reference, breaks) {
+  .checkLabelFrame(x, "x")
+  .checkLabelFrame(reference, "reference")
   if (!is.null(breaks)) {
     d <- length(breaks) + 1L
     if (!is.null(levels) && length(levels) != d) {
@@ -98,6 +100,22 @@
     d <- as.integer(min(d, .Machine$integer.max))
   }
   as.character(seq_len(d))
+}
+
+# A data frame is read as counts, a column per category: one of a single
+# column of labels (a factor, characters, logicals) is refused with what to
+# give instead, before its column name is taken for a category. (A frame
+# of several columns with one of text is refused as counts that are not
+# numbers, .checkCounts().)
+.checkLabelFrame <- function(v, name) {
+  if (!is.data.frame(v) || ncol(v) != 1L) return(invisible())
+  col <- v[[1L]]
+  if (!(is.factor(col) || is.character(col) || is.logical(col))) return(invisible())
+  stop(sprintf(paste0(
+    "'%s' is a data frame, which is read as counts (a column per category), ",
+    "but its one column %s holds labels: give the column itself, %s$%s, for ",
+    "one observation per time point"), name, dQuote(names(v), FALSE), name,
+    names(v)), call. = FALSE)
 }
 
 # Data in one of the accepted forms as list(labels, counts, n, time): labels

@@ -52,6 +52,7 @@
                          "profile (such as oddsShift()) or a matrix of the ",
                          "shifted profiles, a row per row of 'p0'"), p1)
   }
+  weights0 <- weights
   if (!is.null(weights)) {
     if (!is.numeric(weights) || length(weights) != M || anyNA(weights) ||
         !all(is.finite(weights)) || any(weights < 0) || sum(weights) <= 0) {
@@ -87,10 +88,12 @@
   colnames(P0) <- colnames(P1) <- names0
   alias <- if (!is.null(weights)) .aliasTable(weights)
   w <- if (is.null(weights)) NULL else weights / sum(weights)
-  list(p0 = structure(list(profiles = P0, weights = w, alias = alias, cases = M),
-                      class = "dorvikMix"),
-       p1 = structure(list(profiles = P1, weights = w, alias = alias, cases = M),
-                      class = "dorvikMix"))
+  # Whether the weights are the user's (else only the counts of merged rows).
+  given <- !is.null(weights0)
+  list(p0 = structure(list(profiles = P0, weights = w, alias = alias, cases = M,
+                           weightsGiven = given), class = "dorvikMix"),
+       p1 = structure(list(profiles = P1, weights = w, alias = alias, cases = M,
+                           weightsGiven = given), class = "dorvikMix"))
 }
 
 # Walker's alias table of weights w (Vose's construction): a profile j drawn
@@ -121,12 +124,20 @@
        if (!is.null(p0$alias)) as.integer(p0$alias$alias))
 }
 
+# How a mix draws its profiles: equally, by the weights given, or by the
+# number of cases each distinct profile stands for (equal rows merged, no
+# weights given).
+.mixWeightWords <- function(p0) {
+  if (is.null(p0$weights)) return("equally weighted")
+  if (isFALSE(p0$weightsGiven)) return("weighted by their repeats")
+  "weighted"
+}
+
 print.dorvikMix <- function(x, ...) {
   cat(sprintf("Case mix: %d profiles of %d categories%s\n", nrow(x$profiles),
               ncol(x$profiles),
               if (x$cases != nrow(x$profiles)) sprintf(" (from %d cases)", x$cases) else ""))
-  cat(if (is.null(x$weights)) "equally weighted; " else "weighted; ",
-      "mean probabilities:\n", sep = "")
+  cat(.mixWeightWords(x), "; mean probabilities:\n", sep = "")
   w <- if (is.null(x$weights)) rep(1 / nrow(x$profiles), nrow(x$profiles)) else x$weights
   print(colSums(w * x$profiles), digits = 4)
   invisible(x)

@@ -56,9 +56,13 @@
   nm <- as.character(nm)
   what <- if (table || inherits(p, "dorvikMix")) "the column names" else "the names"
   if (anyNA(nm) || !all(nzchar(nm))) {
+    # cbind(a, b, 1 - a - b) names the columns of its named arguments only.
+    j <- which(is.na(nm) | !nzchar(nm))[1L]
     stop(sprintf(paste0("%s of '%s' must name every category or none; ",
-                        "category %d has no name"), what, name,
-                 which(is.na(nm) | !nzchar(nm))[1L]), call. = FALSE)
+                        "category %d has no name (named: %s): name it, as ",
+                        "cbind(a, b, c = 1 - a - b) does, or drop the names ",
+                        "with unname()"), what, name, j,
+                 .catList(nm[!is.na(nm) & nzchar(nm)])), call. = FALSE)
   }
   dup <- anyDuplicated(nm)
   if (dup) {

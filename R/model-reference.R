@@ -20,6 +20,7 @@ estimateP0 <- function(reference, levels = NULL, breaks = NULL, pseudo = 0) {
                        pseudo = 0, name = "reference") {
   pseudo <- .checkNumber(pseudo, "pseudo", lower = 0)
   if (is.null(reference)) .refuse(name, "be given", reference)
+  .checkReferenceData(reference, name, breaks, breaksTaken = !missing(breaks))
   if (.isCountTable(reference)) {
     data <- list(counts = .tableCounts(reference, name, cats, levels, breaks))
     if (is.null(cats)) cats <- colnames(data$counts)
@@ -47,6 +48,35 @@ estimateP0 <- function(reference, levels = NULL, breaks = NULL, pseudo = 0) {
   m <- sum(counts)
   list(p0 = .estimate(counts, pseudo), counts = counts, m = m,
        pseudo = pseudo, cats = cats)
+}
+
+# A reference is data: labels, a factor, counts. A numeric vector of
+# fractions is either probabilities (summing to 1: p0 given in the wrong
+# place) or measurements, which need categories first; said before its
+# entries are read as labels 1..d. breaksTaken: whether the caller takes
+# 'breaks' (catCusum(), estimateP0()); the designs take categorised data.
+.checkReferenceData <- function(reference, name, breaks, breaksTaken) {
+  if (!is.null(breaks) || !is.numeric(reference) || is.object(reference) ||
+      !is.null(dim(reference)) || !length(reference) || !all(is.finite(reference)) ||
+      all(reference == round(reference))) {
+    return(invisible())
+  }
+  if (length(reference) >= 2L && all(reference >= 0 & reference <= 1) &&
+      abs(sum(reference) - 1) <= 1e-7) {
+    stop(sprintf(paste0(
+      "'%s' holds the in-control data (category labels, a factor, or counts), ",
+      "not probabilities; its %d entries sum to 1, as p0's do: give them as 'p0'"),
+      name, length(reference)), call. = FALSE)
+  }
+  if (!breaksTaken) {
+    stop(sprintf(paste0(
+      "'%s' must be category labels (a factor, or integers 1..d) or counts; ",
+      "entry %d is %s, a measurement: categorise the measurements first, as ",
+      "catCut(x, catBreaks(x, d = 3)) does"), name,
+      which(reference != round(reference))[1L],
+      format(reference[reference != round(reference)][1L], digits = 15)), call. = FALSE)
+  }
+  invisible()
 }
 
 # The estimator itself, for counts of m observations (also the bootstrap's

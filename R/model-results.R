@@ -44,7 +44,8 @@
     "h", "k", "p0", "m", "counts", "pseudo", "n", "coverage", "within",
     "arl0", "SE", "falseAlarm", "SEFalseAlarm", "ratio", "ratioFalseAlarm",
     "ratioInterval", "ratioIntervalFalseAlarm", "ratioIntervalPlain",
-    "ratioIntervalPlainFalseAlarm", "student", "studentFalseAlarm",
+    "ratioIntervalPlainFalseAlarm", "heldInterval", "heldIntervalFalseAlarm",
+    "student", "studentFalseAlarm",
     "bootInterval", "bootSecond", "targets", "targetsFalseAlarm", "nRep",
     "nBoot", "nFit", "nRepBoot", "boot", "bootFalseAlarm", "fit",
     "fitFalseAlarm", "emptyBoot", "redrawnBoot", "nObs", "messages")),
@@ -88,7 +89,8 @@
   # hSearch(model = ): adjusted for an estimated risk model (riskModel is
   # always TRUE; cases: the chart's cases; profiles: the fit's)
   dorvikRiskSearch = list(on = list(
-    dorvikAdjustedSearch = c("riskModel", "cases", "profiles"))),
+    # lostBoot: the refits drawn again because they lost a category
+    dorvikAdjustedSearch = c("riskModel", "cases", "profiles", "lostBoot"))),
   # kSearch()
   dorvikKSearch = list(is = "dorvikSearch", fields = c(
     "k", "h", "arl0", "SE0", "arl1", "SE1", "history", "searches", "search",

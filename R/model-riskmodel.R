@@ -43,7 +43,7 @@ print.dorvikRiskModel <- function(x, ...) {
 # their case mix's mean profile (by the cases' weights) and each
 # category's range over the cases.
 summary.dorvikRiskModel <- function(object, ...) {
-  P <- .riskProfiles(object, object$fit(object$data))
+  P <- .riskFit(object)
   w <- if (is.null(object$weights)) rep(1, nrow(P)) else object$weights
   .newResult("summary.dorvikRiskModel", list(m = nrow(object$data), cases = nrow(object$cases),
                  weighted = !is.null(object$weights), distinct = nrow(unique(P)),
@@ -61,11 +61,28 @@ print.summary.dorvikRiskModel <- function(x, digits = 4L, ...) {
   invisible(x)
 }
 
+# The user's fit or predict called for `what`: an error in it is raised
+# again saying which call and where (the bootstrap's refit), not caught.
+.riskCall <- function(expr, fun, what) {
+  withCallingHandlers(expr, error = function(e) {
+    stop(sprintf("'%s' failed in %s: %s", fun, what, conditionMessage(e)),
+         call. = FALSE)
+  })
+}
+
+# The fit to all reference cases and its profiles of the chart's cases, an
+# error in the user's code saying it happened there.
+.riskFit <- function(model) {
+  what <- "the fit to all reference cases"
+  .riskProfiles(model, .riskCall(model$fit(model$data), "fit", what), what)
+}
+
 # The profiles the model predicts from `fitted` for its cases: an M x d
 # matrix of probabilities (a vector is taken for a single case), checked.
 # what names the fit in messages.
-.riskProfiles <- function(model, fitted, what = "the fit to the reference cases") {
-  P <- model$predict(fitted, model$cases)
+.riskProfiles <- function(model, fitted, what = "the fit to the reference cases",
+                          predicted = NULL) {
+  P <- if (is.null(predicted)) .riskCall(model$predict(fitted, model$cases), "predict", what) else predicted
   M <- nrow(model$cases)
   if (is.data.frame(P)) P <- as.matrix(P)
   if (is.numeric(P) && is.null(dim(P)) && M == 1L) P <- matrix(P, 1L, dimnames = list(NULL, names(P)))

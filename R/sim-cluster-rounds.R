@@ -26,20 +26,32 @@
 #
 # fun(perNode[[i]], <extra>) on node i, as parallel::clusterApply() with one
 # element per node, or fun(<extra>) on every node (perNode NULL), as
-# parallel::clusterCall(); every node's reply is read before an error of a
-# worker is raised.
-.clusterRound <- function(cl, fun, perNode = NULL, extra = list()) {
+# parallel::clusterCall(), each() (if given) applied to every reply; every
+# node's reply is read before an error of a worker is raised.
+.clusterRound <- function(cl, fun, perNode = NULL, extra = list(), each = NULL) {
   if (!.socketNodes(cl)) {
-    return(if (is.null(perNode)) {
+    values <- if (is.null(perNode)) {
       do.call(parallel::clusterCall, c(list(cl, fun), extra))
     } else {
       do.call(parallel::clusterApply, c(list(cl, perNode, fun), extra))
-    })
+    }
+    return(if (is.null(each)) values else lapply(values, each))
   }
   for (i in seq_along(cl)) {
     .sendCall(cl[[i]], fun, if (is.null(perNode)) extra else c(perNode[i], extra))
   }
-  .remoteErrors(lapply(cl, .recvReply))
+  # The replies in the order they come, so that reading one (and each(),
+  # applied to every reply that is not a worker's error) overlaps the work
+  # of the workers still busy; returned in node order.
+  values <- vector("list", length(cl))
+  waiting <- seq_along(cl)
+  while (length(waiting)) {
+    i <- waiting[.awaitReply(cl[waiting])]
+    v <- .readReply(cl[[i]])
+    values[i] <- list(if (is.null(each) || inherits(v, "try-error")) v else each(v))
+    waiting <- waiting[waiting != i]
+  }
+  .remoteErrors(values)
 }
 
 # fun(x, extra) for every x of jobs, each on the next node free, as
@@ -88,10 +100,6 @@
   }, NA))
 }
 
-# An error raised on a worker comes back as "one node produced an error"
-# after every reply was read: nothing is owed then.
-.remoteError <- function(e) grepl("produced (an error|errors)", conditionMessage(e))
-
 .noteOwed <- function(cl) {
   for (node in cl) {
     if (!any(vapply(.clusterOwed$nodes, identical, NA, node))) {
@@ -136,17 +144,26 @@
   invisible(dropped)
 }
 
-# Calls and replies sent at once: the connections between this session and
-# its workers get TCP_NODELAY at both ends (see src/system/sockets.cpp),
-# once per node for the session; without it every round whose call or
-# reply is more than a few KB waits about 40 ms on a delayed
-# acknowledgement. Only socket nodes whose connection names this session's
-# port are set; any other node is left as it is. Returns the number of
-# nodes set.
+# Calls and replies sent at once. A message of more than a few KB goes
+# out in pieces, and with Nagle's algorithm on, every piece after the first
+# waits for the other end's delayed acknowledgement of the first (about
+# 40 ms on Linux): a round with such a reply costs that much, whatever the
+# work. A cluster made by dorvikCluster() has R's own socket option
+# "no-delay" at both ends and needs nothing here. On any other socket
+# cluster of parallel's, and only with the option dorvik.noDelay TRUE (the
+# default), the package sets TCP_NODELAY itself on connections it did not
+# open (see src/system/sockets.cpp), once per node for the session: in the
+# session the TCP sockets whose own port is the one the node's connection
+# names, on the worker the one whose peer is that port. Nothing else is
+# touched: a node of another kind, or whose connection names no port, is
+# left as it is. Returns the number of nodes set.
 .quickNodes <- new.env(parent = emptyenv())
 .quickNodes$nodes <- list()
 .quickReplies <- function(cl) {
-  if (!.socketNodes(cl)) return(invisible(0L))
+  if (!.socketNodes(cl) || inherits(cl, "dorvikCluster") ||
+      !isTRUE(getOption("dorvik.noDelay", TRUE))) {
+    return(invisible(0L))
+  }
   # Nodes of clusters since stopped are forgotten.
   open <- vapply(.quickNodes$nodes, function(node) {
     isTRUE(tryCatch(isOpen(node$con), error = function(e) FALSE))
@@ -183,3 +200,58 @@
   .Call(C_dorvik_socket_no_delay$address, as.integer(port), FALSE)
   list(token = token)
 }
+
+# A token naming one clustered estimate on the workers; made without the
+# random-number generator.
+.clusterState <- new.env(parent = emptyenv())
+.clusterState$count <- 0
+.nextToken <- function() {
+  .clusterState$count <- .clusterState$count + 1
+  sprintf("%d-%.0f-%s", Sys.getpid(), .clusterState$count,
+          format(Sys.time(), "%Y%m%d%H%M%OS6"))
+}
+
+# Every reply of a round must belong to this estimate (and, for the chunks,
+# come in chunk order). A cluster whose caller was interrupted while its
+# workers were busy still owes their replies, and would hand them to the
+# next call instead.
+.checkReplies <- function(replies, token, index = NULL) {
+  ours <- vapply(replies, function(r) {
+    is.list(r) && identical(r$token, token)
+  }, logical(1L))
+  if (!is.null(index)) {
+    ours <- ours & vapply(seq_along(replies), function(i) {
+      identical(replies[[i]]$index, index[[i]])
+    }, logical(1L))
+  }
+  if (!all(ours)) {
+    stop(paste0(
+      "the clustered estimate failed: the cluster answered with results of ",
+      "an earlier call (was it interrupted?); stop the cluster with ",
+      "parallel::stopCluster() and make a new one"), call. = FALSE)
+  }
+  invisible(TRUE)
+}
+
+# The message for an error of a cluster round. An error raised on a worker
+# comes back as "one node produced an error: ..." and already names the
+# host; an error about a connection means the connection to a worker
+# failed; anything else (a time limit, say) stopped this session while the
+# workers computed, and their late results are drained at the next call
+# (see .drainCluster() in sim-cluster-rounds.R).
+.clusterFailure <- function(e) {
+  msg <- conditionMessage(e)
+  if (grepl("connection", msg, fixed = TRUE)) {
+    msg <- paste0(msg, " (a worker stopped or the cluster was stopped; ",
+                  "make a new cluster)")
+  } else if (!.remoteError(e)) {
+    msg <- paste0(msg, " (in this session, while the workers computed; ",
+                  "the cluster stays usable: the next call collects their ",
+                  "late results first)")
+  }
+  paste0("the clustered estimate failed: ", msg)
+}
+
+# An error raised on a worker comes back as "one node produced an error"
+# after every reply was read: nothing is owed then.
+.remoteError <- function(e) grepl("produced (an error|errors)", conditionMessage(e))

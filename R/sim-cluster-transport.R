@@ -70,11 +70,20 @@
   .readReply(node)
 }
 
-# Reads one reply as a whole and returns its value: interrupts, and with
-# them time limits, are looked at only after it (a large reply arrives in
-# pieces, and R looks at them while it waits for the next piece).
+# Reads one reply as a whole and returns its value. R's own read would
+# wait for each piece of a large reply in R's socket wait, which raises a
+# time limit that expires meanwhile and leaves the rest of the reply to be
+# taken for the next one; the engine's reader (src/glue/connection.cpp)
+# takes the pieces as they come without R's wait, with SIGINT held back,
+# so that interrupts and time limits are raised only at the next check
+# point, between two messages.
 .readReply <- function(node) {
-  .whole(suspendInterrupts(.parallelRecv(node)))
+  reply <- .whole(.Call(C_dorvik_read_reply$address, node$con))
+  if (!is.list(reply) || !identical(reply$type, "VALUE")) {
+    stop("a worker's reply is not a value (the cluster is out of step; make a new cluster)",
+         call. = FALSE)
+  }
+  reply$value
 }
 
 # Evaluates expr with SIGINT held back by the operating system; a Ctrl-C

@@ -153,34 +153,3 @@
     }
   }
 }
-
-# getARL() on a cluster takes three calls on the workers: .workerSetup
-# keeps the chart parameters, .workerChunk runs one chunk and keeps its run
-# lengths on the worker, and .workerCollect hands over all kept run
-# lengths at once and lets the entry go. The per-chunk replies stay small.
-.workerSetup <- function(token, h, k, p0, p1, tau, where, size = 1L,
-                         maxRL = .runCap) {
-  .storeNew(token, list(h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
-                        maxRL = maxRL, runs = list()))
-  list(token = token)
-}
-
-# One chunk, one serial estimate (.arlSerial) on the chunk's own
-# L'Ecuyer-CMRG state.
-.workerChunk <- function(chunk, token, where) {
-  par <- .storeGet(token, "no parameters for this estimate")
-  res <- .onSeed(chunk$seed, .arlSerial(par$h, par$k, par$p0, par$p1, chunk$size,
-                                        par$tau, par$size, par$maxRL))
-  par$runs[[as.character(chunk$index)]] <- res$runLengths
-  .storeSet(token, par)
-  list(token = token, index = chunk$index, gaveUp = res$gaveUp)
-}
-
-# The run lengths of this worker's chunks, named by chunk index; the entry
-# goes. Every reply carries the token, so the caller can tell it from a
-# reply owed to an earlier, interrupted call.
-.workerCollect <- function(token, where) {
-  runs <- .storeGet(token, "no results for this estimate")$runs
-  .storeDrop(token)
-  list(token = token, runs = runs)
-}

@@ -49,8 +49,9 @@
 # (.quickReplies()), and a token that names this job on the workers.
 # Returns the job's rounds, every one through the worker stub and with
 # every reply checked for the token (.checkReplies()):
-# - round(op, ..., perNode = NULL): op(...) on every worker, or
-#   op(perNode[[i]], ...) on worker i; the replies in worker order;
+# - round(op, ..., perNode = NULL, .each = NULL): op(...) on every worker,
+#   or op(perNode[[i]], ...) on worker i; the replies in worker order,
+#   .each() applied to each as it comes in;
 # - balanced(op, jobs, ...): op(job, ...) for every job, each on the next
 #   worker free (jobs are lists with their index); the replies in job order;
 # - forget(): the session lets go of the job: what the workers store
@@ -78,9 +79,9 @@
   }
   list(
     token = token, cl = cl,
-    round = function(op, ..., perNode = NULL) {
+    round = function(op, ..., perNode = NULL, .each = NULL) {
       replies <- .onCluster(cl, .clusterRound(cl, stub, perNode,
-                                              extra = call(op, list(...))))
+                                              extra = call(op, list(...)), each = .each))
       .checkReplies(replies, token)
       replies
     },
@@ -112,38 +113,6 @@
   if (is.null(con)) "" else as.character(as.integer(con))
 }
 
-# Every reply of a round must belong to this estimate (and, for the chunks,
-# come in chunk order). A cluster whose caller was interrupted while its
-# workers were busy still owes their replies, and would hand them to the
-# next call instead.
-.checkReplies <- function(replies, token, index = NULL) {
-  ours <- vapply(replies, function(r) {
-    is.list(r) && identical(r$token, token)
-  }, logical(1L))
-  if (!is.null(index)) {
-    ours <- ours & vapply(seq_along(replies), function(i) {
-      identical(replies[[i]]$index, index[[i]])
-    }, logical(1L))
-  }
-  if (!all(ours)) {
-    stop(paste0(
-      "the clustered estimate failed: the cluster answered with results of ",
-      "an earlier call (was it interrupted?); stop the cluster with ",
-      "parallel::stopCluster() and make a new one"), call. = FALSE)
-  }
-  invisible(TRUE)
-}
-
-# A token naming one clustered estimate on the workers; made without the
-# random-number generator.
-.clusterState <- new.env(parent = emptyenv())
-.clusterState$count <- 0
-.nextToken <- function() {
-  .clusterState$count <- .clusterState$count + 1
-  sprintf("%d-%.0f-%s", Sys.getpid(), .clusterState$count,
-          format(Sys.time(), "%Y%m%d%H%M%OS6"))
-}
-
 # The run lengths kept by the workers, as a list in chunk order; every chunk
 # must have come back exactly once.
 .runsInChunkOrder <- function(kept, nChunks) {
@@ -156,25 +125,6 @@
       length(unique(index)), nChunks), call. = FALSE)
   }
   runs[order(index)]
-}
-
-# The message for an error of a cluster round. An error raised on a worker
-# comes back as "one node produced an error: ..." and already names the
-# host; an error about a connection means the connection to a worker
-# failed; anything else (a time limit, say) stopped this session while the
-# workers computed, and their late results are drained at the next call
-# (see .drainCluster() in sim-cluster-rounds.R).
-.clusterFailure <- function(e) {
-  msg <- conditionMessage(e)
-  if (grepl("connection", msg, fixed = TRUE)) {
-    msg <- paste0(msg, " (a worker stopped or the cluster was stopped; ",
-                  "make a new cluster)")
-  } else if (!.remoteError(e)) {
-    msg <- paste0(msg, " (in this session, while the workers computed; ",
-                  "the cluster stays usable: the next call collects their ",
-                  "late results first)")
-  }
-  paste0("the clustered estimate failed: ", msg)
 }
 
 # A usable cluster: any object of class "cluster" from the parallel package
@@ -216,4 +166,35 @@
   }
   est <- .arlSE(runLengths, nRep)
   list(ARL = est$ARL, SE = est$SE, runLengths = runLengths, gaveUp = FALSE)
+}
+
+# getARL() on a cluster takes three calls on the workers: .workerSetup
+# keeps the chart parameters, .workerChunk runs one chunk and keeps its run
+# lengths on the worker, and .workerCollect hands over all kept run
+# lengths at once and lets the entry go. The per-chunk replies stay small.
+.workerSetup <- function(token, h, k, p0, p1, tau, where, size = 1L,
+                         maxRL = .runCap) {
+  .storeNew(token, list(h = h, k = k, p0 = p0, p1 = p1, tau = tau, size = size,
+                        maxRL = maxRL, runs = list()))
+  list(token = token)
+}
+
+# One chunk, one serial estimate (.arlSerial) on the chunk's own
+# L'Ecuyer-CMRG state.
+.workerChunk <- function(chunk, token, where) {
+  par <- .storeGet(token, "no parameters for this estimate")
+  res <- .onSeed(chunk$seed, .arlSerial(par$h, par$k, par$p0, par$p1, chunk$size,
+                                        par$tau, par$size, par$maxRL))
+  par$runs[[as.character(chunk$index)]] <- res$runLengths
+  .storeSet(token, par)
+  list(token = token, index = chunk$index, gaveUp = res$gaveUp)
+}
+
+# The run lengths of this worker's chunks, named by chunk index; the entry
+# goes. Every reply carries the token, so the caller can tell it from a
+# reply owed to an earlier, interrupted call.
+.workerCollect <- function(token, where) {
+  runs <- .storeGet(token, "no results for this estimate")$runs
+  .storeDrop(token)
+  list(token = token, runs = runs)
 }

@@ -36,9 +36,13 @@
   # next call.
   handle <- new.env(parent = emptyenv())
   reg.finalizer(handle, .runSetGone(ex$forget))
-  # One round of op on every worker; the replies' values, unpacked.
+  # One round of op on every worker; the replies' values, each unpacked
+  # as it comes in.
   ask <- function(op, ...) {
-    lapply(ex$round(op, ...), function(r) .unpacked(r$value))
+    lapply(ex$round(op, ..., .each = function(r) {
+      r$value <- .unpacked(r$value)
+      r
+    }), `[[`, "value")
   }
   # Per-chunk values from every worker (list(chunks, values)), in chunk order.
   inChunkOrder <- function(replies) {

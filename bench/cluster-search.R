@@ -15,10 +15,15 @@
 #
 #   git worktree add --detach /tmp/base main && make -C /tmp/base install
 #   make install
-#   Rscript --vanilla bench/cluster-search.R /tmp/base/.lib [nRep] [reps] [workers]
+#   Rscript --vanilla bench/cluster-search.R /tmp/base/.lib [nRep] [reps] [workers] [funs] [rounds]
 #
-# (workers: the largest number of workers, default 8; the library under
-# test is $PWD/.lib.) Each library runs in its own Rscript process.
+# (workers: the largest number of workers, default 8, or a comma list of
+# the numbers to run, such as "8," for 8 alone; funs: a comma list of the calls, default
+# "hSearch,kSearch,getARL"; rounds: how many times each library runs, the
+# two taking turns, default 1, each figure the least over all of them; the
+# library under test is $PWD/.lib.) Each library runs in its own Rscript
+# process. The issue's big job, serially against 8 workers, three rounds:
+#   Rscript --vanilla bench/cluster-search.R /tmp/base/.lib 1000000 1 8, hSearch 3
 args <- commandArgs(trailingOnly = TRUE)
 
 if (length(args) >= 1L && args[1] == "--child") {
@@ -28,7 +33,9 @@ if (length(args) >= 1L && args[1] == "--child") {
   out <- args[2]
   nRep <- as.integer(args[3])
   reps <- as.integer(args[4])
-  maxWorkers <- as.integer(args[5])
+  counts <- as.integer(strsplit(args[5], ",")[[1]])
+  maxWorkers <- max(counts)
+  funs <- strsplit(args[6], ",")[[1]]
   p0 <- rep(0.2, 5)
   p1 <- c(0.1, 0.15, 0.2, 0.25, 0.3)
   calls <- list(
@@ -47,7 +54,10 @@ if (length(args) >= 1L && args[1] == "--child") {
     }
     list(value = value, seconds = min(times))
   }
-  workers <- as.integer(c(0, unique(c(2^(0:floor(log2(maxWorkers))), maxWorkers))))
+  calls <- calls[funs]
+  workers <- if (length(counts) > 1L) as.integer(c(0, counts)) else
+    as.integer(c(0, unique(c(2^(0:floor(log2(maxWorkers))), maxWorkers))))
+  if (identical(Sys.getenv("BENCH_ONLY"), "1")) workers <- as.integer(c(0, counts))
   res <- list()
   for (n in workers) {
     cl <- NULL
@@ -74,12 +84,17 @@ baseLib <- normalizePath(args[1])
 nRep <- if (length(args) >= 2L) args[2] else "100000"
 reps <- if (length(args) >= 3L) args[3] else "1"
 maxWorkers <- if (length(args) >= 4L) args[4] else "8"
+funs <- if (length(args) >= 5L) args[5] else "hSearch,kSearch,getARL"
+rounds <- if (length(args) >= 6L) as.integer(args[6]) else 1L
+# A single number is the largest of 1, 2, 4, ... workers; "n," only n.
+only <- grepl(",", maxWorkers)
+maxWorkers <- sub(",$", "", maxWorkers)
 thisLib <- normalizePath(file.path(getwd(), ".lib"))
 script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 
 load <- function() if (file.exists("/proc/loadavg")) readLines("/proc/loadavg") else "?"
-cat(sprintf("nRep = %s, reps = %s, up to %s workers, %d cores\n", nRep, reps,
-            maxWorkers, parallel::detectCores()))
+cat(sprintf("nRep = %s, reps = %s, %s %s workers, %s, %d round(s), %d cores\n", nRep, reps,
+            if (only) "on" else "up to", maxWorkers, funs, rounds, parallel::detectCores()))
 cat("baseline library:", baseLib, "\nthis library:    ", thisLib, "\n")
 cat("load average before:", load(), "\n\n")
 
@@ -87,13 +102,27 @@ figures <- function(lib) {
   out <- tempfile(fileext = ".rds")
   status <- system2(file.path(R.home("bin"), "Rscript"),
                     c("--vanilla", shQuote(script), "--child", shQuote(out),
-                      nRep, reps, maxWorkers),
-                    env = paste0("R_LIBS=", shQuote(lib)))
+                      nRep, reps, maxWorkers, funs),
+                    env = c(paste0("R_LIBS=", shQuote(lib)),
+                            if (only) "BENCH_ONLY=1"))
   if (status != 0L) stop("the run with library ", lib, " failed")
   readRDS(out)
 }
-base <- figures(baseLib)
-this <- figures(thisLib)
+# The least time of every call over the rounds, the libraries taking turns.
+least <- function(runs) {
+  res <- runs[[1L]]
+  for (r in runs[-1L]) for (i in seq_along(res)) {
+    res[[i]]$seconds <- min(res[[i]]$seconds, r[[i]]$seconds)
+  }
+  res
+}
+baseRuns <- thisRuns <- list()
+for (r in seq_len(rounds)) {
+  baseRuns[[r]] <- figures(baseLib)
+  thisRuns[[r]] <- figures(thisLib)
+}
+base <- least(baseRuns)
+this <- least(thisRuns)
 cat("load average after: ", load(), "\n\n")
 
 table <- function(res) {
@@ -116,7 +145,8 @@ show <- function(tab, label) {
       cat(sprintf("%-8s %8s %9.2f %9.2f %12s\n", if (i == 1L) fun else "",
                   if (n == 0L) "serial" else n, t$seconds[i],
                   serial / t$seconds[i],
-                  if (n == 0L) "-" else sprintf("%.2f", one / (n * t$seconds[i]))))
+                  if (n == 0L || length(one) == 0L) "-" else
+                    sprintf("%.2f", one / (n * t$seconds[i]))))
     }
   }
   cat("\n")

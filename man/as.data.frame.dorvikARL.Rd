@@ -57,7 +57,7 @@ curve (\code{NA} where the curve is not determined).
 \seealso{\code{\link{runLengths}} for the run-length distribution.}
 \examples{
 set.seed(1)
-g <- getARL(h = 6, k = 1, p0 = rep(0.2, 5), nRep = 500)
+g <- getARL(h = 6.5, k = 1, p0 = rep(0.2, 5), nRep = 500)
 confint(g)
 head(as.data.frame(g))
 cv <- arlCurve(k = 1, p0 = rep(0.2, 5), hMax = 6, nRep = 500)

@@ -150,6 +150,13 @@ targets the replicates were simulated for), \code{emptyBoot},
 \code{messages}. \code{boot} and \code{bootFalseAlarm} are the replicates
 of the last target.
 
+The two-sided interval keeps the one-sided bound inside: an end that its
+own replicates put on the bound's far side is moved to the bound
+(\code{heldInterval}, \code{heldIntervalFalseAlarm}: \code{lower} and
+\code{upper}, \code{TRUE} where moved), and \code{print} says so; a bound
+that says nothing (an ARL of at least 1, a probability of at most 1 to the
+digits printed) is printed as no bound.
+
 \code{print} and \code{print.summary} return their argument invisibly;
 \code{summary} adds the ratios' quantiles (the design's and the interval
 replicates', studentised and plain), the range of the replicates' scales,

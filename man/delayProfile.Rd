@@ -199,6 +199,6 @@ as.data.frame(dp)[, c("tau", "alive", "CED", "SE", "ARL")]
 P <- rbind(c(0.6, 0.3, 0.1), c(0.4, 0.4, 0.2), c(0.2, 0.5, 0.3))
 set.seed(7)
 delayProfile(h = 6, k = 0.4, p0 = P, p1 = oddsShift(c(1, 1, 2)),
-             tau = c(0, 10, 25), nRep = 2000, weights = c(3, 2, 1))
+             tau = c(0, 10, 25, 50, 100), nRep = 2000, weights = c(3, 2, 1))
 }
 \keyword{design}

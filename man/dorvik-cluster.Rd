@@ -62,6 +62,15 @@ standard errors. Give-up and cap are reported as in the serial path: a
 give-up in any chunk is an error, and the warning about runs that reached
 the cap of 25001 observations counts them over all chunks.
 }
+\subsection{Connections that send at once}{
+A round whose call or reply is larger than a few KB waits about 40 ms on a
+socket whose end sends with Nagle's algorithm. \code{\link{dorvikCluster}}
+makes a socket cluster with R's socket option \code{"no-delay"} at both
+ends; its help page shows how to give a cluster of one's own the same. On a
+socket cluster of \pkg{parallel} without it the package sets TCP_NODELAY
+itself on the connections between the session and the workers, unless
+\code{options(dorvik.noDelay = FALSE)}.
+}
 \subsection{The package on every worker host}{
 The workers run the library, so \pkg{dorvik} must be installed, in the same
 version, on every host that runs workers, in a library that the workers'
@@ -82,14 +91,14 @@ finishes the piece it has, and the next call of a function of the package on
 that cluster first collects and drops those late results (with a message),
 waiting for a worker that is still busy. Other code that uses the cluster
 before then would read them instead of its own results. A reply is read
-as a whole, with interrupts held back until it is in; a time limit,
-though, is looked at by R while it waits for the pieces of a large reply,
-and one that expires just then leaves that connection out of step: the
-next call then says so and asks for a new cluster.
+as a whole on socket nodes, with interrupts and time limits held back until
+it is in, and a call is written in one piece, so that neither is ever left
+half way.
 }
 }
 \seealso{
-\code{\link{getARL}}, \code{\link{hSearch}}, \code{\link{kSearch}};
+\code{\link{getARL}}, \code{\link{hSearch}}, \code{\link{kSearch}},
+\code{\link{dorvikCluster}};
 \code{\link[parallel]{makeCluster}},
 \code{\link[parallel]{makePSOCKcluster}} and
 \code{\link[parallel]{nextRNGStream}} in \pkg{parallel}.

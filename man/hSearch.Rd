@@ -402,7 +402,7 @@ res$history
 plot(res)
 # On a false-alarm probability: at most 10\% of charts signal within 50
 set.seed(1)
-fa <- hSearch(k = 1, p0 = rep(0.25, 4), within = 50, alpha = 0.1, nRep = 400,
+fa <- hSearch(k = 0.5, p0 = rep(0.25, 4), within = 50, alpha = 0.1, nRep = 400,
               progress = FALSE)
 c(h = fa$h, P = fa$falseAlarm, arl0 = fa$arl0)
 # Across a true step: d = 3 equal categories, k = 1

@@ -335,7 +335,7 @@ model <- riskModel(ref,
   cases = data.frame(age = seq(40, 80, by = 10)))
 set.seed(2)
 risk <- kSearch(p1 = oddsShift(c(alive = 1, died = 2)), model = model,
-                arl0 = 50, kValues = c(0.1, 0.3), nRep = 500, nBoot = 50,
+                arl0 = 50, kValues = c(0.02, 0.1, 0.3), nRep = 500, nBoot = 50,
                 nRepBoot = 150, progress = FALSE)
 risk$history[, c("k", "h", "ratio", "arl1", "SE1")]
 }

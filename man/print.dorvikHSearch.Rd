@@ -53,7 +53,11 @@ writes C's \code{nan} or \code{inf}. After the report come the standard
 errors it has no room for (of \code{arl0} at the returned \code{h} and at
 every level of the history for \code{hSearch}; of \code{arl0} and
 \code{arl1} for the best and for every allowance for \code{kSearch}), and
-for an interrupted or partial result a note saying what is missing. Where
+for an interrupted or partial result a note saying what is missing. A
+false-alarm design (\code{within}, \code{alpha}) says what it achieved:
+\eqn{P(RL \le within)}{P(RL <= within)} at the returned \code{h} with its
+standard error, against \code{alpha} (the report's \code{arl0} is only a
+lower bound there). Where
 a \code{kSearch} result comes from fresh runs of the allowance picked
 (\code{fresh}), a note says so: its results then differ from that
 allowance's row of the history, the runs it was chosen on. Whether
@@ -62,7 +66,9 @@ result's \code{exact}, \code{status} and \code{messages}. For an
 adjusted design (\code{hSearch(reference = )}, class
 \code{"dorvikAdjustedSearch"}) the report is followed by the adjusted and
 the plug-in limit and what the bootstrap gave, in place of the standard
-errors; its \code{plot} draws two panels, the curve at the estimate with
+errors: the in-control ARL each limit gives at the estimate, and the raised
+target the adjusted one had to meet there (the target times the
+bootstrap's ratio); its \code{plot} draws two panels, the curve at the estimate with
 both limits and the replicates' needed in-control ARL (an adjusted
 false-alarm design is drawn as a false-alarm search).
 
@@ -92,9 +98,9 @@ hs <- hSearch(k = 1, p0 = rep(0.25, 4), arl0 = 50, nRep = 200,
 print(hs)
 plot(hs)
 
-set.seed(3)
+set.seed(1)
 ks <- kSearch(rep(0.25, 4), c(0.45, 0.2, 0.2, 0.15), arl0 = 40,
-              kValues = c(0.1, 0.3, 0.9), nRep = 100, progress = FALSE)
+              kValues = c(0.1, 0.3, 0.9), nRep = 300, tau = 10, progress = FALSE)
 print(ks)
 plot(ks)
 }

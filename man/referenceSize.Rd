@@ -20,7 +20,8 @@ costs in detection (the out-of-control ARL at \code{p1}).
 \usage{
 referenceSize(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000, tau = 0, n = 1,
               nSamples = 100, coverage = 0.9, nBoot = 200, nRepBoot = 1000,
-              pseudo = 0, cl = NULL, progress = dorvikProgress())
+              pseudo = 0, method = c("auto", "runs", "cycles"), cl = NULL,
+              progress = dorvikProgress())
 
 \method{print}{dorvikReferenceSize}(x, digits = 3, ...)
 
@@ -48,6 +49,8 @@ referenceSize(k, p0, m, arl0 = 370, p1 = NULL, nRep = 2000, tau = 0, n = 1,
   \item{nRep}{runs of each search and of each check of a chart's true
     ARL.}
   \item{n}{observations per time point, as for \code{\link{hSearch}}.}
+  \item{method}{the estimator of the designs' run lengths, as for
+    \code{\link{hSearch}}.}
   \item{cl}{a cluster, or \code{NULL}: the plug-in designs and the
     bootstrap replicates are spread over its workers.}
   \item{progress}{a progress bar over the reference sizes, as for
@@ -81,7 +84,12 @@ The adjusted designs use the ratio of the exact reference rather than a
 bootstrap of their own (the ratio depends little on the estimate), which
 keeps the cost at about three searches per sample. A reference with an
 empty category gives no chart when \code{pseudo = 0}; such references are
-left out (\code{charts} in the table counts the rest). The figures include
+left out (\code{charts} in the table counts the rest), and a warning names
+the sizes that have any: the figures of such a size are over the
+references that give a chart, which lie closer to \code{p0} than a
+reference of that size does. With \code{pseudo = 0} every size must be at
+least the number of categories (a smaller reference never gives a
+chart). The figures include
 the Monte Carlo error of searches and checks with \code{nRep} runs (about
 \eqn{1/\sqrt{nRep}}{1 / sqrt(nRep)} of the ARL each), which matters for
 large \code{m}, where the estimation error is small.
@@ -119,11 +127,13 @@ size (log scale, labelled at 1, 2 and 5 times powers of ten) with the target
 and each group's 10 percent quantile, its legend above the panel,
 and, with \code{p1}, both limits' out-of-control ARL for the exact
 reference with 95 percent error bars. \code{as.data.frame} gives
-\code{table}; \code{summary} gives per size the share of plug-in charts
-more than 10 percent below the target, the adjusted charts' coverage, the
-ratio and both limits, and the least size from which the plug-in limit is
-good enough (at most 10 percent of its charts more than 10 percent below
-the target; \code{NA} when none of the sizes is).
+\code{table}; \code{summary} gives per size the share of references
+without a chart (\code{noChart}), the share of plug-in charts more than 10
+percent below the target, the adjusted charts' coverage, the ratio and
+both limits, and the least size from which the plug-in limit is good
+enough (at most 10 percent of its references without a chart or with one
+more than 10 percent below the target; \code{NA} when none of the sizes
+is).
 }
 \seealso{
 \code{\link{hSearch}} with \code{reference}; \code{\link{estimateP0}}.

@@ -65,12 +65,18 @@ adjusted limit is where the plug-in runs reach \code{arl0} times the
 simulated (a fitted model has no few coordinates to smooth the ratio on,
 unlike \code{reference =}); the replicates share their random numbers. A
 resample whose profiles have a probability 0, or under which \code{k}
-never lets the chart signal, is drawn again (\code{redrawnBoot} counts
-them).
+never lets the chart signal, or whose refit lost a category (one too rare
+to be drawn in the resample, missing from the refit's predictions), is
+drawn again (\code{redrawnBoot} counts them; a warning says how many lost
+a category). A refit's predictions whose columns are named are read by
+name: the fit's categories in another order are put in its order, other
+names are refused.
 
 Every draw is taken from R's generator: \code{set.seed()} before the call
 fixes the result, provided \code{fit} and \code{predict} themselves depend on
-nothing else. An error in \code{fit} or \code{predict} stops the design.
+nothing else. An error in \code{fit} or \code{predict} stops the design,
+its message saying in which call it happened (the fit to all reference
+cases, or refit \emph{i} of \code{nBoot}).
 The model design takes an ARL target only (not \code{within},
 \code{alpha}), runs serially (no \code{cl}), and takes the cases' weights
 from \code{riskModel()}.
@@ -88,8 +94,9 @@ result as with \code{reference =} (see \code{\link{hSearch}}), of class
 "dorvikSearch")}, its
 \code{p0} the case mix of the fit's profiles, \code{m} the number of
 reference cases, \code{nFit = nBoot}, and besides \code{riskModel = TRUE},
-\code{cases} (the number of cases) and \code{profiles} (the fit's profiles
-of the cases, a row per case).
+\code{cases} (the number of cases), \code{profiles} (the fit's profiles
+of the cases, a row per case) and \code{lostBoot} (the refits among
+\code{redrawnBoot} drawn again because they lost a category).
 }
 \seealso{
 \code{\link{hSearch}} (the adjusted design from a reference sample),

@@ -117,9 +117,13 @@ start), \code{cappedAt} (the length of a capped run counted from
 shows its quantiles and \eqn{P(RL \le m)}{P(RL <= m)} at
 \eqn{m = 1, 10, 100, 1000}; \code{as.data.frame} gives one row per run.
 
-\code{pRunLength}: a data frame with one row per \code{h} and \code{m}:
-\code{h}, \code{m}, \code{P}, \code{SE}, \code{lower}, \code{upper} and
-\code{runs} (the runs used).
+\code{pRunLength}: a data frame with one row per \code{h} and \code{within}:
+\code{h}, \code{within}, \code{P}, \code{SE}, \code{lower}, \code{upper},
+\code{runs} (the runs used) and \code{atCap}. A run that reached the cap
+did not signal by then: it counts as no signal in every window, so that
+from the cap on (\code{atCap} \code{TRUE} where some runs were capped)
+\code{P} is a lower bound, and \code{upper} reaches up to every capped run
+signalling.
 
 \code{quantile}: a data frame with one row per \code{h} and probability:
 \code{h}, \code{prob}, \code{quantile}, \code{lower}, \code{upper},
@@ -134,7 +138,7 @@ cv <- arlCurve(k = 1, p0 = rep(0.2, 5), hMax = 9, nRep = 1000)
 pRunLength(cv, within = c(1, 10, 50), h = c(6, 9))
 quantile(cv, h = 9)
 plot(runLengths(cv, h = 9))
-g <- getARL(h = 6, k = 1, p0 = rep(0.2, 5), nRep = 500)
+g <- getARL(h = 6.5, k = 1, p0 = rep(0.2, 5), nRep = 500)
 quantile(g, c(0.1, 0.5))
 }
 \keyword{design}

@@ -28,6 +28,7 @@ const R_CallMethodDef callMethods[] = {
     DORVIK_ROUTINE(dorvik_check_interrupt),
     DORVIK_ROUTINE(dorvik_hold_interrupts),
     DORVIK_ROUTINE(dorvik_socket_no_delay),
+    DORVIK_ROUTINE(dorvik_read_reply),
     DORVIK_ROUTINE(dorvik_runs_events),
     DORVIK_ROUTINE(dorvik_runs_paths),
     DORVIK_ROUTINE(dorvik_curve_merge),

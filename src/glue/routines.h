@@ -35,6 +35,8 @@ SEXP dorvik_events_to_signal(SEXP x, SEXP p0, SEXP k, SEXP h,
 SEXP dorvik_check_interrupt(void);
 SEXP dorvik_hold_interrupts(SEXP hold);
 SEXP dorvik_socket_no_delay(SEXP port, SEXP local);
+// In C (connection.c: R's connections header is not C++).
+extern "C" SEXP dorvik_read_reply(SEXP con);
 SEXP dorvik_runs_events(SEXP sets, SEXP offsets, SEXP counts);
 SEXP dorvik_curve_merge(SEXP parts, SEXP nRep, SEXP tau, SEXP atomTol,
                         SEXP atomRuns, SEXP cap);

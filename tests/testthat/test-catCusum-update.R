@@ -112,3 +112,67 @@ test_that("update() refuses time that does not go on, and factors catCusum() ref
   expect_identical(update(g, factor(c("c", "b"), levels = c("c", "b", "a"))),
                    catCusum(factor(c("a", "b", "a", "c", "b")), p0 = p0, k = 0.5, h = 3))
 })
+
+test_that("update() reads named counts by name, as catCusum() does, and says how to mend them", {
+  p <- c(a = 0.4, b = 0.3, c = 0.2, d = 0.1)
+  set.seed(1)
+  cnt <- t(rmultinom(40, 5, rep(0.25, 4)))
+  colnames(cnt) <- names(p)
+  whole <- catCusum(cnt, p, k = 2, h = 5, restart = TRUE)
+  part <- catCusum(cnt[1:38, ], p, k = 2, h = 5, restart = TRUE)
+  unnamed <- unname(cnt[39:40, ])
+  cases <- list(
+    list(new = cnt[39:40, ], ok = TRUE),
+    list(new = unnamed, ok = TRUE),
+    list(new = as.data.frame(cnt[39:40, ]), ok = TRUE),
+    list(new = cnt[39:40, 4:1], error = paste0(
+      "column names of 'newdata' \\(d, c, b, a\\) do not match the chart's categories ",
+      "\\(a, b, c, d\\); put its columns in the chart's order: newdata\\[, c\\(\"a\", \"b\", \"c\", \"d\"\\)\\]")),
+    list(new = `colnames<-`(cnt[39:40, ], c("a", "b", "c", "x")),
+         error = "column names of 'newdata' \\(a, b, c, x\\) do not match the chart's categories \\(a, b, c, d\\)$"))
+  for (cs in cases) {
+    if (isTRUE(cs$ok)) {
+      expect_identical(update(part, cs$new)$statistic, whole$statistic)
+    } else {
+      expect_error(update(part, cs$new), cs$error)
+    }
+  }
+})
+
+test_that("a chart edited by hand is refused by name where update() and eventsToSignal() read it", {
+  p <- c(a = 0.4, b = 0.3, c = 0.2, d = 0.1)
+  set.seed(2)
+  x <- sample(1:4, 30, TRUE, prob = p)
+  ch <- catCusum(x, p, k = 1, h = 5, restart = TRUE)
+  grouped <- catCusum(t(rmultinom(10, 5, p)), p, k = 1, h = 5, restart = TRUE)
+  edit <- function(obj, f) { f(obj) }
+  cases <- list(
+    list(ch, function(o) { o$state$y <- NA; o }, "its 'state' must be list\\(E, O, y\\)", state = TRUE),
+    list(ch, function(o) { o$state <- list(1); o }, "its 'state' must be", state = TRUE),
+    list(ch, function(o) { o$state$E <- -o$state$E - 1; o }, "its 'state' must be", state = TRUE),
+    list(ch, function(o) { o$labels <- NULL; o }, "its data must be either 'labels'"),
+    list(ch, function(o) { o$labels[3] <- 9L; o }, "its 'labels' must be 30 category labels in 1..4"),
+    list(ch, function(o) { o$p0 <- NULL; o }, "its 'p0' must be 4 in-control probabilities"),
+    list(ch, function(o) { o$p0 <- c(0.5, 0.5, 0.5, 0.5); o }, "its 'p0' must be"),
+    list(ch, function(o) { o$k <- "1"; o }, "its 'k' must be a single finite number"),
+    list(ch, function(o) { o$h <- NA; o }, "its 'h' must be"),
+    list(ch, function(o) { o$restart <- NA; o }, "its 'restart' must be TRUE or FALSE"),
+    list(ch, function(o) { o$categories <- c("a", "b"); o }, "its 'labels' must be 30 category labels in 1..2"),
+    list(ch, function(o) { o$signals <- 99L; o }, "its 'signals' must be time points of the chart"),
+    list(grouped, function(o) { o$counts[2, 1] <- -1L; o }, "its 'counts' must be a 10 x 4 matrix"),
+    list(grouped, function(o) { o$n <- o$n + 1; o }, "its 'n' must be the row sums"))
+  for (cs in cases) {
+    bad <- cs[[2]](cs[[1]])
+    newdata <- if (is.null(cs[[1]]$counts)) 1:3 else t(rmultinom(2, 5, p))
+    msg <- paste0("'object' is not a chart as catCusum\\(\\) makes it: ", cs[[3]])
+    expect_error(update(bad, newdata), msg, info = cs[[3]])
+    if (!isTRUE(cs$state)) {
+      expect_error(eventsToSignal(bad), sub("'object'", "'chart'", msg, fixed = TRUE), info = cs[[3]])
+    } else {
+      # eventsToSignal() reruns the chart from its data: the state is not read.
+      expect_identical(eventsToSignal(bad), eventsToSignal(ch))
+    }
+  }
+  # The charts as made pass.
+  expect_identical(update(ch, 1:3)$statistic, catCusum(c(x, 1:3), p, k = 1, h = 5, restart = TRUE)$statistic)
+})

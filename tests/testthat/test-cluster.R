@@ -663,6 +663,32 @@ test_that("the connections of a cluster send at once (TCP_NODELAY at both ends)"
   expect_error(.Call(ns$C_dorvik_socket_no_delay$address, 0L, TRUE), "TCP port")
 })
 
+test_that("dorvikCluster() sends at once by R's own option, and the package leaves it alone", {
+  skip_on_os("windows")
+  cl <- dorvikCluster(2)
+  on.exit(parallel::stopCluster(cl), add = TRUE)
+  parallel::clusterCall(cl, onWorker(function(p) invisible(.libPaths(p))), .libPaths())
+  expect_s3_class(cl, c("dorvikCluster", "SOCKcluster", "cluster"))
+  # Set on the workers before they connected, and restored in this session.
+  expect_identical(unlist(parallel::clusterCall(cl, onWorker(function() getOption("socketOptions")))),
+                   rep("no-delay", 2L))
+  expect_null(getOption("socketOptions"))
+  expect_identical(ns$.quickReplies(cl), 0L)
+  set.seed(2)
+  a <- hSearch(1, p5, arl0 = 60, nRep = 2500, cl = cl, progress = FALSE)
+  set.seed(2)
+  expect_identical(a, hSearch(1, p5, arl0 = 60, nRep = 2500, cl = workers(2), progress = FALSE))
+  # The package touches the sockets of a cluster it did not make only with
+  # dorvik.noDelay TRUE (the default).
+  other <- newCluster(1)
+  on.exit(parallel::stopCluster(other), add = TRUE)
+  old <- options(dorvik.noDelay = FALSE)
+  on.exit(options(old), add = TRUE)
+  expect_identical(ns$.quickReplies(other), 0L)
+  options(dorvik.noDelay = NULL)
+  expect_identical(ns$.quickReplies(other), 1L)
+})
+
 test_that("a design with a case mix on a cluster is fixed by the seed whatever the workers", {
   profiles <- rbind(c(.4, .2, .2, .1, .1), p5, c(.1, .1, .2, .2, .4))
   curves <- lapply(1:2, function(n) {
@@ -673,6 +699,63 @@ test_that("a design with a case mix on a cluster is fixed by the seed whatever t
   expect_identical(curves[[2]], curves[[1]])
   expect_s3_class(curves[[1]]$p0, "dorvikMix")
   expect_gt(predict(curves[[1]], 6)$ARL, 5)
+})
+
+test_that("parallel's internals have the shape the transport relies on", {
+  # If this fails, parallel changed how its workers talk: the transport
+  # (R/sim-cluster-transport.R) must follow it before anything else works.
+  expect_identical(names(formals(parallel:::sendCall)),
+                   c("con", "fun", "args", "return", "tag"))
+  expect_true(is.function(parallel:::recvResult))
+  f <- function(x) x + 1
+  environment(f) <- baseenv()
+  for (cls in c("SOCKnode", "SOCK0node")) {
+    con <- rawConnection(raw(0), "wb")
+    parallel:::sendCall(structure(list(con = con), class = cls), f, list(1))
+    theirs <- rawConnectionValue(con)
+    close(con)
+    expect_identical(theirs, serialize(ns$.callMessage(f, list(1)), NULL,
+                                       xdr = cls == "SOCKnode"), info = cls)
+  }
+  # A worker's reply, as the transport reads it whole.
+  cl <- workers(1)
+  ns$.sendCall(cl[[1]], f, list(1))
+  reply <- .Call(ns$C_dorvik_read_reply$address, cl[[1]]$con)
+  expect_named(reply, c("type", "value", "success", "time", "tag"))
+  expect_identical(reply[c("type", "value", "success")],
+                   list(type = "VALUE", value = 2, success = TRUE))
+  ns$.sendCall(cl[[1]], f, list(1))
+  expect_identical(ns$.recvReply(cl[[1]]), 2)
+  # An error on a worker is a value of class "try-error", raised after the round.
+  ns$.sendCall(cl[[1]], function() stop("boom"), list())
+  bad <- ns$.recvReply(cl[[1]])
+  expect_s3_class(bad, "try-error")
+  expect_error(ns$.remoteErrors(list(1, bad)), "one node produced an error: .*boom")
+  expect_identical(ns$.remoteErrors(list(1, 2)), list(1, 2))
+})
+
+test_that("a cluster of mirai works as parallel's own", {
+  # mirai is not a dependency of the package, not even a suggested one:
+  # the test runs where it is installed.
+  skip_if_not_installed("mirai")
+  skip_on_os("windows")
+  cl <- getExportedValue("mirai", "make_cluster")(2)
+  on.exit(getExportedValue("mirai", "stop_cluster")(cl))
+  setPaths <- function(p) invisible(.libPaths(p))
+  environment(setPaths) <- globalenv()
+  parallel::clusterCall(cl, setPaths, .libPaths())
+  expect_false(ns$.socketNodes(cl))
+  calls <- list(
+    getARL = function(cl) getARL(6.5, 1, p5, nRep = 2500, cl = cl),
+    hSearch = function(cl) hSearch(1, p5, arl0 = 50, nRep = 2500, cl = cl, progress = FALSE),
+    delayProfile = function(cl) suppressWarnings(
+      delayProfile(6.5, 1, p5, shifted, tau = c(0, 10), nRep = 2500, cl = cl)))
+  for (name in names(calls)) {
+    set.seed(3)
+    theirs <- calls[[name]](cl)
+    set.seed(3)
+    expect_identical(theirs, calls[[name]](workers(2)), info = name)
+  }
 })
 
 # Stopped here rather than left to the finalizer: by the time a collection
@@ -749,4 +832,50 @@ test_that("workers keep the run sets the session holds and drop those it let go 
                "on worker w: the worker has no run set for this search")
   expect_error(ns$.workerOp("get"), "'get' is not a worker operation")
   clear()
+})
+
+test_that("after a time limit in any clustered function the next call works", {
+  # Each call takes well over the limit on 2 workers; the limit may fall
+  # while the session waits, reads a large reply, or works between rounds.
+  # Whatever it found, the next call collects what the workers still owe
+  # and gives what a fresh cluster gives.
+  cl <- newCluster(2)
+  fresh <- newCluster(2)
+  on.exit({
+    setTimeLimit(cpu = Inf, elapsed = Inf)
+    parallel::stopCluster(cl)
+    parallel::stopCluster(fresh)
+  }, add = TRUE)
+  set.seed(1)
+  ref <- factor(sample(c("a", "b", "c"), 200, TRUE, c(.6, .3, .1)), levels = c("a", "b", "c"))
+  calls <- list(
+    getARL = quote(getARL(10, 1, p5, nRep = 150000, cl = cl)),
+    arlProfile = quote(arlProfile(9, 1, p5, rbind(p5, shifted), nRep = 150000, cl = cl)),
+    arlCurve = quote(arlCurve(1, p5, hMax = 10, nRep = 150000, cl = cl)),
+    delayProfile = quote(delayProfile(9, 1, p5, shifted, tau = c(0, 50, 200), nRep = 2e5,
+                                      cl = cl)),
+    hSearch = quote(hSearch(1, p5, arl0 = 1000, nRep = 80000, cl = cl, progress = FALSE)),
+    kSearch = quote(kSearch(p5, shifted, arl0 = 500, kValues = c(0.5, 1), nRep = 40000,
+                            cl = cl, progress = FALSE)),
+    adjusted = quote(hSearch(0.5, reference = ref, arl0 = 200, nRep = 40000, nBoot = 400,
+                             cl = cl, progress = FALSE)),
+    chartGuarantee = quote(chartGuarantee(12, 0.5, ref, nBoot = 400, nRepBoot = 1000,
+                                          cl = cl, progress = FALSE)),
+    referenceSize = quote(referenceSize(0.5, c(.6, .3, .1), m = 100, arl0 = 100, nRep = 4000,
+                                        nSamples = 10, cl = cl, progress = FALSE)))
+  after <- function(cl) {
+    set.seed(8)
+    getARL(4, 1, p5, nRep = 3000, cl = cl)
+  }
+  want <- after(fresh)
+  for (name in names(calls)) {
+    set.seed(7)
+    expect_error(suppressMessages(suppressWarnings({
+      setTimeLimit(elapsed = 0.4, transient = TRUE)
+      eval(calls[[name]])
+    })), "elapsed time limit", info = name)
+    setTimeLimit(cpu = Inf, elapsed = Inf)
+    got <- tryCatch(suppressMessages(after(cl)), error = conditionMessage)
+    expect_identical(got, want, info = name)
+  }
 })

@@ -324,12 +324,13 @@ test_that("print, summary and plot say over which case mix the profile is", {
   on.exit(suppressMessages(untrace("title", where = ns)), add = TRUE)
   sh <- oddsShift(c(1, 1, 2, 2))
   # The rows of mixP0 are distinct; a repeated row is merged into one
-  # profile of twice the weight, so that mix is drawn by weight too.
+  # profile of twice the weight, so that mix is drawn by weight too, which
+  # it says is by the repeats, not by weights given.
   cases <- list(
     list(p0 = mixP0, w = NULL, says = "a case mix of 3 risk profiles (3 distinct), equally weighted"),
     list(p0 = mixP0, w = c(1, 2, 5), says = "a case mix of 3 risk profiles (3 distinct), weighted"),
     list(p0 = mixP0[c(1, 2, 3, 3), ], w = NULL,
-         says = "a case mix of 4 risk profiles (3 distinct), weighted"),
+         says = "a case mix of 4 risk profiles (3 distinct), weighted by their repeats"),
     list(p0 = mixP0[2, ], w = NULL, says = NULL))
   for (cs in cases) {
     set.seed(28)

@@ -122,17 +122,50 @@ test_that("a table too wide for the console is printed in blocks, each led by m"
 
 test_that("summary names the least size whose plug-in charts are good enough", {
   rs <- structure(list(
-    table = data.frame(m = c(50, 200, 800), below90 = c(0.4, 0.1, 0.02),
+    table = data.frame(m = c(50, 200, 800), charts = c(100L, 100L, 100L),
+                       below90 = c(0.4, 0.1, 0.02),
                        covered = c(0.85, 0.9, 0.93), ratio = c(2, 1.4, 1.1),
                        hPlugin = c(5, 5.2, 5.3), hAdjusted = c(6, 5.8, 5.5)),
-    arl0 = 100, coverage = 0.9, k = 0.2, p0 = c(a = 0.5, b = 0.3, c = 0.2)),
+    arl0 = 100, coverage = 0.9, k = 0.2, p0 = c(a = 0.5, b = 0.3, c = 0.2),
+    nSamples = 100L),
     class = "dorvikReferenceSize")
   s <- summary(rs)
   expect_identical(s$plugInEnough, 200)
   expect_identical(as.data.frame(rs)$m, c(50, 200, 800))
   expect_match(paste(capture.output(print(s)), collapse = " "), "From m = 200 on")
+  # References without a chart count against their size.
+  few <- rs
+  few$table$charts <- c(100L, 95L, 100L)
+  expect_identical(summary(few)$plugInEnough, 800)
+  expect_equal(summary(few)$sizes$noChart, c(0, 0.05, 0))
   rs$table$below90 <- c(0.5, 0.3, 0.2)
   expect_true(is.na(summary(rs)$plugInEnough))
   expect_match(paste(capture.output(print(summary(rs))), collapse = " "),
                "At none of the sizes tried")
+})
+
+test_that("small references: refused below d at pseudo = 0, and sizes with references without a chart are said", {
+  expect_error(referenceSize(k = 0.2, p0 = c(0.5, 0.3, 0.2), m = c(2, 40), progress = FALSE),
+               "'m' must be at least the 3 categories with pseudo = 0.*got m = 2")
+  set.seed(8)
+  w <- character(0)
+  rs <- withCallingHandlers(
+    referenceSize(k = 0.2, p0 = c(0.6, 0.3, 0.1), m = c(5, 200), arl0 = 20, nSamples = 20,
+                  nBoot = 50, nRep = 200, nRepBoot = 100, progress = FALSE),
+    warning = function(cond) { w <<- c(w, conditionMessage(cond)); invokeRestart("muffleWarning") })
+  tab <- rs$table
+  noChart <- sum(!is.na(rs$samples$refused[rs$samples$m == 5]))
+  expect_gt(noChart, 0L)
+  expect_identical(tab$charts[1L], 20L - noChart)
+  expect_true(any(grepl(sprintf("some references give no chart.*m = 5: %d of 20 \\(%d with an empty category\\)",
+                                noChart, noChart), w)))
+  expect_false(any(grepl("m = 200:", w)))
+  out <- gsub("\\s+", " ", paste(capture.output(print(rs)), collapse = " "))
+  expect_match(out, sprintf("With m = 5 \\(of the %d references that give a chart; %d do not\\)",
+                            20L - noChart, noChart))
+  expect_equal(summary(rs)$sizes$noChart, 1 - tab$charts / 20)
+  # a size where no reference gives a chart says so instead of NA figures
+  none <- tab[1L, ]
+  none$charts <- 0L
+  expect_match(dorvik:::.referenceSentence(none, rs), "none of the 20 references gives a chart")
 })

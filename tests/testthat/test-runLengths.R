@@ -137,3 +137,24 @@ test_that("the plot draws the distribution on a log axis, the capped share inclu
   out <- capture.output(print(runLengths(cv, 60)))
   expect_match(out[2], "reached the cap of 25001")
 })
+
+test_that("P(RL <= m) at and past the cap counts capped runs as no signal, a lower bound", {
+  set.seed(5)
+  g <- suppressWarnings(getARL(h = 9, k = 1, p0 = rep(0.25, 4), nRep = 400, maxRL = 60))
+  rl <- runLengths(g)
+  capped <- sum(rl$lengths >= 60)
+  expect_gt(capped, 0L)
+  signalled <- sum(rl$lengths < 60)
+  cases <- list(list(m = 59, atCap = FALSE, P = sum(rl$lengths <= 59) / 400),
+                list(m = 60, atCap = TRUE, P = signalled / 400),
+                list(m = 1e6, atCap = TRUE, P = signalled / 400))
+  for (cs in cases) {
+    p <- pRunLength(g, cs$m)
+    expect_identical(p$atCap, cs$atCap, info = cs$m)
+    expect_equal(p$P, cs$P, info = cs$m)
+    expect_lt(p$P, 1)
+    # the interval reaches up to every capped run signalling
+    if (cs$atCap) expect_gte(p$upper, (signalled + capped) / 400 - 1e-12)
+  }
+  expect_identical(pRunLength(g, 60)$P, pRunLength(g, 59)$P)
+})

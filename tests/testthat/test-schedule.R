@@ -269,4 +269,11 @@ test_that("a curve on a schedule plots its false-alarm probability within the sc
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_error(plot(cv, target = 370), "'target' must be")
+  # Its summary's true steps are drops of P(RL <= T), read from the runs.
+  st <- summary(cv)$steps
+  expect_gt(nrow(st), 0L)
+  expect_true(all(st$Pbelow >= st$Pabove))
+  at <- pRunLength(cv, within = 12, h = st$h)$P
+  expect_equal(st$Pabove[order(st$h)] <= at[order(st$h)] + 1e-12, rep(TRUE, nrow(st)))
+  expect_output(print(summary(cv)), "P\\(RL <= 12\\) below P\\(RL <= 12\\) above")
 })

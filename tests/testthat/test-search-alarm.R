@@ -109,6 +109,8 @@ test_that("within/alpha are checked and exclusive of arl0, before any draw", {
               list(list(within = 0, alpha = 0.1), "'within' must be a single whole number from 1 to 25000"),
               list(list(within = 25001, alpha = 0.1), "'within' = 25001 is not below the longest run simulated, maxRL = 25001: give a larger 'maxRL'"),
               list(list(within = 500, alpha = 0.1, maxRL = 400), "'within' = 500 is not below .* maxRL = 400"),
+              list(list(within = 1e10, alpha = 0.1), paste0("'within' = 1e\\+10 is not below .*: a design ",
+                                                            "simulates at most 2,147,483,646 time points")),
               list(list(within = 10, alpha = 1), "'alpha' must be a single finite number > 0 and < 1"))
   for (row in bad) {
     expect_error(do.call(quietH, c(list(k = 1, p0 = p0), row[[1]])), row[[2]])
@@ -170,4 +172,19 @@ test_that("the search plots P(RL <= within) against h on a log scale", {
   expect_true(par("ylog"))
   out <- paste(capture.output(print(summary(hs))), collapse = "\n")
   expect_match(out, "Target: P\\(RL <= 20\\) <= 0.2 in control")
+})
+
+test_that("an alpha within half a run of 1 is met as any other, not called unreachable", {
+  p <- c(0.4, 0.3, 0.2, 0.1)
+  # With 200 runs, alpha = 0.999 asks for at least one run without a signal
+  # within 10 time points: the climb must not stop where every run signals.
+  for (alpha in c(0.996, 0.999)) {
+    set.seed(1)
+    hs <- suppressWarnings(quietH(1, p, within = 10, alpha = alpha, nRep = 200))
+    expect_lte(hs$falseAlarm, alpha)
+    expect_lt(hs$falseAlarm, 1)
+    # the least h: just below it every run signals within 10
+    below <- pRunLength(hs$curve, 10, h = hs$Lh * (1 - 1e-9))$P
+    expect_gt(below, alpha)
+  }
 })

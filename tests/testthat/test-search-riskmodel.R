@@ -162,7 +162,7 @@ test_that("what predict returns is checked, for the fit and for every refit", {
   }
   model <- riskModel(rc$ref, rc$fit, changing, cases = rc$cases)
   expect_error(hSearch(k = 0.3, arl0 = 20, model = model, progress = FALSE),
-               "returned 3 categories for a refit")
+               "returned 3 categories for refit 1 of")
 })
 
 test_that("summary() of a risk model gives the case mix its fit predicts", {
@@ -187,4 +187,77 @@ test_that("summary() of a risk model gives the case mix its fit predicts", {
   # What predict returns is checked as in the design.
   bad <- riskModel(rc$ref, rc$fit, function(f, cs) matrix(0.7, nrow(cs), 2), cases = rc$cases)
   expect_error(summary(bad), "'predict' must return probabilities >= 0 that sum to 1")
+})
+
+test_that("a refit that loses a rare category is drawn again and counted; errors say which refit", {
+  # A model of the outcome's shares alone: a refit on resampled cases that
+  # never drew the rare category predicts only the categories it saw.
+  set.seed(11)
+  ref <- data.frame(y = factor(c(rep("c", 2), sample(c("a", "b"), 98, TRUE)), levels = c("a", "b", "c")))
+  shares <- function(d) { tab <- table(droplevels(d$y)); tab / sum(tab) }
+  byShare <- function(f, cases) {
+    matrix(rep(as.vector(f), each = nrow(cases)), nrow(cases), dimnames = list(NULL, names(f)))
+  }
+  cases <- data.frame(id = 1:3)
+  model <- riskModel(ref, shares, byShare, cases = cases)
+  set.seed(12)
+  res <- withWarnings(hSearch(k = 0.5, arl0 = 30, model = model, nRep = 300, nBoot = 50,
+                              nRepBoot = 100, progress = FALSE))
+  lost <- regmatches(res$warnings, regexpr("^[0-9]+(?= refits on resampled reference cases lost a category)",
+                                           res$warnings, perl = TRUE))
+  expect_length(lost, 1L)
+  expect_gt(as.integer(lost), 0L)
+  expect_gte(res$value$redrawnBoot, as.integer(lost))
+  expect_identical(res$value$lostBoot, as.integer(lost))
+  expect_output(print(res$value), sprintf("drawn again \\(no chart from them; %s of them refits that lost a category\\)", lost))
+  expect_true(is.finite(res$value$h))
+  # Each kind of call in the user's code that fails says where it failed.
+  calls <- 0
+  failing <- function(at) function(d) {
+    calls <<- calls + 1
+    if (calls == at) stop("object 'age' not found")
+    shares(d)
+  }
+  cases2 <- list(list(at = 1, msg = "'fit' failed in the fit to all reference cases: object 'age' not found"),
+                 list(at = 3, msg = "'fit' failed in refit 2 of 50 \\(on resampled reference cases\\): object 'age' not found"))
+  for (cs in cases2) {
+    calls <- 0
+    m <- riskModel(ref, failing(cs$at), byShare, cases = cases)
+    if (cs$at == 1) calls <- 0   # riskModel() itself does not fit
+    expect_error(suppressWarnings(hSearch(k = 0.5, arl0 = 30, model = m, nRep = 100, nBoot = 50,
+                                          nRepBoot = 100, progress = FALSE)), cs$msg)
+  }
+  # kSearch() and summary() of the model fit it the same way.
+  broken <- riskModel(ref, function(d) stop("object 'age' not found"), byShare, cases = cases)
+  expect_error(kSearch(p1 = function(p) p, model = broken, arl0 = 30, kValues = 0.5,
+                       progress = FALSE),
+               "'fit' failed in the fit to all reference cases: object 'age' not found")
+  expect_error(summary(broken), "'fit' failed in the fit to all reference cases")
+})
+
+test_that("refits' column names are read by name: a permutation is reordered, other names refused", {
+  rc <- riskCase()
+  calls <- 0
+  renamed <- function(names, order = 1:2) function(f, cs) {
+    calls <<- calls + 1
+    p <- rc$predict(f, cs)
+    if (calls > 1) { p <- p[, order]; colnames(p) <- names[order] }
+    p
+  }
+  plain <- riskModel(rc$ref, rc$fit, rc$predict, cases = rc$cases)
+  set.seed(13)
+  base <- hSearch(k = 0.3, arl0 = 20, model = plain, nRep = 200, nBoot = 50, nRepBoot = 100,
+                  progress = FALSE)
+  calls <- 0
+  swapped <- riskModel(rc$ref, rc$fit, renamed(c("alive", "died"), 2:1), cases = rc$cases)
+  set.seed(13)
+  again <- hSearch(k = 0.3, arl0 = 20, model = swapped, nRep = 200, nBoot = 50, nRepBoot = 100,
+                   progress = FALSE)
+  expect_identical(again$h, base$h)
+  expect_identical(again$boot, base$boot)
+  calls <- 0
+  foreign <- riskModel(rc$ref, rc$fit, renamed(c("hi", "lo")), cases = rc$cases)
+  expect_error(hSearch(k = 0.3, arl0 = 20, model = foreign, nRep = 200, nBoot = 50, nRepBoot = 100,
+                       progress = FALSE),
+               "'predict' named its columns hi, lo for refit 1 of 50 .* but alive, died for the fit to all")
 })

@@ -41,7 +41,7 @@ test_that("every function has the common arguments it takes in one order", {
 })
 
 test_that("the designs take the estimator's argument, and no function has '...' for arguments of its own", {
-  for (fn in c("hSearch", "kSearch")) {
+  for (fn in c("hSearch", "kSearch", "referenceSize")) {
     expect_identical(eval(formals(getExportedValue("dorvik", fn))$method),
                      c("auto", "runs", "cycles"), info = fn)
   }

@@ -65,7 +65,10 @@ $(DPROBE): tests/probe/draw_probe.cpp src/simulation/draws.cpp src/simulation/dr
 $(GPROBE): tests/probe/guard_probe.cpp src/glue/guard.h src/core/caught.h src/core/caught.cpp
 	cd tests/probe && rm -f guard_probe.o && PKG_CXXFLAGS=-std=c++17 $(R) CMD SHLIB -o guard_probe.so guard_probe.cpp
 
+# The layers of R/ first (no upward call, no files calling each other
+# round): a finding fails the run before the suite starts.
 test: install probe | testthat
+	$(RSCRIPT) --vanilla tools/layers.R
 	$(RUN) tools/run-tests.R
 
 # knitr and markdown (for the vignette), and testthat (for the tests),

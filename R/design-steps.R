@@ -14,14 +14,6 @@
 # this many times the ARL below.
 .stepJumpMin <- 1.25
 
-# The level of each category's single observation from rest for the chart
-# p0 with allowance k (n observations per time point: NA, the level then
-# depends on how the n fall).
-.stepLevels <- function(p0, k, n = 1L) {
-  if (n != 1L) return(stats::setNames(rep(NA_real_, length(p0)), names(p0)))
-  (1 - p0) / p0 - k
-}
-
 # The step of the curve that the target lies across at the limit h: the
 # piece holding h begins at a true step (an atom) whose ARL below is under
 # the target, at or above it and at least .stepJumpMin times the ARL below.

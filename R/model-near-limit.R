@@ -128,3 +128,11 @@
   }
   invisible(length(near) > 0L)
 }
+
+# The level of each category's single observation from rest for the chart
+# p0 with allowance k (n observations per time point: NA, the level then
+# depends on how the n fall).
+.stepLevels <- function(p0, k, n = 1L) {
+  if (n != 1L) return(stats::setNames(rep(NA_real_, length(p0)), names(p0)))
+  (1 - p0) / p0 - k
+}

@@ -376,35 +376,8 @@
   }
   qa <- list(bound = list(fit = sol$fit))
 
-  notes <- character(0)
-  if (length(atLimit)) {
-    notes <- c(notes, sprintf(paste0(
-      "so many of the design's replicates reach their target already at the ",
-      "lowest limit (h = 0) that they give no usable bound for the %s; its bound is ",
-      "read from the replicates at the chart's own limit h instead, as the ",
-      "two-sided interval is"), .andList(atLimit)))
-  }
-  capped2 <- tapply(second$rows$capped > 0L, factor(second$rows$replicate, seq_len(b$nFit)), any)
-  capped <- sum(boot$capped > 0L | rowsI$capped > 0L | capped2 |
-                  if (is.null(bootP)) FALSE else bootP$capped > 0L)
-  if (plug$capped > 0L || capped > 0L) {
-    notes <- c(notes, sprintf(paste0(
-      "some runs reached the cap of %d observations (%s): the ARLs there ",
-      "are underestimated"), .runCap,
-      .andList(c(if (plug$capped > 0L) "at the estimate",
-                 if (capped > 0L) sprintf("in %d of %d bootstrap replicates",
-                                          capped, b$nFit)))))
-  }
-  misfit <- qa$bound$fit$misfit
-  if (isTRUE(misfit > .bootMisfitMax)) {
-    notes <- c(notes, sprintf(paste0(
-      "the replicates' log ratios are not close to a quadratic in their ",
-      "estimate (%s%% of their variance beyond the fit and their Monte ",
-      "Carlo noise), taken as noise in the quantiles; %s"),
-      format(100 * misfit, digits = 2), .moreFitText(b)))
-  }
-  # A category with 0 to 3 counts (R/design-rare.R).
-  notes <- c(notes, .rareNote(est, k, h, n, remedy = FALSE))
+  notes <- .guaranteeNotes(atLimit, plug, boot, bootP, rowsI, second, b, qa$bound$fit,
+                           est, k, h, n)
   for (note in notes) warning(note, call. = FALSE)
 
   .newResult("dorvikGuarantee", list(
@@ -429,4 +402,42 @@
     boot = boot, bootFalseAlarm = bootP, fit = qa$bound$fit, fitFalseAlarm = if (!is.null(solP)) solP$fit,
     emptyBoot = sum(colSums(drawn$counts == 0) > 0), redrawnBoot = drawn$redrawn,
     nObs = plug$nObs + simulated, messages = notes))
+}
+
+# The findings of chartGuarantee(), one sentence each: a bound read at the
+# chart's own limit (atLimit names which), runs at the cap (at the
+# estimate, plug; in the replicates of the design, boot and bootP, of the
+# intervals, rowsI, and of their second level), a fit of the ratios that
+# misses their shape, a rare category of the reference (design-rare.R).
+.guaranteeNotes <- function(atLimit, plug, boot, bootP, rowsI, second, b, fit, est, k, h, n) {
+  notes <- character(0)
+  if (length(atLimit)) {
+    notes <- c(notes, sprintf(paste0(
+      "so many of the design's replicates reach their target already at the ",
+      "lowest limit (h = 0) that they give no usable bound for the %s; its bound is ",
+      "read from the replicates at the chart's own limit h instead, as the ",
+      "two-sided interval is"), .andList(atLimit)))
+  }
+  capped2 <- tapply(second$rows$capped > 0L, factor(second$rows$replicate, seq_len(b$nFit)), any)
+  capped <- sum(boot$capped > 0L | rowsI$capped > 0L | capped2 |
+                  if (is.null(bootP)) FALSE else bootP$capped > 0L)
+  if (plug$capped > 0L || capped > 0L) {
+    notes <- c(notes, sprintf(paste0(
+      "some runs reached the cap of %d observations (%s): the ARLs there ",
+      "are underestimated"), .runCap,
+      .andList(c(if (plug$capped > 0L) "at the estimate",
+                 if (capped > 0L) sprintf("in %d of %d bootstrap replicates",
+                                          capped, b$nFit)))))
+  }
+  misfit <- fit$misfit
+  if (isTRUE(misfit > .bootMisfitMax)) {
+    notes <- c(notes, sprintf(paste0(
+      "the replicates' log ratios are not close to a quadratic in their ",
+      "estimate (%s%% of their variance beyond the fit and their Monte ",
+      "Carlo noise), taken as noise in the quantiles; %s"),
+      format(100 * misfit, digits = 2), .moreFitText(b)))
+  }
+  # A category with 0 to 3 counts (R/design-rare.R).
+  notes <- c(notes, .rareNote(est, k, h, n, remedy = FALSE))
+  notes
 }

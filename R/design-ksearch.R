@@ -120,78 +120,8 @@
   best <- picked$best
   searches <- .kKeepPaths(searches, rows, done, within)
 
-  message <- character(0)
-  if (partial) {
-    message <- c(message, sprintf(
-      "stopped after %s (k = %s); the result is partial",
-      .count(nrow(history), "allowance"), .andList(format(history$k, digits = 4))))
-  }
-  if (any(failed)) {
-    message <- c(message, paste0(paste0(sprintf(paste0(
-      "for k = %s the in-control %s cannot be brought to the target %s (%s)"),
-      fmt(history$k[failed]), goal$what, goal$target, reasons),
-      collapse = "; "), if (sum(failed) == 1L) ": never chosen"
-      else ": these allowances are never chosen"))
-  }
-  early <- history$reached & is.na(history$arl1)
-  if (any(early)) {
-    message <- c(message, sprintf(paste0(
-      "for k = %s every %s run signalled %s the change ",
-      "point tau = %d, so arl1 is not estimated there; choose a smaller ",
-      "'tau' or a larger 'arl0'"), fmtK(history$k[early]),
-      if (delay == "steady") "in-control" else "out-of-control",
-      if (delay == "steady") "at or before the last" else "before",
-      tau[length(tau)]))
-  }
-  settled <- if (is.null(history$settled)) rep(NA, nrow(history)) else history$settled
-  unsettled <- history$reached & !is.na(history$arl1) & !is.na(settled) & !settled
-  if (any(unsettled)) {
-    message <- c(message, sprintf(paste0(
-      "for k = %s the delay profile has not settled by the last change point, ",
-      "tau = %d: its steady-state delay may be off; give later change points ",
-      "in 'tau'"), fmtK(history$k[unsettled]), tau[length(tau)]))
-  }
-  if (any(history$slower)) {
-    message <- c(message, sprintf(paste0(
-      "for k = %s the chart is slower after the shift than in control ",
-      "(arl1 not below its own %s): never chosen"),
-      fmtK(history$k[history$slower]), spacingName))
-  }
-  steps <- history$reached & !history$exact
-  if (any(steps)) {
-    message <- c(message, sprintf(paste0(
-      "for k = %s the in-control %s jumps across the target by a true step; ",
-      "the smallest h %s is used (%s)"),
-      fmtK(history$k[steps]), goal$what,
-      if (is.null(within)) "above it" else "that meets it",
-      if (is.null(within)) "arl0 above the target" else sprintf("%s below alpha", goal$what)))
-  }
-  if (any(history$capped1 > 0L, na.rm = TRUE)) {
-    message <- c(message, sprintf(paste0(
-      "for k = %s some out-of-control runs reached the cap of %d ",
-      "observations; their arl1 is underestimated"),
-      fmtK(history$k[which(history$capped1 > 0L)]), maxRL))
-  }
-  # k = 0 is the least allowance there is: nothing lies beyond it.
-  if (!partial && length(kValues) > 1L &&
-      ((best == 1L && kValues[1L] > 0) || best == length(kValues))) {
-    # What to do next: at the lower end the grid can run on down to k = 0;
-    # where the neighbour's arl1 is within the noise, the choice hardly matters.
-    nb <- if (best == 1L) 2L else length(kValues) - 1L
-    gap <- abs(history$arl1[best] - history$arl1[nb])
-    close <- is.finite(gap) && history$reached[nb] &&
-      gap < 2 * sqrt(history$SE1[best]^2 + history$SE1[nb]^2)
-    message <- c(message, sprintf(paste0(
-      "the least arl1 lies at the %s end of the grid, k = %s: the best ",
-      "allowance may lie beyond it; extend 'kValues'%s%s"),
-      if (best == 1L) "lower" else "upper", format(history$k[best], digits = 4),
-      if (best == 1L) " with smaller allowances, down to k = 0 (the least there is)" else "",
-      if (close) sprintf(paste0(
-        " (its arl1 %.4g and the %.4g of k = %s differ by less than twice their ",
-        "combined SE: allowances near this end detect the shift about equally ",
-        "soon, and any of them will do)"), history$arl1[best], history$arl1[nb],
-        format(history$k[nb], digits = 4)) else ""))
-  }
+  message <- .kMessages(history, kValues, best, partial, failed, reasons, goal,
+                        tau, within, delay, maxRL, spacingName)
 
   pick <- function(col) if (is.na(best)) NA_real_ else history[[col]][best]
   res <- .newResult("dorvikKSearch", list(
@@ -449,4 +379,87 @@
   .newResult("dorvikRiskKSearch", c(unclass(res), list(
     riskModel = TRUE, cases = nrow(d$risk$model$cases), profiles = d$risk$P)),
     on = class(res))
+}
+
+# The findings of a grid (.kResult()), one sentence each: a partial grid,
+# allowances that cannot reach the target, every run signalling before the
+# change point, unsettled delay profiles, charts slower after the shift,
+# true steps, capped out-of-control runs, and a pick at an end of the grid.
+.kMessages <- function(history, kValues, best, partial, failed, reasons, goal,
+                       tau, within, delay, maxRL, spacingName) {
+  fmtK <- function(k) paste(format(k, digits = 4), collapse = ", ")
+  fmt <- function(x) format(x, digits = 4)
+  message <- character(0)
+  if (partial) {
+    message <- c(message, sprintf(
+      "stopped after %s (k = %s); the result is partial",
+      .count(nrow(history), "allowance"), .andList(format(history$k, digits = 4))))
+  }
+  if (any(failed)) {
+    message <- c(message, paste0(paste0(sprintf(paste0(
+      "for k = %s the in-control %s cannot be brought to the target %s (%s)"),
+      fmt(history$k[failed]), goal$what, goal$target, reasons),
+      collapse = "; "), if (sum(failed) == 1L) ": never chosen"
+      else ": these allowances are never chosen"))
+  }
+  early <- history$reached & is.na(history$arl1)
+  if (any(early)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s every %s run signalled %s the change ",
+      "point tau = %d, so arl1 is not estimated there; choose a smaller ",
+      "'tau' or a larger 'arl0'"), fmtK(history$k[early]),
+      if (delay == "steady") "in-control" else "out-of-control",
+      if (delay == "steady") "at or before the last" else "before",
+      tau[length(tau)]))
+  }
+  settled <- if (is.null(history$settled)) rep(NA, nrow(history)) else history$settled
+  unsettled <- history$reached & !is.na(history$arl1) & !is.na(settled) & !settled
+  if (any(unsettled)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the delay profile has not settled by the last change point, ",
+      "tau = %d: its steady-state delay may be off; give later change points ",
+      "in 'tau'"), fmtK(history$k[unsettled]), tau[length(tau)]))
+  }
+  if (any(history$slower)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the chart is slower after the shift than in control ",
+      "(arl1 not below its own %s): never chosen"),
+      fmtK(history$k[history$slower]), spacingName))
+  }
+  steps <- history$reached & !history$exact
+  if (any(steps)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s the in-control %s jumps across the target by a true step; ",
+      "the smallest h %s is used (%s)"),
+      fmtK(history$k[steps]), goal$what,
+      if (is.null(within)) "above it" else "that meets it",
+      if (is.null(within)) "arl0 above the target" else sprintf("%s below alpha", goal$what)))
+  }
+  if (any(history$capped1 > 0L, na.rm = TRUE)) {
+    message <- c(message, sprintf(paste0(
+      "for k = %s some out-of-control runs reached the cap of %d ",
+      "observations; their arl1 is underestimated"),
+      fmtK(history$k[which(history$capped1 > 0L)]), maxRL))
+  }
+  # k = 0 is the least allowance there is: nothing lies beyond it.
+  if (!partial && length(kValues) > 1L &&
+      ((best == 1L && kValues[1L] > 0) || best == length(kValues))) {
+    # What to do next: at the lower end the grid can run on down to k = 0;
+    # where the neighbour's arl1 is within the noise, the choice hardly matters.
+    nb <- if (best == 1L) 2L else length(kValues) - 1L
+    gap <- abs(history$arl1[best] - history$arl1[nb])
+    close <- is.finite(gap) && history$reached[nb] &&
+      gap < 2 * sqrt(history$SE1[best]^2 + history$SE1[nb]^2)
+    message <- c(message, sprintf(paste0(
+      "the least arl1 lies at the %s end of the grid, k = %s: the best ",
+      "allowance may lie beyond it; extend 'kValues'%s%s"),
+      if (best == 1L) "lower" else "upper", format(history$k[best], digits = 4),
+      if (best == 1L) " with smaller allowances, down to k = 0 (the least there is)" else "",
+      if (close) sprintf(paste0(
+        " (its arl1 %.4g and the %.4g of k = %s differ by less than twice their ",
+        "combined SE: allowances near this end detect the shift about equally ",
+        "soon, and any of them will do)"), history$arl1[best], history$arl1[nb],
+        format(history$k[nb], digits = 4)) else ""))
+  }
+  message
 }

@@ -21,7 +21,7 @@ TARBALL := $(BUILD)/dorvik_$(VERSION).tar.gz
 # tests, which make test runs from tests/testthat here.
 STAMP   := $(LIB)/dorvik/DESCRIPTION
 PKG_SRC := DESCRIPTION NAMESPACE $(wildcard NEWS.md .Rbuildignore) \
-           $(shell find R man src vignettes inst -type f ! -name '*.o' ! -name '*.so' \
+           $(shell find R man src vignettes inst -type f ! -name '*.o' ! -name '*.so' ! -name '*.d' \
                      ! -name '*.dll' ! -name '*~' 2>/dev/null)
 TEST_SRC := $(shell find tests -type f ! -name '*.o' ! -name '*.so' ! -name '*~' \
                      ! -name 'Rplots*.pdf' 2>/dev/null)

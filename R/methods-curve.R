@@ -152,16 +152,7 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
        ylab = ylab, ...)
   title(main = main, line = 2.4)
   .stepBand(h, arl, lo, hi, col = col, band = band)
-  labels <- c("estimated ARL", sprintf("%g%% pointwise band", 100 * level))
-  lcol <- c(col, band); llty <- c(1, 1); llwd <- c(1.5, 8)
-  if (!is.null(target)) {
-    abline(h = target, lty = 2, col = "red")
-    labels <- c(labels, sprintf("target %s", format(target)))
-    lcol <- c(lcol, "red"); llty <- c(llty, 2); llwd <- c(llwd, 1)
-  }
-  # Above the plotting region: a target line can run anywhere inside it.
-  .legendAbove(legend = paste0(labels, "  "), col = lcol, lty = llty,
-               lwd = llwd, horiz = TRUE, text.width = NA)
+  .curveLegend("estimated ARL", level, target, "target", col, band)
   invisible(x)
 }
 
@@ -189,16 +180,23 @@ plot.dorvikCurve <- function(x, level = 0.95, target = NULL,
   plot(range(h), c(0, 1), type = "n", main = "", xlab = xlab, ylab = ylab, ...)
   title(main = main, line = 2.4)
   .stepBand(h, p, ci$lower, ci$upper, col = col, band = band)
-  labels <- c(sprintf("estimated P(RL <= %d)", nT), sprintf("%g%% pointwise band", 100 * level))
+  .curveLegend(sprintf("estimated P(RL <= %d)", nT), level, target, "alpha", col, band)
+  invisible(x)
+}
+
+# The legend of a curve's plot, the estimate, its band and the target
+# (named `what`, drawn here as a dashed line), above the plotting region:
+# a target line can run anywhere inside it.
+.curveLegend <- function(estimate, level, target, what, col, band) {
+  labels <- c(estimate, sprintf("%g%% pointwise band", 100 * level))
   lcol <- c(col, band); llty <- c(1, 1); llwd <- c(1.5, 8)
   if (!is.null(target)) {
     abline(h = target, lty = 2, col = "red")
-    labels <- c(labels, sprintf("alpha %s", format(target)))
+    labels <- c(labels, sprintf("%s %s", what, format(target)))
     lcol <- c(lcol, "red"); llty <- c(llty, 2); llwd <- c(llwd, 1)
   }
   .legendAbove(legend = paste0(labels, "  "), col = lcol, lty = llty,
                lwd = llwd, horiz = TRUE, text.width = NA)
-  invisible(x)
 }
 
 # A step function with value y[i], lo[i], hi[i] on [x[i], x[i + 1]) (x one

@@ -30,14 +30,10 @@
     .Call(C_dorvik_runs_schedule$address, ptr, sched[[1L]], sched[[2L]])
     return(ptr)
   }
-  mix <- NULL
-  if (.isMix(p0)) {
-    mix <- .engineMix(p0, p1)
-    p0 <- p1 <- p0$profiles[1L, ]
-  }
-  .Call(C_dorvik_runs_new$address, as.double(p0), as.double(p1), as.double(k),
+  law <- .engineLaws(p0, p1)
+  .Call(C_dorvik_runs_new$address, law$p0, law$p1, as.double(k),
         as.integer(tau), as.integer(nRep), as.integer(size), as.integer(maxRL),
-        mix)
+        law$mix)
 }
 
 # Continues the first nRuns runs (all of them for NA) to hMax; returns the
@@ -118,12 +114,17 @@
 # first two, then after each observation the profile of the one two later
 # (no profile draws for a single profile: the fixed-p0 draws).
 .delayRuns <- function(h, k, p0, p1, tau, nRep, size = 1L, maxRL = .runCap) {
-  mix <- NULL
-  if (.isMix(p0)) {
-    mix <- .engineMix(p0, p1)
-    p0 <- p1 <- p0$profiles[1L, ]
-  }
-  .Call(C_dorvik_delay$address, as.double(p0), as.double(p1), as.double(k),
+  law <- .engineLaws(p0, p1)
+  .Call(C_dorvik_delay$address, law$p0, law$p1, as.double(k),
         as.double(h), as.integer(tau), as.integer(nRep), as.integer(size),
-        as.integer(maxRL), mix)
+        as.integer(maxRL), law$mix)
+}
+
+# p0 and p1 as the engine's routines take them: a case mix passes its
+# profiles (the mix argument, .engineMix()), its first profile standing in
+# for p0 and p1.
+.engineLaws <- function(p0, p1) {
+  if (!.isMix(p0)) return(list(p0 = as.double(p0), p1 = as.double(p1), mix = NULL))
+  first <- as.double(p0$profiles[1L, ])
+  list(p0 = first, p1 = first, mix = .engineMix(p0, p1))
 }

@@ -118,19 +118,11 @@
   inv <- .invertCurve(byHits, -most, from = s$Lh)
   if (is.null(inv)) {
     top <- P(.pieceAt(curve, climb$hMax))
-    why <- if (climb$hMax >= s$Uh) {
-      sprintf("at Uh = %s the probability is still %s; raise 'Uh'",
-              format(s$Uh, digits = 6), format(top, digits = 4))
-    } else if (length(climb$levels) >= s$maxProbes) {
-      sprintf(paste0("after maxProbes = %d levels (up to h = %s) the ",
-                     "probability is still %s; raise 'maxProbes'"),
-              s$maxProbes, format(climb$hMax, digits = 6), format(top, digits = 4))
-    } else {
+    why <- .climbShort(s, climb, "the probability is still", format(top, digits = 4),
       sprintf(paste0("every run ran past %d time points or ",
                      "signalled, and the probability is at least %s at every h; ",
                      "choose a larger 'alpha' or a smaller 'within'"), s$within,
-              format(min(hits / N), digits = 4))
-    }
+              format(min(hits / N), digits = 4)))
     .unreachable(sprintf("the target %s cannot be reached: %s", goal, why))
   }
   j <- inv$piece

@@ -179,7 +179,7 @@
 # at the lowest h, none (ratio 0). start() puts the generator where both
 # sets of runs begin.
 .bootReplicate <- function(s, chart, start) {
-  if (identical(s$method, "cycles") && .bootCycles(s)) return(.bootReplicateCycles(s, chart, start))
+  if (identical(s$method, "cycles") && .bootCycles(s)) return(.replicateCycles(s, chart, s$p0, chart, start))
   sc <- s
   sc$p0 <- chart
   sc$law <- s$p0
@@ -205,13 +205,19 @@
                       ratio = -log1p(-s$alpha) / -log1p(-P), reached = TRUE,
                       capped = 0L, nObs = r$nObs + own$nObs()))
   }
-  own <- .runs(sc$k, chart, chart, 0L, sc$nRep, size = sc$n,
-               maxRL = if (is.null(s$ownCap)) .runCap else s$ownCap)
-  own$continue(r$h)
-  at <- own$at(r$h)
+  .replicateOwn(s, r, chart)
+}
+
+# A replicate's row on whole runs: its search r (limit r$h for the target)
+# and its own ARL there, chart and data `own`, nRep runs.
+.replicateOwn <- function(s, r, own) {
+  runs <- .runs(s$k, own, own, 0L, s$nRep, size = s$n,
+                maxRL = if (is.null(s$ownCap)) .runCap else s$ownCap)
+  runs$continue(r$h)
+  at <- runs$at(r$h)
   data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
              SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
-             capped = at$capped, nObs = r$nObs + own$nObs())
+             capped = at$capped, nObs = r$nObs + runs$nObs())
 }
 
 # The common random numbers of the plug-in search and the replicates:
@@ -247,21 +253,22 @@
   }
 }
 
-# One replicate on the cycles (see .bootReplicate()): its limit for the
-# target with the data from the estimate, and its own ARL there.
-.bootReplicateCycles <- function(s, chart, start) {
+# One replicate on the cycles (see .bootReplicate()): the chart `chart`
+# judged against data from `law`, its limit for the target, then its own
+# ARL at that limit, chart and data `own`.
+.replicateCycles <- function(s, chart, law, own, start) {
   sc <- s
   sc$p0 <- chart
-  sc$law <- s$p0
+  sc$law <- law
   start()
   r <- tryCatch(.hSearchCycles(sc), dorvikUnreachable = function(e) e)
   if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
   start()
-  own <- .arlCycles(r$h, sc$k, chart, chart, sc$n, relSE = 1 / sqrt(sc$nRep),
-                    ladder = r$curve$cycles$levels)
-  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
-             SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
-             capped = 0L, nObs = r$nObs + own$nObs)
+  at <- .arlCycles(r$h, sc$k, own, own, sc$n, relSE = 1 / sqrt(sc$nRep),
+                   ladder = r$curve$cycles$levels)
+  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
+             SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
+             capped = 0L, nObs = r$nObs + at$nObs)
 }
 
 # One replicate of the design from a risk model on the cycles (see
@@ -269,19 +276,8 @@
 # data follow the fit's P row by row; then its own ARL, chart and data Pb.
 .riskReplicateCycles <- function(s, Pb, P, weights, start) {
   judged <- .caseMix(Pb, P, weights)
-  sc <- s
-  sc$p0 <- judged$p0
-  sc$law <- judged$p1
-  start()
-  r <- tryCatch(.hSearchCycles(sc), dorvikUnreachable = function(e) e)
-  if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
-  start()
-  mine <- .caseMix(Pb, NULL, weights)$p0
-  own <- .arlCycles(r$h, sc$k, mine, mine, sc$n, relSE = 1 / sqrt(sc$nRep),
-                    ladder = r$curve$cycles$levels)
-  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = own$ARL,
-             SEOwn = own$SE, ratio = own$ARL / s$arl0, reached = TRUE,
-             capped = 0L, nObs = r$nObs + own$nObs)
+  .replicateCycles(s, judged$p0, judged$p1, .caseMix(Pb, NULL, weights)$p0,
+                   start)
 }
 
 # A replicate of a design on the cycles: on the cycles too where nRepBoot
@@ -304,4 +300,24 @@
     sb$capTol <- 1
   }
   sb
+}
+
+# An adjusted design's result: the search res (its h the adjusted limit)
+# with the plug-in search plug beside it, the bootstrap's settings b, the
+# estimate est, the replicates' rows boot and their fit, the references
+# found empty and drawn again; extra: the fields of one kind of design (a
+# false-alarm design's adjusted alpha, the posterior design's draws).
+.adjustedNew <- function(res, plug, b, est, boot, fit, ratio, empty, redrawn,
+                         extra = list(), on = class(res)) {
+  fields <- list(
+    hPlugin = plug$h, arl0Plugin = plug$arl0, SEPlugin = plug$SE,
+    ratio = ratio, coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
+    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
+    pseudo = est$pseudo,
+    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
+                  "capped", "empty")],
+    fit = fit, emptyBoot = empty, redrawnBoot = redrawn,
+    messagesPlugin = plug$messages)
+  fields[names(extra)] <- extra
+  .newResult("dorvikAdjustedSearch", c(unclass(res), fields), on = on)
 }

@@ -162,15 +162,7 @@
   if (!is.null(st)) {
     res$messages <- c(res$messages, .stepText(c(res, list(coverage = b$coverage))))
   }
-  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
-    hPlugin = plug$h, arl0Plugin = plug$arl0,
-    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
-    nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
-    pseudo = est$pseudo,
-    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
-                  "capped", "empty")],
-    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)), on = class(res))
+  .adjustedNew(res, plug, b, est, boot, q$fit, ratio, empty, redrawn)
 }
 
 # The false-alarm design from a reference: the plug-in runs climbed on to
@@ -213,17 +205,10 @@
   res$messages <- notes
   res$nObs <- runs$nObs() + sum(boot$nObs, na.rm = TRUE)
   res$p0 <- est$p0
-  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
-    alphaAdjusted = alphaAdj, hPlugin = plug$h,
-    arl0Plugin = plug$arl0, SEPlugin = plug$SE,
-    falseAlarmPlugin = plug$falseAlarm, ratio = ratio,
-    coverage = b$coverage, nBoot = b$nBoot, nFit = b$nFit,
-    nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
-    pseudo = est$pseudo,
-    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
-                  "capped", "empty")],
-    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)), on = class(plug))
+  .adjustedNew(res, plug, b, est, boot, q$fit, ratio, empty, redrawn,
+               extra = list(alphaAdjusted = alphaAdj,
+                            falseAlarmPlugin = plug$falseAlarm),
+               on = class(plug))
 }
 
 # The finding of a fit that misses the shape of the ratio (none otherwise).
@@ -298,13 +283,5 @@
   res$messages <- notes
   res$nObs <- plug$nObs + again + sum(boot$nObs, na.rm = TRUE)
   res$p0 <- est$p0
-  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
-    hPlugin = plug$h, arl0Plugin = plug$arl0,
-    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
-    nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
-    pseudo = est$pseudo,
-    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
-                  "capped", "empty")],
-    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)), on = class(res))
+  .adjustedNew(res, plug, b, est, boot, q$fit, ratio, empty, redrawn)
 }

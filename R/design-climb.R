@@ -227,19 +227,11 @@
   inv <- .invertCurve(main, s$arl0, from = s$Lh)
   if (is.null(inv)) {
     top <- at(climb$hMax)
-    why <- if (climb$hMax >= s$Uh) {
-      sprintf("at Uh = %s the in-control ARL is only %s; raise 'Uh'",
-              format(s$Uh, digits = 6), format(top, digits = 6))
-    } else if (length(climb$levels) >= s$maxProbes) {
-      sprintf(paste0("after maxProbes = %d levels (up to h = %s) the ",
-                     "in-control ARL is only %s; raise 'maxProbes'"),
-              s$maxProbes, format(climb$hMax, digits = 6), format(top, digits = 6))
-    } else {
+    why <- .climbShort(s, climb, "the in-control ARL is only", format(top, digits = 6),
       sprintf(paste0("every run reached the cap of %d observations or ",
                      "signalled, and the in-control ARL is at most %s; ",
                      "choose a smaller 'arl0' or a larger 'maxRL'"), .capOf(s),
-              format(max(main$ARL, na.rm = TRUE), digits = 6))
-    }
+              format(max(main$ARL, na.rm = TRUE), digits = 6)))
     .unreachable(sprintf("the target arl0 = %s cannot be reached: %s",
                          format(s$arl0), why))
   }

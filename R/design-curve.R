@@ -76,3 +76,17 @@
   data.frame(h = h, ARL = arl, SE = se, lower = arl - z * se,
              upper = arl + z * se, runs = curve$runs[i], capped = curve$capped[i])
 }
+
+# Why a climb ended short of its target: it reached Uh, or maxProbes
+# levels, where the curve at its highest level shows `value` (said as in
+# `shows`, "the in-control ARL is only"); else `last`.
+.climbShort <- function(s, climb, shows, value, last) {
+  if (climb$hMax >= s$Uh) {
+    sprintf("at Uh = %s %s %s; raise 'Uh'", format(s$Uh, digits = 6), shows, value)
+  } else if (length(climb$levels) >= s$maxProbes) {
+    sprintf("after maxProbes = %d levels (up to h = %s) %s %s; raise 'maxProbes'",
+            s$maxProbes, format(climb$hMax, digits = 6), shows, value)
+  } else {
+    last
+  }
+}

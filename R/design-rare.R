@@ -164,16 +164,13 @@
     history, nrow(history), curve$nObs + sum(rows$nObs, na.rm = TRUE), curve)
   res$messages <- notes
   res$p0 <- est$p0
-  res <- .newResult("dorvikAdjustedSearch", c(unclass(res), list(
-    hPlugin = plug$h, arl0Plugin = plug$arl0, SEPlugin = plug$SE,
-    ratio = curve$ARL[j] / s$arl0, coverage = b$coverage, nBoot = nDraw,
-    nFit = nDraw, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
-    pseudo = est$pseudo,
-    boot = data.frame(h = rows$h, arl0 = rows$arl0, SE = rows$SE,
-                      arlOwn = NA_real_, SEOwn = NA_real_, ratio = ratio,
-                      reached = rows$reached, capped = rows$capped, empty = FALSE),
-    fit = fit, emptyBoot = 0L, redrawnBoot = 0L,
-    messagesPlugin = plug$messages)), on = class(res))
+  res <- .adjustedNew(
+    res, plug, b, est,
+    data.frame(h = rows$h, arl0 = rows$arl0, SE = rows$SE,
+               arlOwn = NA_real_, SEOwn = NA_real_, ratio = ratio,
+               reached = rows$reached, capped = rows$capped, empty = FALSE),
+    fit, curve$ARL[j] / s$arl0, 0L, 0L,
+    extra = list(nBoot = nDraw, nFit = nDraw))
   res <- .newResult("dorvikPosteriorSearch", c(unclass(res), list(
     replicates = "posterior", prior = .posteriorPrior, laws = laws)),
     on = class(res))

@@ -188,14 +188,7 @@
   r <- tryCatch(.hSearchRun(sc), dorvikUnreachable = function(e) e)
   if (inherits(r, "dorvikUnreachable")) return(.bootUnreached(r, s))
   start()
-  mine <- .caseMix(Pb, NULL, weights)$p0
-  own <- .runs(sc$k, mine, mine, 0L, sc$nRep, size = sc$n,
-               maxRL = if (is.null(s$ownCap)) .runCap else s$ownCap)
-  own$continue(r$h)
-  at <- own$at(r$h)
-  data.frame(h = r$h, arl0 = r$arl0, SE = r$SE, arlOwn = at$ARL,
-             SEOwn = at$SE, ratio = at$ARL / s$arl0, reached = TRUE,
-             capped = at$capped, nObs = r$nObs + own$nObs())
+  .replicateOwn(s, r, .caseMix(Pb, NULL, weights)$p0)
 }
 
 # The default number of refits with a risk model: every one is simulated.

@@ -182,15 +182,7 @@
 .checkCounts <- function(v, name, cats) {
   d <- length(cats)
   if (nrow(v) == 0L) .refuse(name, "have at least one row (time point)", v)
-  if (is.data.frame(v)) {
-    bad <- which(!vapply(v, is.numeric, logical(1)))
-    if (length(bad)) {
-      stop(sprintf("'%s' must hold counts in numeric columns; column %s is %s",
-                   name, .colName(v, bad[1L]), .describe(v[[bad[1L]]])),
-           call. = FALSE)
-    }
-    v <- as.matrix(v)
-  }
+  v <- .numericMatrix(v, name, "counts")
   if (!is.numeric(v)) .refuse(name, "be a numeric matrix of counts", v)
   if (ncol(v) != d) {
     stop(sprintf("'%s' must have one column of counts per category (%d: %s); it has %d",
@@ -244,4 +236,17 @@
     if (any(labels[i] != v[i])) return(FALSE)
   }
   TRUE
+}
+
+# A data frame of numbers as a matrix (anything else as it is); a column
+# that is not numeric is refused, naming what the columns must hold.
+.numericMatrix <- function(v, name, what) {
+  if (!is.data.frame(v)) return(v)
+  bad <- which(!vapply(v, is.numeric, logical(1)))
+  if (length(bad)) {
+    stop(sprintf("'%s' must hold %s in numeric columns; column %s is %s",
+                 name, what, .colName(v, bad[1L]), .describe(v[[bad[1L]]])),
+         call. = FALSE)
+  }
+  as.matrix(v)
 }

@@ -166,15 +166,7 @@ print.dorvikMix <- function(x, ...) {
 # every row summing to 1 within 1e-7. Returned as a double matrix without
 # dimnames. what: how the refusal of a row sum names the rows.
 .checkP0Rows <- function(P, name, allowZero = FALSE, what = NULL) {
-  if (is.data.frame(P)) {
-    bad <- which(!vapply(P, is.numeric, logical(1)))
-    if (length(bad)) {
-      stop(sprintf("'%s' must hold probabilities in numeric columns; column %s is %s",
-                   name, .colName(P, bad[1L]), .describe(P[[bad[1L]]])),
-           call. = FALSE)
-    }
-    P <- as.matrix(P)
-  }
+  P <- .numericMatrix(P, name, "probabilities")
   if (!is.numeric(P) || length(dim(P)) != 2L || nrow(P) < 1L || ncol(P) < 2L) {
     .refuse(name, paste0("be a probability vector or a numeric matrix with a ",
                          "row per time point and at least two columns"), P)

@@ -50,6 +50,28 @@ inline int pick(int c, double u, int M, int N)
     return e < M ? e : M - 1;
 }
 
+// Steps the chart from its state until rest (statistic 0) or past ceil;
+// `high`, the running maximum, in and out; onHigh(high, t) at each new one
+// (t: the steps so far). Returns the steps taken.
+template <class OnHigh>
+int toRestOrPast(const CycleModel& model, RngSession& rng, CategoryCusum& chart, int* g,
+                 double& high, double ceil, OnHigh onHigh)
+{
+    int t = 0;
+    for (;;) {
+        const double y = model.step(rng, chart, g);
+        ++t;
+        rng.tick();
+        if (y == 0) break;
+        if (!(y <= high)) {
+            high = std::isnan(y) ? kInf : y;
+            onHigh(high, t);
+            if (high > ceil) break;
+        }
+    }
+    return t;
+}
+
 }  // namespace
 
 CycleModel::CycleModel(const RunSet& rs)
@@ -140,21 +162,9 @@ void cycleReplicate(const CycleModel& model, RngSession& rng, CategoryCusum& cha
                 std::memcpy(n, s, cur.width() * sizeof(double));
             } else {
                 chart.resume(s, s + d, high);
-                int t = 0;
-                for (;;) {
-                    const double y = model.step(rng, chart, g);
-                    ++t;
-                    rng.tick();
-                    if (y == 0) break;
-                    if (!(y <= high)) {
-                        high = std::isnan(y) ? kInf : y;
-                        if (high > to) {
-                            next.push(chart, high);
-                            break;
-                        }
-                    }
-                }
-                steps += t;
+                steps += toRestOrPast(model, rng, chart, g, high, to, [&](double hi, int) {
+                    if (hi > to) next.push(chart, hi);
+                });
             }
             const int b = std::min(below(grid, G, high), toAt);
             if (b > fromAt) {
@@ -278,18 +288,9 @@ int cyclePilot(const CycleModel& model, RngSession& rng, CategoryCusum& chart, i
     for (int c = 0; c < N; ++c) {
         chart.restart();
         double high = 0;
-        int t = 0;
-        for (;;) {
-            const double y = model.step(rng, chart, g);
-            ++t;
-            rng.tick();
-            if (y == 0) break;
-            if (!(y <= high)) {
-                high = std::isnan(y) ? kInf : y;
-                cyc.record(chart, high, t, c, alloc);
-                if (high > ceil0) break;
-            }
-        }
+        const int t = toRestOrPast(model, rng, chart, g, high, ceil0, [&](double hi, int at) {
+            cyc.record(chart, hi, at, c, alloc);
+        });
         steps += t;
         cyc.maxima.push(high, alloc);
         cyc.end.push(t, alloc);
@@ -392,19 +393,9 @@ int cyclePilot(const CycleModel& model, RngSession& rng, CategoryCusum& chart, i
             std::memcpy(st.add(high, 0, c, alloc), s, w * sizeof(double));
             if (!(high > ceil)) {
                 chart.resume(s, s + d, high);
-                int t = 0;
-                for (;;) {
-                    const double y = model.step(rng, chart, g);
-                    ++t;
-                    rng.tick();
-                    if (y == 0) break;
-                    if (!(y <= high)) {
-                        high = std::isnan(y) ? kInf : y;
-                        st.record(chart, high, t, c, alloc);
-                        if (high > ceil) break;
-                    }
-                }
-                steps += t;
+                steps += toRestOrPast(model, rng, chart, g, high, ceil, [&](double hi, int at) {
+                    st.record(chart, hi, at, c, alloc);
+                });
             }
             st.maxima.push(high, alloc);
         }

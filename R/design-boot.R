@@ -162,15 +162,7 @@
   if (!is.null(st)) {
     res$messages <- c(res$messages, .stepText(c(res, list(coverage = b$coverage))))
   }
-  .newResult("dorvikAdjustedSearch", c(unclass(res), list(
-    hPlugin = plug$h, arl0Plugin = plug$arl0,
-    SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
-    nFit = b$nFit, nRepBoot = b$nRepBoot, m = est$m, counts = est$counts,
-    pseudo = est$pseudo,
-    boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
-                  "capped", "empty")],
-    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
-    messagesPlugin = plug$messages)), on = class(res))
+  .adjustedNew(res, plug, ratio, b, est, boot, q$fit, empty, redrawn)
 }
 
 # The false-alarm design from a reference: the plug-in runs climbed on to
@@ -298,6 +290,14 @@
   res$messages <- notes
   res$nObs <- plug$nObs + again + sum(boot$nObs, na.rm = TRUE)
   res$p0 <- est$p0
+  .adjustedNew(res, plug, ratio, b, est, boot, q$fit, empty, redrawn)
+}
+
+# The adjusted search built on the result res of the search at the
+# estimate (whole runs or cycles): the plug-in search plug, the ratio used,
+# the bootstrap's settings b, the estimate est, the replicates' rows and
+# their fit, and the references that were empty or drawn again.
+.adjustedNew <- function(res, plug, ratio, b, est, boot, fit, empty, redrawn) {
   .newResult("dorvikAdjustedSearch", c(unclass(res), list(
     hPlugin = plug$h, arl0Plugin = plug$arl0,
     SEPlugin = plug$SE, ratio = ratio, coverage = b$coverage, nBoot = b$nBoot,
@@ -305,6 +305,6 @@
     pseudo = est$pseudo,
     boot = boot[c("h", "arl0", "SE", "arlOwn", "SEOwn", "ratio", "reached",
                   "capped", "empty")],
-    fit = q$fit, emptyBoot = empty, redrawnBoot = redrawn,
+    fit = fit, emptyBoot = empty, redrawnBoot = redrawn,
     messagesPlugin = plug$messages)), on = class(res))
 }

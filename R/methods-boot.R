@@ -67,7 +67,7 @@ plot.dorvikAdjustedSearch <- function(x, main = "hSearch: in-control ARL against
     return(invisible(x))
   }
   nFit <- if (is.null(x$nFit)) x$nBoot else x$nFit
-  cat(sprintf(paste0("  %d bootstrap references, %d simulated with %d runs each: in-control ARL\n",
+  cat(sprintf(paste0("  %d bootstrap references, %d simulated at nRepBoot = %d each: in-control ARL\n",
                      "    needed at the estimate over the target %s (10%%), %s (50%%), %s (%s%%, used)\n"),
               x$nBoot, nFit, x$nRepBoot, format(q[1L], digits = 3), format(q[2L], digits = 3),
               format(x$ratio, digits = 3), format(100 * x$coverage)))

@@ -36,10 +36,12 @@ summary.dorvikHSearch <- function(object, level = 0.95, ...) {
 }
 
 print.summary.dorvikHSearch <- function(x, digits = 4L, ...) {
-  cat(sprintf("Search for h: k = %s, d = %d%s, %d in-control runs%s\n",
+  cat(sprintf("Search for h: k = %s, d = %d%s, %s%s\n",
               format(x$k, digits = digits), x$d,
               if (x$n > 1L) sprintf(", n = %d per time point", x$n) else "",
-              x$nRep, if (is.null(x$mix)) "" else x$mix))
+              if (isTRUE(x$cycles)) sprintf("nRep = %d on renewal cycles", x$nRep) else
+                sprintf("%d in-control runs", x$nRep),
+              if (is.null(x$mix)) "" else x$mix))
   if (is.null(x$alarm)) {
     cat(sprintf("Target: in-control ARL arl0 = %s\n", format(x$target)))
   } else {

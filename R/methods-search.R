@@ -223,7 +223,9 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
   hi <- arl + 1.96 * cv$SE[keep]
   ylim <- range(lo, hi, x$target)
   ylim[2L] <- ylim[2L] * (ylim[2L] / ylim[1L])^0.04   # the h point off the frame
-  labels <- c("estimated ARL (one set of runs)", "95% pointwise band",
+  cycles <- identical(x$method, "cycles")
+  labels <- c(if (cycles) "estimated ARL (renewal cycles)" else "estimated ARL (one set of runs)",
+              "95% pointwise band",
               sprintf("target arl0 = %s", format(x$target)),
               if (found) {
                 sprintf("h = %s: ARL %.1f (SE %.1f)", format(x$h, digits = 7),
@@ -231,7 +233,7 @@ plot.dorvikHSearch <- function(x, main = "hSearch: in-control ARL against h",
               } else {
                 sprintf("interrupted at h = %s: no h found", format(top, digits = 6))
               },
-              "levels the runs were continued to")
+              if (cycles) "levels of the splitting ladder" else "levels the runs were continued to")
   col <- c("black", "grey85", "red", if (found) "blue" else "grey40", "grey40")
   lty <- c(1, 1, 2, if (found) 3 else NA, NA); lwd <- c(1.5, 8, 1, 1, NA)
   pch <- c(NA, NA, NA, if (found) 19 else NA, 124)

@@ -32,6 +32,10 @@ test_that("a step into capped runs still gives the conservative limit", {
   expect_identical(far$method, "cycles")
   expect_gte(far$arl0, 20000)
   expect_true(all(far$curve$capped == 0L))
+  # Its summary says what it simulated: renewal cycles, not runs.
+  said <- capture.output(summary(far))
+  expect_true(any(grepl("nRep = 50 on renewal cycles", said, fixed = TRUE)))
+  expect_false(any(grepl("in-control runs", said, fixed = TRUE)))
 })
 
 test_that("a step into capped runs is told as soon as the first runs show it", {

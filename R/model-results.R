@@ -148,10 +148,10 @@
 # The fields, in order, of a result of class vector cls ("?" marks one that
 # may be absent).
 .resultFields <- function(cls) {
-  spec <- .resultClasses[[cls[1L]]]
-  if (is.null(spec)) stop("internal: no result class ", cls[1L], call. = FALSE)
-  fields <- if (is.null(spec$on)) spec$fields else {
-    own <- spec$on[[cls[2L]]]
+  entry <- .resultClasses[[cls[1L]]]
+  if (is.null(entry)) stop("internal: no result class ", cls[1L], call. = FALSE)
+  fields <- if (is.null(entry$on)) entry$fields else {
+    own <- entry$on[[cls[2L]]]
     if (is.null(own)) {
       stop(sprintf("internal: a %s is not made on a %s", cls[1L], cls[2L]),
            call. = FALSE)
@@ -166,8 +166,8 @@
 # as `on`; a frame class takes its data frame as `frame`. Fails on a field
 # the class does not have and on one it needs and is not given.
 .newResult <- function(class, fields, on = NULL, frame = NULL) {
-  spec <- .resultClasses[[class]]
-  cls <- if (!is.null(spec$on)) c(class, on) else c(class, spec$is)
+  entry <- .resultClasses[[class]]
+  cls <- if (!is.null(entry$on)) c(class, on) else c(class, entry$is)
   all <- .resultFields(cls)
   optional <- endsWith(all, "?")
   all <- sub("[?]$", "", all)
@@ -183,7 +183,7 @@
          call. = FALSE)
   }
   fields <- fields[intersect(all, given)]
-  if (isTRUE(spec$frame)) {
+  if (isTRUE(entry$frame)) {
     return(do.call(structure, c(list(frame, class = c(cls, "data.frame")), fields)))
   }
   structure(fields, class = cls)
